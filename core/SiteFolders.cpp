@@ -1,0 +1,94 @@
+#include "core/SiteFolders.h"
+
+#include "core/CSitewrightExtension.h"
+#include "platform/CWinApp.h"
+
+CString GetHostApplicationFolder()
+{
+    if (const CWinApp* app = AfxGetApp())
+        return app->GetApplicationFolder();
+    return AfxGetExecutableFolder();
+}
+
+bool IsWebAddress(const CString& text)
+{
+    CString lower(text);
+    lower.MakeLower();
+    return lower.Find(u"http://") >= 0 || lower.Find(u"https://") >= 0;
+}
+
+CString GetFileNamePart(const CString& path)
+{
+    const auto& s = path.Str();
+    const auto cut = s.find_last_of(u"\\/");
+    return cut == std::u16string::npos ? path : CString(s.substr(cut + 1));
+}
+
+void CSitewrightExtension::SetRootFolder(LPCWSTR folder)
+{
+    m_strRootFolder = folder;
+}
+
+void CSitewrightExtension::SetSharedFolder(LPCWSTR folder)
+{
+    m_strSharedFolder = folder;
+}
+
+void CSitewrightExtension::SetPublishFolders(CStringArray& folders)
+{
+    m_arrPublishFolders.RemoveAll();
+    for (const CString& entry : folders)
+        m_arrPublishFolders.Add(entry);
+}
+
+CString CSitewrightExtension::GetPublishRoot(LPCWSTR fallback) const
+{
+    return m_strRootFolder.IsEmpty() ? CString(fallback) : m_strRootFolder;
+}
+
+CString CSitewrightExtension::GetSharedFolder() const
+{
+    return m_strSharedFolder;
+}
+
+CString CSitewrightExtension::GetPublishSubFolder(LPCWSTR fileName)
+{
+    const std::u16string_view path(fileName ? fileName : u"");
+    // The last path component, after any folder separator and a drive such as C:.
+    const auto cut = path.find_last_of(u"\\/:");
+    const std::u16string_view name = cut == path.npos ? path : path.substr(cut + 1);
+    const auto dot = name.rfind(u'.');
+    if (dot == name.npos || name.size() - dot > 255)
+        return CString();
+    CString extension(name.substr(dot));
+    extension.MakeLower();
+    extension.Remove(u'.');
+
+    CString result;
+    CString field;
+    for (int i = 0; i < m_arrPublishFolders.GetSize(); ++i)
+    {
+        CString& entry = m_arrPublishFolders.ElementAt(i);
+        entry.MakeLower();
+        AfxExtractSubString(field, entry, 0, u'|');
+        if (field == extension)
+            AfxExtractSubString(result, entry, 1, u'|');
+    }
+    return result;
+}
+
+CString CSitewrightExtension::GetImageAddress(const CString& fileName)
+{
+    if (IsWebAddress(fileName))
+        return fileName;
+    const CString name = GetFileNamePart(fileName);
+    CString address = GetSharedFolder();
+    const CString sub = GetPublishSubFolder(name);
+    if (!sub.IsEmpty())
+    {
+        address += sub;
+        address += u'/';
+    }
+    address += name;
+    return address;
+}

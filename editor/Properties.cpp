@@ -1,0 +1,3 @@
+#include "core/CSitewrightExtension.h"
+
+void CSitewrightExtension::Properties(HWND) {}

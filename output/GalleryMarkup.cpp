@@ -1,0 +1,6 @@
+#include "core/CSitewrightExtension.h"
+
+CString CSitewrightExtension::GetHtml(LPCWSTR)
+{
+    return CString();
+}

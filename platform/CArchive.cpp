@@ -1,0 +1,264 @@
+#include "platform/CArchive.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+constexpr std::size_t kBufferSize = 64 * 1024;
+// Texts longer than this many code units are never held; a length beyond it cannot be honest.
+constexpr ULONGLONG kMaxTextLength = 0x7FFFFFFF;
+// Texts are read in steps of this many code units, so that a forged length cannot make the
+// reader reserve memory for data that never arrives.
+constexpr std::size_t kReadStep = 64 * 1024;
+
+// The upper half of Windows-1252; the rest of the code page is Latin-1.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+} // namespace
+
+CArchive::CArchive(CFile* file, UINT mode) : m_pFile(file), m_mode(mode)
+{
+    m_buf.resize(kBufferSize);
+}
+
+CArchive::~CArchive()
+{
+    if (IsStoring() && m_pFile)
+    {
+        try
+        {
+            Flush();
+        }
+        catch (...)
+        {
+            // A destructor cannot report; Close reports write errors to callers that ask.
+        }
+    }
+}
+
+ULONGLONG CArchive::GetRemaining() const
+{
+    if (!IsLoading() || !m_pFile)
+        return 0;
+    const ULONGLONG length = m_pFile->GetLength();
+    const ULONGLONG pos = m_pFile->GetPosition();
+    return (length > pos ? length - pos : 0) + (m_bufEnd - m_bufPos);
+}
+
+void CArchive::FillBuffer()
+{
+    m_bufPos = 0;
+    m_bufEnd = m_pFile->Read(m_buf.data(), UINT(m_buf.size()));
+}
+
+UINT CArchive::Read(void* buffer, UINT count)
+{
+    if (!IsLoading())
+        AfxThrowArchiveException(CArchiveException::writeOnly);
+    auto* out = static_cast<BYTE*>(buffer);
+    UINT done = 0;
+    while (done < count)
+    {
+        if (m_bufPos == m_bufEnd)
+        {
+            // Large reads bypass the buffer.
+            if (count - done >= m_buf.size())
+            {
+                const UINT n = m_pFile->Read(out + done, count - done);
+                done += n;
+                m_consumed += n;
+                break;
+            }
+            FillBuffer();
+            if (m_bufEnd == 0)
+                break;
+        }
+        const std::size_t n = std::min<std::size_t>(count - done, m_bufEnd - m_bufPos);
+        std::memcpy(out + done, m_buf.data() + m_bufPos, n);
+        m_bufPos += n;
+        done += UINT(n);
+        m_consumed += n;
+    }
+    return done;
+}
+
+void CArchive::ReadExact(void* buffer, std::size_t count)
+{
+    auto* out = static_cast<BYTE*>(buffer);
+    while (count > 0)
+    {
+        const UINT step = UINT(std::min<std::size_t>(count, 1u << 30));
+        const UINT n = Read(out, step);
+        if (n < step)
+            AfxThrowArchiveException(CArchiveException::endOfFile);
+        out += n;
+        count -= n;
+    }
+}
+
+void CArchive::Write(const void* buffer, UINT count)
+{
+    if (!IsStoring())
+        AfxThrowArchiveException(CArchiveException::readOnly);
+    const auto* in = static_cast<const BYTE*>(buffer);
+    m_consumed += count;
+    if (m_bufEnd + count > m_buf.size())
+    {
+        Flush();
+        if (count >= m_buf.size())
+        {
+            m_pFile->Write(in, count);
+            return;
+        }
+    }
+    std::memcpy(m_buf.data() + m_bufEnd, in, count);
+    m_bufEnd += count;
+}
+
+void CArchive::Flush()
+{
+    if (IsStoring() && m_bufEnd > 0)
+    {
+        const std::size_t n = m_bufEnd;
+        m_bufEnd = 0;
+        m_pFile->Write(m_buf.data(), UINT(n));
+    }
+}
+
+void CArchive::Close()
+{
+    Flush();
+    m_pFile = nullptr;
+}
+
+void CArchive::WriteCount(ULONGLONG count)
+{
+    if (count < 0xFFFF)
+        *this << WORD(count);
+    else if (count < 0xFFFFFFFFull)
+        *this << WORD(0xFFFF) << UINT(count);
+    else
+        *this << WORD(0xFFFF) << UINT(0xFFFFFFFF) << count;
+}
+
+ULONGLONG CArchive::ReadCount()
+{
+    WORD w;
+    *this >> w;
+    if (w != 0xFFFF)
+        return w;
+    UINT d;
+    *this >> d;
+    if (d != 0xFFFFFFFF)
+        return d;
+    ULONGLONG q;
+    *this >> q;
+    return q;
+}
+
+void AfxWriteStringLength(CArchive& ar, ULONGLONG length, BOOL unicode)
+{
+    if (unicode)
+    {
+        ar << BYTE(0xFF) << WORD(0xFFFE);
+    }
+    if (length < 255)
+    {
+        ar << BYTE(length);
+        return;
+    }
+    ar << BYTE(0xFF);
+    if (length < 0xFFFE)
+    {
+        ar << WORD(length);
+        return;
+    }
+    ar << WORD(0xFFFF);
+    if (length < 0xFFFFFFFFull)
+    {
+        ar << UINT(length);
+        return;
+    }
+    ar << UINT(0xFFFFFFFF) << length;
+}
+
+ULONGLONG AfxReadStringLength(CArchive& ar, int& charSize)
+{
+    charSize = 1;
+    BYTE b;
+    ar >> b;
+    if (b < 0xFF)
+        return b;
+    WORD w;
+    ar >> w;
+    if (w == 0xFFFE)
+    {
+        charSize = 2;
+        ar >> b;
+        if (b < 0xFF)
+            return b;
+        ar >> w;
+    }
+    if (w < 0xFFFF)
+        return w;
+    UINT d;
+    ar >> d;
+    if (d < 0xFFFFFFFF)
+        return d;
+    ULONGLONG q;
+    ar >> q;
+    return q;
+}
+
+CArchive& operator<<(CArchive& ar, const CString& text)
+{
+    const std::u16string& s = text.Str();
+    AfxWriteStringLength(ar, s.size(), TRUE);
+    // Written in steps through a little-endian staging buffer; on this platform it is a plain copy.
+    BYTE stage[8192];
+    std::size_t i = 0;
+    while (i < s.size())
+    {
+        const std::size_t n = std::min<std::size_t>(s.size() - i, sizeof stage / 2);
+        for (std::size_t k = 0; k < n; ++k)
+        {
+            stage[2 * k] = BYTE(s[i + k]);
+            stage[2 * k + 1] = BYTE(s[i + k] >> 8);
+        }
+        ar.Write(stage, UINT(2 * n));
+        i += n;
+    }
+    return ar;
+}
+
+CArchive& operator>>(CArchive& ar, CString& text)
+{
+    int charSize = 1;
+    const ULONGLONG length = AfxReadStringLength(ar, charSize);
+    if (length > kMaxTextLength)
+        AfxThrowMemoryException();
+    std::u16string s;
+    s.reserve(std::size_t(std::min<ULONGLONG>(length, kReadStep)));
+    BYTE stage[16384];
+    ULONGLONG left = length;
+    while (left > 0)
+    {
+        const std::size_t n = std::size_t(std::min<ULONGLONG>(left, sizeof stage / 2));
+        ar.ReadExact(stage, n * std::size_t(charSize));
+        if (charSize == 2)
+            for (std::size_t k = 0; k < n; ++k)
+                s += char16_t(stage[2 * k] | (stage[2 * k + 1] << 8));
+        else
+            for (std::size_t k = 0; k < n; ++k)
+            {
+                const BYTE c = stage[k];
+                s += (c >= 0x80 && c < 0xA0) ? kCp1252High[c - 0x80] : char16_t(c);
+            }
+        left -= n;
+    }
+    text = CString(std::move(s));
+    return ar;
+}

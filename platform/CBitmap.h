@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/Types.h"
+
+struct PlatformBitmap;
+using HBITMAP = PlatformBitmap*;
+
+struct BITMAP
+{
+    LONG bmType = 0;
+    LONG bmWidth = 0;
+    LONG bmHeight = 0;
+    LONG bmWidthBytes = 0;
+    WORD bmPlanes = 1;
+    WORD bmBitsPixel = 0;
+    void* bmBits = nullptr;
+};
+
+// A bitmap object that owns its handle until Detach hands it on.
+class PLATFORM_API CBitmap
+{
+public:
+    CBitmap() = default;
+    CBitmap(const CBitmap&) = delete;
+    CBitmap& operator=(const CBitmap&) = delete;
+    ~CBitmap() { DeleteObject(); }
+
+    // Loads a bitmap resource from the module chain (newest module first).
+    BOOL LoadBitmap(UINT id);
+    BOOL Attach(HBITMAP bitmap);
+    HBITMAP Detach();
+    HBITMAP GetSafeHandle() const { return m_hBitmap; }
+    operator HBITMAP() const { return m_hBitmap; }
+    int GetBitmap(BITMAP* info) const;
+    BOOL DeleteObject();
+
+private:
+    HBITMAP m_hBitmap = nullptr;
+};
+
+// Frees a bitmap handle that the caller owns.
+PLATFORM_API BOOL DeleteObject(HBITMAP bitmap);
+PLATFORM_API int GetBitmapInfo(HBITMAP bitmap, BITMAP* info);
+// A new bitmap from the BMP file bytes of a resource; null when they are no bitmap.
+PLATFORM_API HBITMAP LoadBitmapW(HMODULE module, LPCWSTR name);

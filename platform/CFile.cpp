@@ -1,0 +1,144 @@
+#include "platform/CFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+CFile::~CFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+BOOL CFile::Open(LPCWSTR path, UINT flags, CFileException* error)
+{
+    Close();
+    m_strPath = path;
+    int oflags = O_CLOEXEC;
+    if (flags & modeReadWrite)
+        oflags |= O_RDWR;
+    else if (flags & modeWrite)
+        oflags |= O_WRONLY;
+    else
+        oflags |= O_RDONLY;
+    if (flags & modeCreate)
+    {
+        oflags |= O_CREAT;
+        if (!(flags & modeNoTruncate))
+            oflags |= O_TRUNC;
+    }
+    m_fd = ::open(m_strPath.ToUtf8().c_str(), oflags, 0666);
+    if (m_fd < 0)
+    {
+        if (error)
+            *error = CFileException(errno == ENOENT ? CFileException::fileNotFound
+                                                    : CFileException::accessDenied,
+                                    errno, m_strPath);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+UINT CFile::Read(void* buffer, UINT count)
+{
+    auto* p = static_cast<char*>(buffer);
+    UINT done = 0;
+    while (done < count)
+    {
+        const ssize_t n = ::read(m_fd, p + done, count - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            AfxThrowFileException(CFileException::genericException, errno, m_strPath);
+        if (n == 0)
+            break;
+        done += UINT(n);
+    }
+    return done;
+}
+
+void CFile::Write(const void* buffer, UINT count)
+{
+    const auto* p = static_cast<const char*>(buffer);
+    UINT done = 0;
+    while (done < count)
+    {
+        const ssize_t n = ::write(m_fd, p + done, count - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            AfxThrowFileException(errno == ENOSPC ? CFileException::diskFull
+                                                  : CFileException::genericException,
+                                  errno, m_strPath);
+        done += UINT(n);
+    }
+}
+
+void CFile::Flush()
+{
+    if (m_fd >= 0 && ::fsync(m_fd) != 0 && errno != EINVAL)
+        AfxThrowFileException(CFileException::genericException, errno, m_strPath);
+}
+
+void CFile::Close()
+{
+    if (m_fd >= 0)
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        if (::close(fd) != 0)
+            AfxThrowFileException(CFileException::genericException, errno, m_strPath);
+    }
+}
+
+ULONGLONG CFile::GetLength() const
+{
+    struct stat st{};
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+        return 0;
+    return ULONGLONG(st.st_size);
+}
+
+ULONGLONG CFile::GetPosition() const
+{
+    const off_t pos = m_fd < 0 ? -1 : ::lseek(m_fd, 0, SEEK_CUR);
+    return pos < 0 ? 0 : ULONGLONG(pos);
+}
+
+ULONGLONG CFile::Seek(long long offset, UINT from)
+{
+    const int whence = from == begin ? SEEK_SET : (from == current ? SEEK_CUR : SEEK_END);
+    const off_t pos = ::lseek(m_fd, offset, whence);
+    if (pos < 0)
+        AfxThrowFileException(CFileException::genericException, errno, m_strPath);
+    return ULONGLONG(pos);
+}
+
+UINT CMemFile::Read(void* buffer, UINT count)
+{
+    const std::size_t n = std::min<std::size_t>(count, m_data.size() - m_pos);
+    if (n)
+        std::memcpy(buffer, m_data.data() + m_pos, n);
+    m_pos += n;
+    return UINT(n);
+}
+
+void CMemFile::Write(const void* buffer, UINT count)
+{
+    if (m_pos + count > m_data.size())
+        m_data.resize(m_pos + count);
+    if (count)
+        std::memcpy(m_data.data() + m_pos, buffer, count);
+    m_pos += count;
+}
+
+ULONGLONG CMemFile::Seek(long long offset, UINT from)
+{
+    long long base = from == begin ? 0 : (from == current ? (long long)m_pos : (long long)m_data.size());
+    long long pos = std::clamp<long long>(base + offset, 0, (long long)m_data.size());
+    m_pos = std::size_t(pos);
+    return m_pos;
+}

@@ -1,0 +1,87 @@
+#include "platform/CStringArray.h"
+
+#include <algorithm>
+
+#include "platform/CArchive.h"
+
+void CStringArray::InsertAt(int index, const CString& value, int count)
+{
+    index = std::clamp(index, 0, GetSize());
+    if (count > 0)
+        m_items.insert(m_items.begin() + index, std::size_t(count), value);
+}
+
+void CStringArray::RemoveAt(int index, int count)
+{
+    if (index < 0 || count <= 0 || index >= GetSize())
+        return;
+    const int last = std::min(GetSize(), index + count);
+    m_items.erase(m_items.begin() + index, m_items.begin() + last);
+}
+
+void CStringArray::SetSize(int size)
+{
+    m_items.resize(std::size_t(std::max(size, 0)));
+}
+
+int CStringArray::Append(const CStringArray& other)
+{
+    const int first = GetSize();
+    m_items.insert(m_items.end(), other.m_items.begin(), other.m_items.end());
+    return first;
+}
+
+void CStringArray::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring())
+    {
+        ar.WriteCount(m_items.size());
+        for (const CString& s : m_items)
+            ar << s;
+        return;
+    }
+    const ULONGLONG count = ar.ReadCount();
+    // A count larger than the bytes left cannot be honest (every entry takes at least one byte),
+    // so the list grows only as entries really arrive and a forged count ends at the end of data.
+    const ULONGLONG remaining = ar.GetRemaining();
+    if (count > ULONGLONG(INT32_MAX))
+        AfxThrowMemoryException();
+    if (count <= remaining)
+    {
+        SetSize(int(count));
+        for (std::size_t i = 0; i < m_items.size(); ++i)
+            ar >> m_items[i];
+        return;
+    }
+    for (ULONGLONG i = 0; i < count; ++i)
+    {
+        if (i >= m_items.size())
+        {
+            CString s;
+            ar >> s;
+            m_items.push_back(std::move(s));
+        }
+        else
+            ar >> m_items[std::size_t(i)];
+    }
+    m_items.resize(std::size_t(count));
+}
+
+BOOL AfxExtractSubString(CString& field, LPCWSTR fullText, int index, WCHAR sep)
+{
+    field.Empty();
+    if (!fullText || index < 0)
+        return FALSE;
+    std::u16string_view text(fullText);
+    std::size_t pos = 0;
+    for (int k = 0; k < index; ++k)
+    {
+        const auto next = text.find(sep, pos);
+        if (next == std::u16string_view::npos)
+            return FALSE;
+        pos = next + 1;
+    }
+    const auto end = text.find(sep, pos);
+    field = CString(text.substr(pos, end == std::u16string_view::npos ? text.npos : end - pos));
+    return TRUE;
+}

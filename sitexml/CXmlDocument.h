@@ -1,0 +1,27 @@
+#pragma once
+
+#include "sitexml/CXmlElement.h"
+
+// The site's folders and pages as the host describes them: a forgiving scan of start, end and
+// empty-element tags with double-quoted attributes. It never fails; any text yields some tree.
+class CXmlDocument
+{
+public:
+    CXmlDocument();
+    CXmlDocument(const CXmlDocument&) = delete;
+    CXmlDocument& operator=(const CXmlDocument&) = delete;
+    virtual ~CXmlDocument();
+
+    // Replaces the tree with the one read from text (null counts as empty).
+    void Parse(LPCWSTR text);
+    void Reset();
+    // The first descendant of start (of the root when start is null), in document order, whose
+    // "name" attribute equals name ignoring letter case; start itself is not tested.
+    CXmlElement* FindElementByName(LPCWSTR name, CXmlElement* start = nullptr);
+
+    CXmlElement& GetRoot() { return m_root; }
+
+    CString m_strXml;
+    CXmlElement m_root;
+    CXmlElement* m_pCurrent;
+};

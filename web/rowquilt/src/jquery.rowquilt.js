@@ -1,0 +1,365 @@
+import { buildRows } from './rows.js';
+
+var $ = window.jQuery;
+var NAME = 'rowquilt';
+var REC = 'rowquiltEntry';
+var VISIBLE = 'rq-entry-visible';
+var DEFAULTS = {
+  rowHeight: 120,
+  maxRowHeight: false,
+  lastRow: 'nojustify',
+  margins: 1,
+  border: -1,
+  captions: false,
+  randomize: false
+};
+var LAST_ROWS = ' justify nojustify center right hide ';
+// Room kept under the rows for the spinner while sizes are missing, so that it never
+// covers the last row.
+var SPINNER_ROOM = 40;
+var POLL_MS = 50;
+
+function warn(text) {
+  var c = window.console;
+  if (c && c.warn) c.warn('rowquilt: ' + text);
+}
+
+function isNumber(v) {
+  return typeof v == 'number' && isFinite(v);
+}
+
+function isFlag(v) {
+  return typeof v == 'boolean';
+}
+
+// false, a number of pixels, "300" or "300px", or a percentage of rowHeight ("200%").
+// Gives false, [pixels], [percent, true], or null when the value means nothing.
+function parseMax(v) {
+  var m;
+  if (v === false || v === 'false') return false;
+  if (isNumber(v) && v >= 0) return [v];
+  if (typeof v == 'string' && (m = /^\s*(\d+(?:\.\d+)?)\s*(px|%)?\s*$/.exec(v))) return [+m[1], m[2] == '%'];
+  return null;
+}
+
+var VALID = {
+  rowHeight: function (v) {
+    return isNumber(v) && v > 0;
+  },
+  maxRowHeight: function (v) {
+    return parseMax(v) !== null;
+  },
+  lastRow: function (v) {
+    return typeof v == 'string' && v && LAST_ROWS.indexOf(' ' + v + ' ') >= 0;
+  },
+  margins: function (v) {
+    return isNumber(v) && v >= 0;
+  },
+  border: function (v) {
+    return isNumber(v) && (v >= 0 || v === -1);
+  },
+  captions: isFlag,
+  randomize: isFlag
+};
+
+// New options go over the current ones; a value of the wrong kind takes the default.
+function mergeOptions(current, given) {
+  var o = {}, k, v;
+  for (k in DEFAULTS) {
+    v = given[k];
+    if (v === undefined) v = current[k];
+    else if (!VALID[k](v)) {
+      warn('option ' + k + ' cannot be ' + (typeof v == 'string' ? '"' + v + '"' : typeof v) + ', using ' + DEFAULTS[k]);
+      v = DEFAULTS[k];
+    }
+    o[k] = v;
+  }
+  return o;
+}
+
+function hasClass(el, name) {
+  return (' ' + el.className + ' ').indexOf(' ' + name + ' ') >= 0;
+}
+
+function isEntry(g, el) {
+  return /^(A|DIV|FIGURE)$/.test(el.nodeName) && el != g.spinner && !hasClass(el, 'spinner');
+}
+
+// Takes the container's children as entries in document order; records of known elements
+// are kept so that their sizes are not asked for again.
+function collect(g, appendOnly) {
+  var kids = g.el.children, list = appendOnly ? g.recs : [], i, el, rec, img, w, h;
+  for (i = 0; i < kids.length; i++) {
+    el = kids[i];
+    if (!isEntry(g, el)) continue;
+    rec = el[REC];
+    if (rec && rec.g == g) {
+      if (!appendOnly) list.push(rec);
+      continue;
+    }
+    img = el.getElementsByTagName('img')[0];
+    rec = el[REC] = { g: g, el: el, img: img, r: 0, done: false };
+    // Entries show only once placed, so that nothing is seen moving into its place.
+    el.style.visibility = 'hidden';
+    if (img) {
+      w = +img.getAttribute('width');
+      h = +img.getAttribute('height');
+      if (w > 0 && h > 0) rec.r = w / h;
+    }
+    list.push(rec);
+  }
+  g.recs = list;
+}
+
+// Reads what the browser knows by now about the images (no style is written here).
+// Gives 2 when an entry already placed turned out broken, so everything must be laid anew.
+function scan(g) {
+  var recs = g.recs, need = 0, missing = 0, waiting = 0, i, rec, img, nw, nh;
+  for (i = 0; i < recs.length; i++) {
+    rec = recs[i];
+    if (rec.done) continue;
+    img = rec.img;
+    nw = img ? img.naturalWidth : 0;
+    nh = img ? img.naturalHeight : 0;
+    if (!rec.r && nw && nh) {
+      rec.r = nw / nh;
+      need = need || 1;
+    }
+    if (!img || img.complete) {
+      rec.done = true;
+      if (nw && nh) rec.ok = true;
+      else {
+        if (rec.placed || i < g.open) need = 2;
+        else need = need || 1;
+        rec.r = -1;
+      }
+    } else waiting++;
+    if (!rec.r) missing++;
+  }
+  g.missing = missing;
+  g.waiting = waiting;
+  return need;
+}
+
+function px(v) {
+  return v + 'px';
+}
+
+function hide(rec) {
+  rec.placed = false;
+  rec.el.style.visibility = 'hidden';
+}
+
+function place(rec, left, top, width, height) {
+  var s = rec.el.style, img = rec.img, r = rec.r, iw = width, ih = height, is;
+  s.left = px(left);
+  s.top = px(top);
+  s.width = px(width);
+  s.height = px(height);
+  s.visibility = '';
+  rec.placed = true;
+  rec.bottom = top + height;
+  // The image covers its box; rounding the box may crop at most a pixel of it.
+  if (width / height > r) ih = Math.ceil(width / r);
+  else iw = Math.ceil(height * r);
+  is = img.style;
+  is.width = px(iw);
+  is.height = px(ih);
+  is.maxWidth = 'none';
+  is.marginLeft = px(-iw / 2);
+  is.marginTop = px(-ih / 2);
+}
+
+function reveal(g) {
+  var recs = g.recs, i, rec;
+  for (i = 0; i < recs.length; i++) {
+    rec = recs[i];
+    if (rec.placed && rec.ok && !rec.shown) {
+      rec.shown = true;
+      rec.el.className += ' ' + VISIBLE;
+    }
+  }
+}
+
+function showSpinner(g) {
+  var sp = g.spinner, spans, phase, i;
+  if (!g.missing) {
+    if (sp) g.el.removeChild(sp);
+    g.spinner = null;
+    return;
+  }
+  if (!sp) {
+    sp = g.spinner = document.createElement('div');
+    sp.className = 'spinner';
+    sp.innerHTML = '<span></span><span></span><span></span>';
+  }
+  // Kept last so that it stays after entries appended later.
+  if (sp != g.el.lastChild) g.el.appendChild(sp);
+  spans = sp.children;
+  phase = Math.floor(new Date().getTime() / 200) % 3;
+  for (i = 0; i < 3; i++) spans[i].style.opacity = i == phase ? 1 : 0.4;
+}
+
+// One layout pass: all reads first (the container's width once, sizes were read by scan),
+// then the geometry, then all writes, so that a pass costs the browser one reflow.
+// A full pass starts from the first row; otherwise closed rows stay and only the open
+// last row and what follows it are laid out.
+function layout(g, full) {
+  var el = g.el, o = g.o, recs = g.recs, W = el.clientWidth;
+  var border = o.border < 0 ? o.margins : o.border, cap = parseMax(o.maxRowHeight);
+  var idx = [], ratios = [], gone = [], pending = false, out, res, i, j, rec, height;
+  if (W != g.width) full = true;
+  g.width = W;
+  if (W - 2 * border < 1) return; // not displayed: nothing sensible to lay out
+  if (full) {
+    g.open = 0;
+    g.y = border;
+  }
+  for (i = g.open; i < recs.length; i++) {
+    rec = recs[i];
+    if (rec.r < 0) gone.push(rec);
+    else if (!hasClass(rec.el, 'rq-filtered')) {
+      if (!rec.r) {
+        pending = true;
+        break;
+      }
+      idx.push(i);
+      ratios.push(rec.r);
+    }
+  }
+  cap = cap ? Math.max(o.rowHeight, cap[1] ? (o.rowHeight * cap[0]) / 100 : cap[0]) : 0;
+  out = { left: [], top: [], width: [], height: [] };
+  res = buildRows(ratios, ratios.length, {
+    width: W - 2 * border,
+    rowHeight: o.rowHeight,
+    maxRowHeight: cap,
+    margins: o.margins,
+    x: border,
+    y: g.y,
+    lastRow: o.lastRow,
+    final: !pending
+  }, out);
+
+  for (j = 0; j < gone.length; j++) {
+    gone[j].placed = false;
+    gone[j].el.style.display = 'none';
+  }
+  for (j = 0; j < res.placed; j++) place(recs[idx[j]], out.left[j], out.top[j], out.width[j], out.height[j]);
+  height = res.end > border ? res.end - o.margins + border : 0;
+  for (; j < idx.length; j++) {
+    rec = recs[idx[j]];
+    // While later sizes are missing, an open row shown by an earlier layout stays where it
+    // is; after a full pass its old place may lie under the new rows, so it is hidden.
+    if (full || !pending) hide(rec);
+    else if (rec.placed) height = Math.max(height, rec.bottom + border);
+  }
+  if (full) for (; i < recs.length; i++) if (recs[i].placed) hide(recs[i]);
+  if (idx.length > res.closed) g.open = idx[res.closed];
+  else if (pending) g.open = i;
+  g.y = res.y;
+  el.style.height = px(height + (pending ? SPINNER_ROOM : 0));
+  reveal(g);
+  showSpinner(g);
+  if (!pending) $(el).trigger('rowquilt-complete');
+}
+
+function poll(g) {
+  if (!g.timer && g.waiting)
+    g.timer = setTimeout(function () {
+      g.timer = 0;
+      var need = scan(g);
+      if (need || g.el.clientWidth != g.width) layout(g, need > 1);
+      else {
+        reveal(g);
+        showSpinner(g);
+      }
+      poll(g);
+    }, POLL_MS);
+}
+
+function watchWidth(g) {
+  var frame = 0;
+  var check = function () {
+    frame = 0;
+    if (g.el.clientWidth != g.width) layout(g, true);
+  };
+  // Resize observations arrive once per rendering step, with layout already done.
+  if (window.ResizeObserver) new ResizeObserver(check).observe(g.el);
+  else
+    $(window).on('resize', function () {
+      if (!frame) frame = window.requestAnimationFrame ? window.requestAnimationFrame(check) : setTimeout(check, 16);
+    });
+}
+
+function setCaptions(g) {
+  var recs = g.recs, i, rec, text, div;
+  for (i = 0; i < recs.length; i++) {
+    rec = recs[i];
+    if (g.o.captions && !rec.caption && rec.img && !$(rec.el).children('.caption').length) {
+      text = rec.img.getAttribute('title') || rec.img.getAttribute('alt');
+      if (text) {
+        div = rec.caption = document.createElement('div');
+        div.className = 'caption';
+        div.appendChild(document.createTextNode(text));
+        rec.el.appendChild(div);
+      }
+    } else if (!g.o.captions && rec.caption) {
+      rec.el.removeChild(rec.caption);
+      rec.caption = null;
+    }
+  }
+}
+
+function shuffle(el) {
+  var kids = [], i, j, t;
+  for (i = 0; i < el.children.length; i++) kids.push(el.children[i]);
+  for (i = kids.length - 1; i > 0; i--) {
+    j = Math.floor(Math.random() * (i + 1));
+    t = kids[i];
+    kids[i] = kids[j];
+    kids[j] = t;
+  }
+  for (i = 0; i < kids.length; i++) el.appendChild(kids[i]);
+}
+
+function start(el, options) {
+  var g = $.data(el, NAME);
+  if (!g) {
+    g = { el: el, o: DEFAULTS, recs: [], open: 0, y: 0, width: -1 };
+    $.data(el, NAME, g);
+    g.o = mergeOptions(DEFAULTS, options);
+    $(el).addClass(NAME);
+    if (g.o.randomize) shuffle(el);
+    watchWidth(g);
+  } else g.o = mergeOptions(g.o, options);
+  collect(g, false);
+  setCaptions(g);
+  scan(g);
+  layout(g, true);
+  poll(g);
+}
+
+function noRewind(el) {
+  var g = $.data(el, NAME);
+  if (!g) return start(el, {});
+  collect(g, true);
+  setCaptions(g);
+  scan(g);
+  layout(g, false);
+  poll(g);
+}
+
+$.fn[NAME] = function (arg) {
+  if (typeof arg == 'string' && arg != 'norewind') {
+    warn('unknown command ' + arg);
+    return this;
+  }
+  if (arg != null && typeof arg != 'object' && typeof arg != 'string') {
+    warn('options must be an object, not ' + typeof arg);
+    arg = null;
+  }
+  return this.each(function () {
+    if (arg == 'norewind') noRewind(this);
+    else start(this, arg || {});
+  });
+};

@@ -1,0 +1,74 @@
+// Page-side helpers: build a gallery in #g, wait for its layout, and report its geometry.
+window.rq = {
+  completes: 0,
+  warnings: [],
+  entry: function (id, w, h, o) {
+    o = o || {};
+    var src = o.src || '/img/' + w + '/' + h + '.png' + (o.delay != null ? '?delay=' + o.delay : '');
+    var size = o.attrs === false ? '' : ' width="' + w + '" height="' + h + '"';
+    var tag = o.tag || 'a';
+    var img = '<img src="' + src + '"' + size + ' alt="' + id + '">';
+    if (o.nested) img = '<a href="#' + id + '">' + img + '</a>';
+    return '<' + tag + ' href="#' + id + '" data-id="' + id + '" data-w="' + w + '" data-h="' + h + '"' +
+      (o.cls ? ' class="' + o.cls + '"' : '') + '>' + img + '</' + tag + '>';
+  },
+  setup: function (html, width) {
+    document.body.innerHTML = '<div id="wrap" style="width:' + width + 'px"><div id="g">' + html + '</div></div>';
+    rq.completes = 0;
+    $('#g').on('rowquilt-complete', function () { rq.completes++; });
+  },
+  // The next rowquilt-complete of #g; bounded so that a fault fails the test instead of hanging it.
+  next: function (ms) {
+    return new Promise(function (resolve, reject) {
+      var t = setTimeout(function () { reject(new Error('no rowquilt-complete within ' + (ms || 10000) + ' ms')); }, ms || 10000);
+      $('#g').one('rowquilt-complete', function () { clearTimeout(t); resolve(); });
+    });
+  },
+  start: function (options) {
+    var p = rq.next();
+    $('#g').rowquilt(options);
+    return p;
+  },
+  frames: function (n) {
+    return new Promise(function (resolve) {
+      (function step(k) { k ? requestAnimationFrame(function () { step(k - 1); }) : resolve(); })(n);
+    });
+  },
+  snapshot: function () {
+    var g = document.getElementById('g'), gr = g.getBoundingClientRect();
+    var rel = function (r) { return { left: r.left - gr.left, top: r.top - gr.top, right: r.right - gr.left, bottom: r.bottom - gr.top }; };
+    var entries = [], i, e, cs, img;
+    for (i = 0; i < g.children.length; i++) {
+      e = g.children[i];
+      if (/spinner/.test(e.className)) continue;
+      cs = getComputedStyle(e);
+      img = e.querySelector('img');
+      entries.push({
+        id: e.getAttribute('data-id'),
+        w: +e.getAttribute('data-w'),
+        h: +e.getAttribute('data-h'),
+        box: rel(e.getBoundingClientRect()),
+        img: img && rel(img.getBoundingClientRect()),
+        shown: cs.display != 'none' && cs.visibility != 'hidden',
+        display: cs.display,
+        visibleClass: /(^|\s)rq-entry-visible(\s|$)/.test(e.className),
+        filtered: /(^|\s)rq-filtered(\s|$)/.test(e.className)
+      });
+    }
+    var sp = g.querySelector('.spinner');
+    return {
+      width: g.clientWidth,
+      height: gr.height,
+      className: g.className,
+      spinner: sp ? sp.getElementsByTagName('span').length : 0,
+      entries: entries
+    };
+  }
+};
+(function () {
+  var warn = console.warn;
+  console.warn = function (text) {
+    rq.warnings.push(String(text));
+    return warn.apply(console, arguments);
+  };
+})();
