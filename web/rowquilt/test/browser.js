@@ -32,9 +32,7 @@ export async function launch(origin) {
       '--disable-sync'
     ]
   });
-  await context.route('**/*', (route) =>
-    route.request().url().startsWith(origin + '/') ? route.continue() : route.abort()
-  );
+  await context.route((url) => !url.href.startsWith(origin + '/'), (route) => route.abort());
   return {
     context,
     close: async () => {

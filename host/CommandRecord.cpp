@@ -1,0 +1,37 @@
+// swhost record: one gallery's settings record, loaded, stored or printed.
+#include <cstdio>
+
+#include "host/CSettingsRecord.h"
+#include "host/HostSupport.h"
+
+namespace
+{
+int RunRecord(const HostArgs& args)
+{
+    auto module = LoadModuleFor(args);
+    if (!module)
+        return 1;
+    auto object = module->CreateObject();
+    if (!object)
+        return HostFail("the module could not create an extension object");
+    std::string error;
+    if (const std::string* load = args.Get("--load"))
+    {
+        std::vector<BYTE> bytes;
+        if (!ReadWholeFile(*load, bytes, error) || !LoadRecord(*object, bytes, *load, error))
+            return HostFail(error);
+    }
+    const std::vector<BYTE> stored = StoreRecord(*object);
+    if (const std::string* store = args.Get("--store"))
+        if (!WriteFileAtomically(*store, stored, error))
+            return HostFail(error);
+    if (args.Has("--print"))
+        std::printf("%s\n", CSettingsRecord::FromBytes(stored).ToJson().c_str());
+    return 0;
+}
+
+const HostCommandRegistration kRecord({"record",
+                                       "record [--module PATH] [--load FILE] [--store FILE] [--print]\n"
+                                       "         load, store or print one gallery's settings record",
+                                       {"--print"}, RunRecord});
+} // namespace

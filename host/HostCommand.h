@@ -1,0 +1,39 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// The command line of one swhost command: options by name (in the order given, repeatable) and
+// the remaining words.
+struct HostArgs
+{
+    std::string command;
+    std::vector<std::pair<std::string, std::string>> options;
+    std::vector<std::string> positional;
+
+    const std::string* Get(const std::string& name) const;
+    std::vector<std::string> GetAll(const std::string& name) const;
+    bool Has(const std::string& name) const { return Get(name) != nullptr; }
+};
+
+// One command of swhost. Each command's source file registers itself with a static
+// HostCommandRegistration, so that adding a command touches no other file.
+struct HostCommand
+{
+    std::string name;
+    std::string usage;
+    // Options that take no value (all others take one).
+    std::vector<std::string> flags;
+    std::function<int(const HostArgs&)> run;
+};
+
+struct HostCommandRegistration
+{
+    explicit HostCommandRegistration(HostCommand command);
+};
+
+const std::vector<HostCommand>& HostCommands();
+
+// Prints "swhost: message" on standard error and returns the failure status 1.
+int HostFail(const std::string& message);

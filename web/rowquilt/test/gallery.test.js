@@ -1,0 +1,391 @@
+// The plugin in headless Chromium, on jQuery 1.12.4 and 3.7.1: geometry, not pixels.
+import { describe, it, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import { startServer } from './server.js';
+import { launch, outputDir } from './browser.js';
+import { checkRows } from './check.js';
+
+let server, browser;
+const shots = outputDir();
+
+before(async () => {
+  server = await startServer();
+  browser = await launch(server.origin);
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+// Sizes from a fixed pseudo-random sequence, so that a failure can be repeated.
+function sizes(n, seed = 1) {
+  const out = [];
+  for (let i = 0; i < n; i++) {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    const a = seed % 1000, b = Math.floor(seed / 1000) % 1000;
+    out.push([80 + (a % 320), 80 + (b % 220)]);
+  }
+  return out;
+}
+
+// Markup for the sizes; opt(i) gives the per-entry options of rq.entry.
+function markup(page, list, opt = () => ({})) {
+  return page.evaluate(
+    ([list, opts]) => list.map(([w, h], i) => rq.entry('e' + i, w, h, opts[i])).join(''),
+    [list, list.map((_, i) => opt(i))]
+  );
+}
+
+async function lay(page, html, width, options) {
+  return page.evaluate(
+    async ([html, width, options]) => {
+      rq.setup(html, width);
+      await rq.start(options);
+      return rq.snapshot();
+    },
+    [html, width, options]
+  );
+}
+
+const boxes = (snap) => snap.entries.filter((e) => e.shown).map((e) => ({ ...e.box, ratio: e.w / e.h, id: e.id }));
+const KINDS = (i) => [{}, { tag: 'div' }, { tag: 'figure' }, { tag: 'div', nested: true }][i % 4];
+
+function checkGallery(snap, options, flags) {
+  const rows = checkRows(boxes(snap), snap.width, options, flags);
+  const b = options?.border == null || options.border === -1 ? options?.margins ?? 1 : options.border;
+  const last = rows.length ? rows[rows.length - 1][0].bottom : null;
+  assert.equal(snap.height, last == null ? 0 : last + b, 'the container ends below the last row and the border');
+  assert.match(snap.className, /(^|\s)rowquilt(\s|$)/);
+  for (const e of snap.entries.filter((e) => e.shown))
+    assert.ok(
+      e.img.left <= e.box.left && e.img.top <= e.box.top && e.img.right >= e.box.right && e.img.bottom >= e.box.bottom,
+      `the image of ${e.id} covers its entry`
+    );
+  return rows;
+}
+
+for (const jq of ['1', '3']) {
+  describe(`jQuery ${jq === '1' ? '1.12.4' : '3.7.1'}`, () => {
+    let page;
+    const errors = [];
+    before(async () => {
+      page = await browser.context.newPage();
+      page.on('pageerror', (e) => errors.push(e));
+      await page.goto(`${server.origin}/test/gallery.html?jq=${jq}`);
+    });
+    after(async () => {
+      assert.deepEqual(errors, [], 'no script error on the page');
+      await page.close();
+    });
+
+    it('lays out known sizes so that every closed row spans the width, for each set of options', async () => {
+      const cases = [
+        [{}, 1000],
+        [{ rowHeight: 150, margins: 4, border: 10 }, 1000],
+        [{ rowHeight: 100, margins: 0, border: 0, lastRow: 'justify' }, 777],
+        [{ rowHeight: 90, margins: 6, border: -1, maxRowHeight: '110px' }, 531],
+        [{ rowHeight: 200, margins: 3, border: 2, lastRow: 'center' }, 1203]
+      ];
+      const html = await markup(page, sizes(40), KINDS);
+      for (const [options, width] of cases) {
+        const snap = await lay(page, html, width, options);
+        assert.equal(snap.entries.filter((e) => e.shown).length, 40);
+        const rows = checkGallery(snap, options);
+        assert.ok(rows.length > 2, 'several rows');
+        assert.equal(await page.evaluate(() => rq.completes), 1, 'one rowquilt-complete');
+      }
+      await page.waitForFunction(() => rq.snapshot().entries.every((e) => e.visibleClass));
+      await page.screenshot({ path: path.join(shots, `jq${jq}-known-sizes.png`) });
+    });
+
+    it('caps rows at maxRowHeight in each of its forms, capped rows standing left', async () => {
+      // Entries of ratio 3 at 1000 px give rows of two about 166 px high.
+      const html = await markup(page, Array.from({ length: 9 }, () => [300, 100]));
+      for (const [maxRowHeight, cap] of [[150, 150], ['150', 150], ['150px', 150], ['125%', 150], [50, 120], ['false', 0], [false, 0]]) {
+        const options = { maxRowHeight, margins: 2 };
+        const snap = await lay(page, html, 1000, options);
+        const rows = checkGallery(snap, options);
+        const heights = rows.slice(0, -1).map((r) => r[0].bottom - r[0].top);
+        assert.deepEqual(new Set(heights), new Set([cap || 166]), `heights with ${JSON.stringify(maxRowHeight)}`);
+      }
+    });
+
+    it('places the last row by each lastRow mode', async () => {
+      const html = await markup(page, Array.from({ length: 5 }, () => [300, 100]));
+      for (const lastRow of ['justify', 'nojustify', 'center', 'right', 'hide']) {
+        const snap = await lay(page, html, 1000, { lastRow, margins: 4 });
+        checkGallery(snap, { lastRow, margins: 4 });
+        const shown = snap.entries.map((e) => e.shown);
+        assert.deepEqual(shown, [true, true, true, true, lastRow != 'hide'], `${lastRow}: shown entries`);
+      }
+      // A hidden last row shows once appended entries complete it.
+      const more = await page.evaluate(() => rq.entry('e5', 300, 100) + rq.entry('e6', 300, 100));
+      const snap = await page.evaluate(async (more) => {
+        const done = rq.next();
+        $('#g').append(more).rowquilt('norewind');
+        await done;
+        return rq.snapshot();
+      }, more);
+      assert.deepEqual(snap.entries.map((e) => e.shown), [true, true, true, true, true, true, false]);
+      checkGallery(snap, { lastRow: 'hide', margins: 4 });
+    });
+
+    it('gives entries with rq-filtered no place, and places them when the filter goes', async () => {
+      const html = await markup(page, sizes(30, 5), (i) => (i % 3 == 1 ? { cls: 'rq-filtered' } : {}));
+      const snap = await lay(page, html, 900, {});
+      assert.deepEqual(snap.entries.map((e) => e.shown), snap.entries.map((e) => !e.filtered));
+      assert.ok(snap.entries.filter((e) => e.filtered).every((e) => e.display == 'none'));
+      checkGallery(snap, {});
+      const all = await page.evaluate(async () => {
+        $('#g > *').removeClass('rq-filtered');
+        await rq.start();
+        return rq.snapshot();
+      });
+      assert.equal(boxes(all).length, 30);
+      checkGallery(all, {});
+    });
+
+    it('randomize keeps the same set of entries in a new order', async () => {
+      const html = await markup(page, sizes(30, 9));
+      const snap = await lay(page, html, 1000, { randomize: true });
+      const ids = snap.entries.map((e) => e.id);
+      assert.deepEqual([...ids].sort(), Array.from({ length: 30 }, (_, i) => 'e' + i).sort());
+      assert.notDeepEqual(ids, Array.from({ length: 30 }, (_, i) => 'e' + i), 'the order changed');
+      checkGallery(snap, {});
+    });
+
+    it('lays out sizes in order as they arrive, with a spinner meanwhile, as if they were known', async () => {
+      const list = sizes(24, 3);
+      // Later images arrive first, so that a layout out of order would show.
+      const late = await markup(page, list, (i) => ({ attrs: false, delay: 60 + (24 - i) * 25 }));
+      const known = await markup(page, list);
+      const run = await page.evaluate(async (html) => {
+        rq.setup(html, 1000);
+        const seen = { outOfOrder: 0, spinner: 0, samples: 0 };
+        let going = true;
+        (function sample() {
+          const entries = rq.snapshot().entries;
+          const first = entries.findIndex((e) => !e.shown);
+          if (first >= 0 && entries.slice(first).some((e) => e.shown)) seen.outOfOrder++;
+          if (rq.snapshot().spinner == 3) seen.spinner++;
+          seen.samples++;
+          if (going) requestAnimationFrame(sample);
+        })();
+        await rq.start({});
+        going = false;
+        return { seen, snap: rq.snapshot() };
+      }, late);
+      assert.equal(run.seen.outOfOrder, 0, 'never an entry placed before an earlier one');
+      assert.ok(run.seen.spinner > 0, 'a spinner with three spans while sizes are missing');
+      assert.equal(run.snap.spinner, 0, 'the spinner is gone once all sizes are known');
+      const reference = await lay(page, known, 1000, {});
+      assert.deepEqual(boxes(run.snap), boxes(reference));
+    });
+
+    it('leaves out images that fail to load and lays out the rest', async () => {
+      const html = await markup(page, sizes(16, 4), (i) =>
+        i == 3 ? { src: '/missing-a.png', attrs: false } : i == 9 ? { src: '/missing-b.png' } : { attrs: i % 2 == 0 }
+      );
+      const snap = await page.evaluate(async (html) => {
+        rq.setup(html, 800);
+        await rq.start({});
+        // The entry with declared size is placed first and dropped when its image fails.
+        for (let k = 0; k < 100 && rq.snapshot().entries[9].display != 'none'; k++) await new Promise((r) => setTimeout(r, 50));
+        return rq.snapshot();
+      }, html);
+      assert.deepEqual([snap.entries[3].display, snap.entries[9].display], ['none', 'none']);
+      assert.equal(boxes(snap).length, 14);
+      checkGallery(snap, {});
+      assert.ok(await page.evaluate(() => rq.completes) >= 1);
+    });
+
+    it('norewind lays out appended entries after the rows in place, which do not move', async () => {
+      const before = await lay(page, await markup(page, sizes(20, 6)), 1000, {});
+      const rowsBefore = checkGallery(before, {});
+      const more = await markup(page, sizes(29, 6).slice(20), (i) => (i >= 6 ? { attrs: false, delay: 100 } : {}));
+      const after = await page.evaluate(async (more) => {
+        const done = rq.next();
+        $('#g').append(more.replace(/data-id="e(\d+)"/g, (_, n) => `data-id="e${+n + 20}"`)).rowquilt('norewind');
+        await done;
+        return rq.snapshot();
+      }, more);
+      assert.equal(boxes(after).length, 29);
+      const rowsAfter = checkGallery(after, {});
+      const closed = rowsBefore.slice(0, -1).flat();
+      assert.deepEqual(rowsAfter.flat().slice(0, closed.length), closed, 'closed rows stay in place');
+      assert.ok(rowsAfter.length > rowsBefore.length);
+    });
+
+    it('re-lays out once per frame when the width changes, and not at all when it stays', async () => {
+      await lay(page, await markup(page, sizes(30, 8)), 1000, {});
+      const snap = await page.evaluate(async () => {
+        const wrap = document.getElementById('wrap');
+        wrap.style.width = '800px';
+        wrap.offsetWidth;
+        wrap.style.width = '700px';
+        await rq.frames(3);
+        const afterWidth = rq.completes;
+        document.getElementById('g').style.height = '20px';
+        await rq.frames(3);
+        return { afterWidth, afterHeight: rq.completes, snap: rq.snapshot() };
+      });
+      assert.deepEqual([snap.afterWidth, snap.afterHeight], [2, 2]);
+      assert.equal(snap.snap.width, 700);
+      checkGallery(snap.snap, {});
+    });
+
+    it('follows the window size where ResizeObserver is missing', async () => {
+      const p = await browser.context.newPage();
+      try {
+        await p.goto(`${server.origin}/test/gallery.html?jq=${jq}&noro=1`);
+        const html = await markup(p, sizes(25, 2));
+        await p.evaluate(async (html) => {
+          rq.setup(html, 0);
+          document.getElementById('wrap').style.width = 'auto';
+          await rq.start({ margins: 3 });
+        }, html);
+        const done = p.evaluate(() => rq.next());
+        await p.setViewportSize({ width: 640, height: 3000 });
+        await done;
+        const snap = await p.evaluate(() => rq.snapshot());
+        assert.equal(snap.width, 640);
+        checkGallery(snap, { margins: 3 });
+      } finally {
+        await p.close();
+      }
+    });
+
+    it('an empty gallery completes at once with no height and no spinner', async () => {
+      const snap = await lay(page, '', 1000, {});
+      assert.deepEqual([snap.height, snap.spinner, snap.entries.length], [0, 0, 0]);
+      assert.match(snap.className, /rowquilt/);
+    });
+
+    it('takes the default for a value of the wrong kind, with a console message, and never throws', async () => {
+      const html = await markup(page, sizes(20, 11));
+      const bad = { rowHeight: '150', margins: -2, border: -7, lastRow: 'left', maxRowHeight: true, captions: 'no', randomize: 1, other: 5 };
+      const snap = await page.evaluate(async ([html, bad]) => {
+        rq.warnings = [];
+        rq.setup(html, 900);
+        await rq.start(bad);
+        $('#g').rowquilt('rewind').rowquilt(42);
+        return { warnings: rq.warnings, snap: rq.snapshot() };
+      }, [html, bad]);
+      assert.equal(snap.warnings.length, 9, snap.warnings.join('\n'));
+      assert.ok(snap.warnings.every((w) => w.startsWith('rowquilt: ')));
+      assert.deepEqual(snap.snap.entries.map((e) => e.id), Array.from({ length: 20 }, (_, i) => 'e' + i), 'not shuffled');
+      checkGallery(snap.snap, {});
+    });
+
+    it('calling it again with options re-lays the whole gallery with them', async () => {
+      const html = await markup(page, sizes(30, 12));
+      await lay(page, html, 1000, { rowHeight: 100, margins: 2 });
+      const snap = await page.evaluate(async () => {
+        await rq.start({ rowHeight: 180, lastRow: 'right' });
+        return rq.snapshot();
+      });
+      checkGallery(snap, { rowHeight: 180, margins: 2, lastRow: 'right' });
+    });
+
+    it('answers the load-more button of the published page', async () => {
+      // Markup and document-ready script as the module writes them, with the identifier set.
+      const link = (i) =>
+        `<a href="page${i}.html" target=""><img src="/img/${200 + i * 20}/150.png" alt="t${i}" title="t${i}">` +
+        `<div class="caption"><div class="title">t${i}</div></div></a>`;
+      const html =
+        '<div id="G1">\r\n' + Array.from({ length: 10 }, (_, i) => link(i)).join('') + '</div>\r\n' +
+        '<div id="G1-loadmore"><button>More</button></div>\r\n';
+      const list = [10, 11, 12].map((i) => `      { "src" : "/img/${200 + i * 20}/150.png", "href" : "page${i}.html", "title" : "t${i}", "description" : "d${i}"}`);
+      const script = [
+        '   var current_G1 = 0;',
+        '   var justifiedOptions =',
+        '   {',
+        '      rowHeight: 120,',
+        "      maxRowHeight: '200%',",
+        "      lastRow: 'nojustify',",
+        '      margins: 6,',
+        '      border: -1,',
+        '      captions: false,',
+        '      randomize: false',
+        '   };',
+        "   $('#G1').rowquilt(justifiedOptions);",
+        '   var arrRowquilt = [',
+        list.join(',\r\n') + '   ];',
+        "   $('#G1-loadmore').show().bind('click', function()",
+        '   {',
+        "      var newimgs = '';",
+        '      var start = current_G1;',
+        '      var end = Math.min(current_G1+2, arrRowquilt.length);',
+        '      for (var i = start; i < end; i++)',
+        '      {',
+        `         newimgs += '<a href="' + arrRowquilt[i].href + '"><img src="' + arrRowquilt[i].src + '"/><div class="caption"><div class="title">' + arrRowquilt[i].title + '</div><div class="description">' + arrRowquilt[i].description + '</div></div></a>';`,
+        '         current_G1++;',
+        '      }',
+        '      if (current_G1 >= arrRowquilt.length)',
+        '      {',
+        "         $('#G1-loadmore').hide();",
+        '      }',
+        "      $('#G1').append(newimgs).rowquilt('norewind');",
+        '   });'
+      ].join('\r\n');
+      const result = await page.evaluate(async ([html, script]) => {
+        document.body.innerHTML = '<div style="width:1000px">' + html + '</div>';
+        const g = document.getElementById('G1');
+        const rects = () => [...g.children].filter((e) => e.tagName == 'A' && getComputedStyle(e).visibility != 'hidden')
+          .map((e) => { const r = e.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; });
+        const complete = () => new Promise((resolve) => $(g).one('rowquilt-complete', resolve));
+        let done = complete();
+        new Function(script)();
+        await done;
+        const first = rects();
+        for (let k = 0; k < 2; k++) {
+          done = complete();
+          document.querySelector('#G1-loadmore button').click();
+          await done;
+        }
+        return { first, last: rects(), button: getComputedStyle(document.getElementById('G1-loadmore')).display, height: g.offsetHeight };
+      }, [html, script]);
+      assert.equal(result.first.length, 10);
+      assert.equal(result.last.length, 13);
+      assert.equal(result.button, 'none');
+      const tops = [...new Set(result.first.map((r) => r[1]))];
+      const closed = result.first.filter((r) => r[1] != tops[tops.length - 1]);
+      assert.deepEqual(result.last.slice(0, closed.length), closed, 'rows before the click stay');
+      await page.screenshot({ path: path.join(shots, `jq${jq}-load-more.png`) });
+    });
+  });
+}
+
+describe('the built file', () => {
+  it('adds only the jQuery method rowquilt and stays small', async () => {
+    const page = await browser.context.newPage();
+    try {
+      await page.goto(`${server.origin}/test/rowquilt.css`);
+      const added = await page.evaluate(async () => {
+        const load = (src) => new Promise((resolve) => {
+          const s = document.createElement('script');
+          s.src = src;
+          s.onload = resolve;
+          document.head.appendChild(s);
+        });
+        await load('/jquery-1.js');
+        const globals = new Set(Object.keys(window));
+        const methods = new Set(Object.keys(jQuery.fn));
+        await load('/rowquilt.js');
+        return {
+          globals: Object.keys(window).filter((k) => !globals.has(k)),
+          methods: Object.keys(jQuery.fn).filter((k) => !methods.has(k))
+        };
+      });
+      assert.deepEqual(added, { globals: [], methods: ['rowquilt'] });
+    } finally {
+      await page.close();
+    }
+    const file = fs.readFileSync(new URL('../dist/jquery.rowquilt.min.js', import.meta.url));
+    assert.ok(file.length < 8192, `minified ${file.length} bytes`);
+    assert.ok(zlib.gzipSync(file, { level: 9 }).length < 3072, 'gzip under 3 KB');
+  });
+});
