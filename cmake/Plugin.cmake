@@ -2,21 +2,26 @@
 set(ROWQUILT_PLUGIN_DIR ${CMAKE_SOURCE_DIR}/web/rowquilt)
 set(ROWQUILT_PLUGIN_JS ${ROWQUILT_PLUGIN_DIR}/dist/jquery.rowquilt.min.js)
 find_program(NPM_EXECUTABLE npm REQUIRED)
+find_program(NODE_EXECUTABLE node REQUIRED)
+
+# rowquilt_npm_ci(<target> <folder>): a target that installs the folder's npm packages from its
+# lock file when they are missing or out of date.
+function(rowquilt_npm_ci target dir)
+  add_custom_target(${target}
+    COMMAND ${CMAKE_COMMAND} -DDIR=${dir} -DNPM=${NPM_EXECUTABLE} -P ${CMAKE_SOURCE_DIR}/cmake/NpmCi.cmake
+    BYPRODUCTS ${dir}/node_modules/.package-lock.json
+    COMMENT "Checking the npm packages of ${dir}"
+    VERBATIM)
+endfunction()
+
+rowquilt_npm_ci(rowquilt_plugin_npm ${ROWQUILT_PLUGIN_DIR})
 file(GLOB_RECURSE ROWQUILT_PLUGIN_SOURCES CONFIGURE_DEPENDS ${ROWQUILT_PLUGIN_DIR}/src/*.js)
-set(ROWQUILT_PLUGIN_STAMP ${CMAKE_BINARY_DIR}/web-rowquilt-npm-ci.stamp)
-add_custom_command(
-  OUTPUT ${ROWQUILT_PLUGIN_STAMP}
-  COMMAND ${NPM_EXECUTABLE} ci --no-audit --no-fund --loglevel=error
-  COMMAND ${CMAKE_COMMAND} -E touch ${ROWQUILT_PLUGIN_STAMP}
-  DEPENDS ${ROWQUILT_PLUGIN_DIR}/package-lock.json ${ROWQUILT_PLUGIN_DIR}/package.json
-  WORKING_DIRECTORY ${ROWQUILT_PLUGIN_DIR}
-  COMMENT "Installing the gallery plugin's npm packages"
-  VERBATIM)
 add_custom_command(
   OUTPUT ${ROWQUILT_PLUGIN_JS}
   COMMAND ${NPM_EXECUTABLE} run --silent build
-  DEPENDS ${ROWQUILT_PLUGIN_STAMP} ${ROWQUILT_PLUGIN_SOURCES}
+  DEPENDS ${ROWQUILT_PLUGIN_SOURCES} ${ROWQUILT_PLUGIN_DIR}/package-lock.json ${ROWQUILT_PLUGIN_DIR}/build.mjs
   WORKING_DIRECTORY ${ROWQUILT_PLUGIN_DIR}
   COMMENT "Building jquery.rowquilt.min.js"
   VERBATIM)
 add_custom_target(rowquilt_plugin DEPENDS ${ROWQUILT_PLUGIN_JS})
+add_dependencies(rowquilt_plugin rowquilt_plugin_npm)
