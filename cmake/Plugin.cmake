@@ -25,3 +25,11 @@ add_custom_command(
   VERBATIM)
 add_custom_target(rowquilt_plugin DEPENDS ${ROWQUILT_PLUGIN_JS})
 add_dependencies(rowquilt_plugin rowquilt_plugin_npm)
+
+if(ROWQUILT_TESTS)
+  # The plugin's own browser tests (headless Chromium), run once per test run.
+  enable_testing()
+  add_test(NAME plugin_browser_tests COMMAND ${NPM_EXECUTABLE} test WORKING_DIRECTORY ${ROWQUILT_PLUGIN_DIR})
+  set_tests_properties(plugin_browser_tests PROPERTIES LABELS browser TIMEOUT 600
+    ENVIRONMENT "TEST_OUTPUT_DIR=${CMAKE_BINARY_DIR}/test-output/plugin_browser_tests")
+endif()

@@ -50,7 +50,7 @@ CString CWinApp::GetSettingsFilePath() const
     else if (const char* home = std::getenv("HOME"); home && *home)
         base = CString::FromUtf8(home) + u"/.config";
     else
-        base = u".";
+        base = CString(u".");
     return base + u"/" + m_strRegistryKey + u"/" + m_strProfileName + u".ini";
 }
 

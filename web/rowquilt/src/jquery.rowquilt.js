@@ -253,9 +253,9 @@ function layout(g, full) {
     if (full || !pending) hide(rec);
     else if (rec.placed) height = Math.max(height, rec.bottom + border);
   }
-  if (full) for (; i < recs.length; i++) if (recs[i].placed) hide(recs[i]);
   if (idx.length > res.closed) g.open = idx[res.closed];
   else if (pending) g.open = i;
+  if (full) for (; i < recs.length; i++) if (recs[i].placed) hide(recs[i]);
   g.y = res.y;
   el.style.height = px(height + (pending ? SPINNER_ROOM : 0));
   reveal(g);

@@ -98,6 +98,7 @@ for (const jq of ['1', '3']) {
         assert.equal(await page.evaluate(() => rq.completes), 1, 'one rowquilt-complete');
       }
       await page.waitForFunction(() => rq.snapshot().entries.every((e) => e.visibleClass));
+      await page.waitForTimeout(600); // the fade-in
       await page.screenshot({ path: path.join(shots, `jq${jq}-known-sizes.png`) });
     });
 
@@ -117,7 +118,7 @@ for (const jq of ['1', '3']) {
       const html = await markup(page, Array.from({ length: 5 }, () => [300, 100]));
       for (const lastRow of ['justify', 'nojustify', 'center', 'right', 'hide']) {
         const snap = await lay(page, html, 1000, { lastRow, margins: 4 });
-        checkGallery(snap, { lastRow, margins: 4 });
+        checkGallery(snap, { lastRow, margins: 4 }, { final: lastRow != 'hide' });
         const shown = snap.entries.map((e) => e.shown);
         assert.deepEqual(shown, [true, true, true, true, lastRow != 'hide'], `${lastRow}: shown entries`);
       }
@@ -130,7 +131,7 @@ for (const jq of ['1', '3']) {
         return rq.snapshot();
       }, more);
       assert.deepEqual(snap.entries.map((e) => e.shown), [true, true, true, true, true, true, false]);
-      checkGallery(snap, { lastRow: 'hide', margins: 4 });
+      checkGallery(snap, { lastRow: 'hide', margins: 4 }, { final: false });
     });
 
     it('gives entries with rq-filtered no place, and places them when the filter goes', async () => {
@@ -228,9 +229,10 @@ for (const jq of ['1', '3']) {
         wrap.style.width = '700px';
         await rq.frames(3);
         const afterWidth = rq.completes;
+        const snap = rq.snapshot();
         document.getElementById('g').style.height = '20px';
         await rq.frames(3);
-        return { afterWidth, afterHeight: rq.completes, snap: rq.snapshot() };
+        return { afterWidth, afterHeight: rq.completes, snap };
       });
       assert.deepEqual([snap.afterWidth, snap.afterHeight], [2, 2]);
       assert.equal(snap.snap.width, 700);
@@ -354,6 +356,7 @@ for (const jq of ['1', '3']) {
       const tops = [...new Set(result.first.map((r) => r[1]))];
       const closed = result.first.filter((r) => r[1] != tops[tops.length - 1]);
       assert.deepEqual(result.last.slice(0, closed.length), closed, 'rows before the click stay');
+      await page.waitForTimeout(600); // the fade-in
       await page.screenshot({ path: path.join(shots, `jq${jq}-load-more.png`) });
     });
   });

@@ -4,7 +4,9 @@ window.rq = {
   warnings: [],
   entry: function (id, w, h, o) {
     o = o || {};
-    var src = o.src || '/img/' + w + '/' + h + '.png' + (o.delay != null ? '?delay=' + o.delay : '');
+    var n = +String(id).replace(/\D/g, '') || 0;
+    var c = ['4488cc', 'cc8844', '44aa66', 'aa44aa', 'ccbb33', '336699'][n % 6];
+    var src = o.src || '/img/' + w + '/' + h + '.png?c=' + c + (o.delay != null ? '&delay=' + o.delay : '');
     var size = o.attrs === false ? '' : ' width="' + w + '" height="' + h + '"';
     var tag = o.tag || 'a';
     var img = '<img src="' + src + '"' + size + ' alt="' + id + '">';

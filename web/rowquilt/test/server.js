@@ -1,5 +1,6 @@
 // A localhost-only static server for the browser tests and benchmarks. Images are made on
 // request: /img/W/H.png?delay=MS&c=RRGGBB is a W×H PNG of one colour, sent after MS ms.
+// extra maps further addresses to functions giving { type, body }.
 import http from 'node:http';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -71,7 +72,10 @@ export function startServer(extra = {}) {
       timers.add(t);
       return;
     }
-    if (extra[url.pathname]) return send(200, 'text/html', extra[url.pathname]());
+    if (extra[url.pathname]) {
+      const { type, body } = extra[url.pathname]();
+      return send(200, type, body);
+    }
     const rel = ALIASES[url.pathname] || (/^\/(test|bench)\/[\w.-]+$/.test(url.pathname) && url.pathname.slice(1));
     if (!rel) return send(404, 'text/plain', 'not found');
     fs.readFile(path.join(root, rel), (err, body) => {
