@@ -66,6 +66,10 @@ protected:
 
     // The address of an image entry's file in the page (a web address stays as it is).
     CString GetImageAddress(const CString& fileName);
+    // A link written as "file://" and a Windows path, pointed into the publish sub-folder.
+    CString GetLinkAddress(const CString& url);
+    // The script and style-sheet tags of one lightbox definition's files.
+    CString GetLightboxHeaderHtml(const CString& name);
 
     int m_nLogoWidth = 0;
     int m_nLogoHeight = 0;

@@ -20,8 +20,9 @@ CString LightboxDirectory()
 
 bool IsLightboxName(const CString& name)
 {
-    return !name.IsEmpty() && name != u"." && name != u".." && name.Find(u'/') < 0 &&
-           name.Find(u'\\') < 0;
+    // A NUL would end the path at the system boundary, so it is refused like a separator.
+    return !name.IsEmpty() && name != u"." && name != u".." &&
+           name.View().find_first_of(std::u16string_view(u"/\\\0", 3)) == std::u16string_view::npos;
 }
 
 CString GetLightboxFolder(const CString& name)
@@ -61,7 +62,9 @@ CStringArray ListLightboxNames()
         bool excluded = title.Find(u"nivo-") >= 0;
         for (const char16_t* other : kNotLightboxes)
             excluded = excluded || title.CompareNoCase(other) == 0;
-        if (excluded || !finder.IsDirectory())
+        // A title that names no definition (".x" gives an empty one) would only read as not
+        // installed, so it is not offered.
+        if (excluded || !finder.IsDirectory() || !IsLightboxName(title))
             continue;
         names.Add(title);
     }

@@ -3,8 +3,8 @@
 #include "platform/CStringArray.h"
 
 // A lightbox definition is a folder of the host's lightbox directory with its "lightbox.ini".
-// Names that could lead outside that directory (empty, ".", "..", or holding a separator) name no
-// definition: they read as not installed.
+// Names that could lead outside that directory (empty, ".", "..", or holding a separator or a
+// NUL) name no definition: they read as not installed and are never listed.
 bool IsLightboxName(const CString& name);
 
 // The definition's folder, ending with "/"; empty for a name that names no definition.

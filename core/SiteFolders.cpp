@@ -53,9 +53,11 @@ CString CSitewrightExtension::GetSharedFolder() const
 
 CString CSitewrightExtension::GetPublishSubFolder(LPCWSTR fileName)
 {
-    const std::u16string_view path(fileName ? fileName : u"");
-    // The last path component, after any folder separator and a drive such as C:.
-    const auto cut = path.find_last_of(u"\\/:");
+    std::u16string_view path(fileName ? fileName : u"");
+    // The last path component, after a drive such as C: and any folder separator.
+    if (path.size() >= 2 && path[1] == u':')
+        path.remove_prefix(2);
+    const auto cut = path.find_last_of(u"\\/");
     const std::u16string_view name = cut == path.npos ? path : path.substr(cut + 1);
     const auto dot = name.rfind(u'.');
     if (dot == name.npos || name.size() - dot > 255)

@@ -1,16 +1,15 @@
 #include "platform/CArchive.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <new>
 
 namespace
 {
 constexpr std::size_t kBufferSize = 64 * 1024;
 // Texts longer than this many code units are never held; a length beyond it cannot be honest.
 constexpr ULONGLONG kMaxTextLength = 0x7FFFFFFF;
-// Texts are read in steps of this many code units, so that a forged length cannot make the
-// reader reserve memory for data that never arrives.
-constexpr std::size_t kReadStep = 64 * 1024;
 
 // The upper half of Windows-1252; the rest of the code page is Latin-1.
 constexpr char16_t kCp1252High[32] = {
@@ -88,6 +87,13 @@ UINT CArchive::Read(void* buffer, UINT count)
 void CArchive::ReadExact(void* buffer, std::size_t count)
 {
     auto* out = static_cast<BYTE*>(buffer);
+    if (IsLoading() && m_bufEnd - m_bufPos >= count)
+    {
+        std::memcpy(out, m_buf.data() + m_bufPos, count);
+        m_bufPos += count;
+        m_consumed += count;
+        return;
+    }
     while (count > 0)
     {
         const UINT step = UINT(std::min<std::size_t>(count, 1u << 30));
@@ -159,30 +165,64 @@ ULONGLONG CArchive::ReadCount()
     return q;
 }
 
-void AfxWriteStringLength(CArchive& ar, ULONGLONG length, BOOL unicode)
+namespace
 {
+// The length prefix of a text, as AfxWriteStringLength writes it; returns the number of bytes.
+std::size_t EncodeStringLength(BYTE* out, ULONGLONG length, BOOL unicode)
+{
+    std::size_t n = 0;
+    auto put = [&](ULONGLONG v, std::size_t bytes) {
+        for (std::size_t i = 0; i < bytes; ++i)
+            out[n++] = BYTE(v >> (8 * i));
+    };
     if (unicode)
     {
-        ar << BYTE(0xFF) << WORD(0xFFFE);
+        put(0xFF, 1);
+        put(0xFFFE, 2);
     }
     if (length < 255)
     {
-        ar << BYTE(length);
-        return;
+        put(length, 1);
+        return n;
     }
-    ar << BYTE(0xFF);
+    put(0xFF, 1);
     if (length < 0xFFFE)
     {
-        ar << WORD(length);
-        return;
+        put(length, 2);
+        return n;
     }
-    ar << WORD(0xFFFF);
+    put(0xFFFF, 2);
     if (length < 0xFFFFFFFFull)
     {
-        ar << UINT(length);
-        return;
+        put(length, 4);
+        return n;
     }
-    ar << UINT(0xFFFFFFFF) << length;
+    put(0xFFFFFFFF, 4);
+    put(length, 8);
+    return n;
+}
+
+void AppendCodeUnits(std::u16string& s, const BYTE* bytes, std::size_t count, int charSize)
+{
+    const std::size_t at = s.size();
+    s.resize(at + count);
+    char16_t* out = s.data() + at;
+    if (charSize == 2)
+        for (std::size_t k = 0; k < count; ++k)
+            out[k] = char16_t(bytes[2 * k] | (bytes[2 * k + 1] << 8));
+    else
+        for (std::size_t k = 0; k < count; ++k)
+        {
+            const BYTE c = bytes[k];
+            out[k] = (c >= 0x80 && c < 0xA0) ? kCp1252High[c - 0x80] : char16_t(c);
+        }
+}
+} // namespace
+
+void AfxWriteStringLength(CArchive& ar, ULONGLONG length, BOOL unicode)
+{
+    BYTE prefix[20];
+    ar.Write(prefix, UINT(EncodeStringLength(prefix, length, unicode)));
 }
 
 ULONGLONG AfxReadStringLength(CArchive& ar, int& charSize)
@@ -217,19 +257,34 @@ CArchive& operator<<(CArchive& ar, const CString& text)
 {
     const std::u16string& s = text.Str();
     AfxWriteStringLength(ar, s.size(), TRUE);
-    // Written in steps through a little-endian staging buffer; on this platform it is a plain copy.
-    BYTE stage[8192];
-    std::size_t i = 0;
-    while (i < s.size())
+    if constexpr (std::endian::native == std::endian::little)
     {
-        const std::size_t n = std::min<std::size_t>(s.size() - i, sizeof stage / 2);
-        for (std::size_t k = 0; k < n; ++k)
+        // UTF-16LE is the in-memory form here: the code units go out as they are.
+        const auto* bytes = reinterpret_cast<const BYTE*>(s.data());
+        std::size_t left = 2 * s.size();
+        while (left > 0)
         {
-            stage[2 * k] = BYTE(s[i + k]);
-            stage[2 * k + 1] = BYTE(s[i + k] >> 8);
+            const std::size_t n = std::min<std::size_t>(left, 1u << 30);
+            ar.Write(bytes, UINT(n));
+            bytes += n;
+            left -= n;
         }
-        ar.Write(stage, UINT(2 * n));
-        i += n;
+    }
+    else
+    {
+        BYTE stage[8192];
+        std::size_t i = 0;
+        while (i < s.size())
+        {
+            const std::size_t n = std::min<std::size_t>(s.size() - i, sizeof stage / 2);
+            for (std::size_t k = 0; k < n; ++k)
+            {
+                stage[2 * k] = BYTE(s[i + k]);
+                stage[2 * k + 1] = BYTE(s[i + k] >> 8);
+            }
+            ar.Write(stage, UINT(2 * n));
+            i += n;
+        }
     }
     return ar;
 }
@@ -238,25 +293,39 @@ CArchive& operator>>(CArchive& ar, CString& text)
 {
     int charSize = 1;
     const ULONGLONG length = AfxReadStringLength(ar, charSize);
-    if (length > kMaxTextLength)
-        AfxThrowMemoryException();
     std::u16string s;
-    s.reserve(std::size_t(std::min<ULONGLONG>(length, kReadStep)));
+    if (length <= ar.GetRemaining() / ULONGLONG(charSize))
+    {
+        // The announced characters are really there: one allocation, one copy.
+        if (length > kMaxTextLength)
+            AfxThrowMemoryException();
+        try
+        {
+            if (charSize == 2 && std::endian::native == std::endian::little)
+            {
+                s.resize(std::size_t(length));
+                ar.ReadExact(s.data(), std::size_t(length) * 2);
+                text = CString(std::move(s));
+                return ar;
+            }
+            s.reserve(std::size_t(length));
+        }
+        catch (const std::bad_alloc&)
+        {
+            AfxThrowMemoryException();
+        }
+    }
+    // A length beyond the data left is read in bounded steps: memory grows only with the bytes
+    // that really arrive, and a forged length ends at the end of data like any short record.
     BYTE stage[16384];
     ULONGLONG left = length;
     while (left > 0)
     {
         const std::size_t n = std::size_t(std::min<ULONGLONG>(left, sizeof stage / 2));
+        if (s.size() + n > kMaxTextLength)
+            AfxThrowMemoryException();
         ar.ReadExact(stage, n * std::size_t(charSize));
-        if (charSize == 2)
-            for (std::size_t k = 0; k < n; ++k)
-                s += char16_t(stage[2 * k] | (stage[2 * k + 1] << 8));
-        else
-            for (std::size_t k = 0; k < n; ++k)
-            {
-                const BYTE c = stage[k];
-                s += (c >= 0x80 && c < 0xA0) ? kCp1252High[c - 0x80] : char16_t(c);
-            }
+        AppendCodeUnits(s, stage, n, charSize);
         left -= n;
     }
     text = CString(std::move(s));

@@ -52,6 +52,23 @@ char32_t NextCodePoint(std::u16string_view s, std::size_t& i)
     return c;
 }
 
+// One C conversion through snprintf, with a buffer as large as the result needs.
+template <typename T> void AppendConverted(std::u16string& out, const std::string& spec, T value)
+{
+    char buf[256];
+    const int n = std::snprintf(buf, sizeof buf, spec.c_str(), value);
+    if (n < 0)
+        return;
+    if (std::size_t(n) < sizeof buf)
+    {
+        out.append(buf, buf + n);
+        return;
+    }
+    std::string big(std::size_t(n) + 1, '\0');
+    std::snprintf(big.data(), big.size(), spec.c_str(), value);
+    out.append(big.begin(), big.begin() + n);
+}
+
 // The small printf engine behind Format. Conversions follow C; %s takes UTF-16 text because every
 // text of the system is UTF-16.
 void AppendFormatted(std::u16string& out, const char16_t* fmt, va_list args)
@@ -148,7 +165,6 @@ void AppendFormatted(std::u16string& out, const char16_t* fmt, va_list args)
         if (!conv)
             break;
         ++p;
-        char buf[512];
         switch (conv)
         {
         case u'd':
@@ -169,11 +185,11 @@ void AppendFormatted(std::u16string& out, const char16_t* fmt, va_list args)
                 v = (long long)va_arg(args, std::size_t);
             else
                 v = isSigned ? va_arg(args, int) : (long long)va_arg(args, unsigned int);
-            if (!isSigned && len != Len::LL && len != Len::I64 && len != Len::Z && len != Len::L)
-                v = (long long)(unsigned int)v;
-            std::snprintf(buf, sizeof buf, s.c_str(), v);
-            for (const char* b = buf; *b; ++b)
-                out += char16_t(*b);
+            if (len == Len::H)
+                v = isSigned ? (long long)(short)v : (long long)(unsigned short)v;
+            else if (len == Len::HH)
+                v = isSigned ? (long long)(signed char)v : (long long)(unsigned char)v;
+            AppendConverted(out, s, v);
             break;
         }
         case u'f':
@@ -184,9 +200,7 @@ void AppendFormatted(std::u16string& out, const char16_t* fmt, va_list args)
         case u'G':
         {
             std::string s = spec + char(conv);
-            std::snprintf(buf, sizeof buf, s.c_str(), va_arg(args, double));
-            for (const char* b = buf; *b; ++b)
-                out += char16_t(*b);
+            AppendConverted(out, s, va_arg(args, double));
             break;
         }
         case u'c':
@@ -229,9 +243,7 @@ void AppendFormatted(std::u16string& out, const char16_t* fmt, va_list args)
         }
         case u'p':
         {
-            std::snprintf(buf, sizeof buf, "%p", va_arg(args, void*));
-            for (const char* b = buf; *b; ++b)
-                out += char16_t(*b);
+            AppendConverted(out, std::string("%p"), va_arg(args, void*));
             break;
         }
         default:
@@ -326,7 +338,10 @@ CString CString::FromUtf8(std::string_view utf8)
             else
                 cp = (cp << 6) | (s[i + k] & 0x3F);
         }
-        if (!ok || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        // Overlong forms are refused, so that no byte sequence other than the shortest one
+        // reads as a given character (a hidden "/" or NUL in a name, for instance).
+        static constexpr char32_t kShortest[4] = {0, 0x80, 0x800, 0x10000};
+        if (!ok || cp < kShortest[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
         {
             out += char16_t(0xFFFD);
             ++i;

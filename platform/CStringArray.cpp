@@ -41,30 +41,28 @@ void CStringArray::Serialize(CArchive& ar)
         return;
     }
     const ULONGLONG count = ar.ReadCount();
-    // A count larger than the bytes left cannot be honest (every entry takes at least one byte),
-    // so the list grows only as entries really arrive and a forged count ends at the end of data.
-    const ULONGLONG remaining = ar.GetRemaining();
-    if (count > ULONGLONG(INT32_MAX))
-        AfxThrowMemoryException();
-    if (count <= remaining)
+    // Every entry takes at least one byte. A count within the bytes left (or one that only
+    // shrinks the list) sizes the list at once; a larger one cannot be honest, so the list grows
+    // only as entries really arrive and a forged count ends at the end of data.
+    if (count <= ar.GetRemaining() || count <= m_items.size())
     {
+        if (count > ULONGLONG(INT32_MAX))
+            AfxThrowMemoryException();
         SetSize(int(count));
-        for (std::size_t i = 0; i < m_items.size(); ++i)
-            ar >> m_items[i];
+        for (CString& item : m_items)
+            ar >> item;
         return;
     }
-    for (ULONGLONG i = 0; i < count; ++i)
+    for (CString& item : m_items)
+        ar >> item;
+    while (m_items.size() < count)
     {
-        if (i >= m_items.size())
-        {
-            CString s;
-            ar >> s;
-            m_items.push_back(std::move(s));
-        }
-        else
-            ar >> m_items[std::size_t(i)];
+        if (m_items.size() >= std::size_t(INT32_MAX))
+            AfxThrowMemoryException();
+        CString item;
+        ar >> item;
+        m_items.push_back(std::move(item));
     }
-    m_items.resize(std::size_t(count));
 }
 
 BOOL AfxExtractSubString(CString& field, LPCWSTR fullText, int index, WCHAR sep)

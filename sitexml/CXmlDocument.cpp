@@ -67,6 +67,8 @@ void CXmlDocument::Reset()
     m_root.DeleteChildren();
     m_root.m_strName.Empty();
     m_root.m_strAttributes.Empty();
+    // The previous text's root attributes must not outlive it.
+    m_root.m_attributes.clear();
     m_root.m_pParent = nullptr;
     m_root.m_posNextChild = CXmlElement::kNoPosition;
     m_pCurrent = &m_root;

@@ -99,8 +99,6 @@ function collect(g, appendOnly) {
     }
     img = el.getElementsByTagName('img')[0];
     rec = el[REC] = { g: g, el: el, img: img, r: 0, done: false };
-    // Entries show only once placed, so that nothing is seen moving into its place.
-    el.style.visibility = 'hidden';
     if (img) {
       w = +img.getAttribute('width');
       h = +img.getAttribute('height');
@@ -145,9 +143,11 @@ function px(v) {
   return v + 'px';
 }
 
+// Entries show only once placed, so that nothing is seen moving into its place.
 function hide(rec) {
   rec.placed = false;
-  rec.el.style.visibility = 'hidden';
+  if (!rec.hidden) rec.el.style.visibility = 'hidden';
+  rec.hidden = true;
 }
 
 function place(rec, left, top, width, height) {
@@ -156,7 +156,8 @@ function place(rec, left, top, width, height) {
   s.top = px(top);
   s.width = px(width);
   s.height = px(height);
-  s.visibility = '';
+  if (rec.hidden) s.visibility = '';
+  rec.hidden = false;
   rec.placed = true;
   rec.bottom = top + height;
   // The image covers its box; rounding the box may crop at most a pixel of it.
@@ -165,7 +166,8 @@ function place(rec, left, top, width, height) {
   is = img.style;
   is.width = px(iw);
   is.height = px(ih);
-  is.maxWidth = 'none';
+  if (!rec.sized) is.maxWidth = 'none';
+  rec.sized = true;
   is.marginLeft = px(-iw / 2);
   is.marginTop = px(-ih / 2);
 }
@@ -204,8 +206,9 @@ function showSpinner(g) {
 // then the geometry, then all writes, so that a pass costs the browser one reflow.
 // A full pass starts from the first row; otherwise closed rows stay and only the open
 // last row and what follows it are laid out.
-function layout(g, full) {
-  var el = g.el, o = g.o, recs = g.recs, W = el.clientWidth;
+function layout(g, full, W) {
+  var el = g.el, o = g.o, recs = g.recs;
+  if (W == null) W = el.clientWidth;
   var border = o.border < 0 ? o.margins : o.border, cap = parseMax(o.maxRowHeight);
   var idx = [], ratios = [], gone = [], pending = false, out, res, i, j, rec, height;
   if (W != g.width) full = true;
@@ -255,7 +258,8 @@ function layout(g, full) {
   }
   if (idx.length > res.closed) g.open = idx[res.closed];
   else if (pending) g.open = i;
-  if (full) for (; i < recs.length; i++) if (recs[i].placed) hide(recs[i]);
+  // Entries not reached yet: new ones, and after a full pass those placed by an earlier one.
+  for (; i < recs.length; i++) hide(recs[i]);
   g.y = res.y;
   el.style.height = px(height + (pending ? SPINNER_ROOM : 0));
   reveal(g);
@@ -323,8 +327,10 @@ function shuffle(el) {
 }
 
 function start(el, options) {
-  var g = $.data(el, NAME);
+  var g = $.data(el, NAME), width;
   if (!g) {
+    // Read before the first write, so that the page's own layout, already done, is used.
+    width = el.clientWidth;
     g = { el: el, o: DEFAULTS, recs: [], open: 0, y: 0, width: -1 };
     $.data(el, NAME, g);
     g.o = mergeOptions(DEFAULTS, options);
@@ -335,7 +341,7 @@ function start(el, options) {
   collect(g, false);
   setCaptions(g);
   scan(g);
-  layout(g, true);
+  layout(g, true, width);
   poll(g);
 }
 

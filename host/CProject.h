@@ -1,0 +1,71 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/CExtensionModule.h"
+
+// One page of the site, as the site structure names it.
+struct CProjectPage
+{
+    CString m_strName;
+    // The page's file in the published folder: a plain file name ending in ".html" or ".htm".
+    CString m_strUrl;
+};
+
+// The host's project: the site and every gallery placed on its pages. The galleries' settings
+// live only in their extension objects; the file keeps each one's record exactly as the object
+// stored it.
+class CProject
+{
+public:
+    struct Gallery
+    {
+        CString m_strId;
+        RECT m_rcObject{};
+        // Host data kept after the record: the url of the page the gallery sits on.
+        CString m_strPage;
+        CExtensionModule::ObjectPtr m_pObject;
+    };
+
+    explicit CProject(const CExtensionModule& module);
+
+    // The default folder map and an empty site, as "swhost new" starts from.
+    void SetDefaults();
+
+    // Reads a project; on failure error names the file and what is wrong with it, and the
+    // project is left empty.
+    bool Load(const std::string& path, std::string& error);
+    // Writes the project atomically: the file on disk is either the old or the new one.
+    bool Save(const std::string& path, std::string& error) const;
+    std::vector<BYTE> ToBytes() const;
+
+    // The pages of the site structure, in document order; false and error when the structure
+    // is not well-formed or a page has no usable url.
+    bool GetPages(std::vector<CProjectPage>& pages, std::string& error) const;
+
+    // A gallery by its id, or by its number counted from 1; null when there is none.
+    Gallery* FindGallery(const std::string& idOrNumber);
+    Gallery& AddGallery(const CString& id, const CString& page, const RECT& rc);
+
+    // Hands the object the site's folders and structure, as after creating or loading it.
+    void Configure(CSitewrightExtension& object) const;
+
+    // The publish sub-folder of a file's extension by the folder map (the last match wins),
+    // in lower case; empty when the map names none.
+    CString GetPublishSubFolder(const CString& fileName) const;
+
+    CString m_strTitle;
+    CString m_strSiteStructure;
+    CStringArray m_arrPublishFolders;
+    CString m_strSharedFolder;
+    std::vector<Gallery> m_galleries;
+
+private:
+    bool Parse(const std::vector<BYTE>& bytes, std::string& why);
+
+    const CExtensionModule& m_module;
+};
+
+// An id usable both as an element id and inside a jQuery selector.
+bool IsValidObjectId(const std::string& id);

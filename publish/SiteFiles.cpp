@@ -1,0 +1,143 @@
+#include "publish/SiteFiles.h"
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "core/RowquiltModule.h"
+#include "platform/CFile.h"
+#include "platform/CFileFind.h"
+#include "platform/FileSystem.h"
+#include "platform/Resources.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+// Folders already on the way down, and the destination itself: a folder that links back to one
+// of them (or a destination inside the package) would otherwise be copied into itself without end.
+using FolderChain = std::vector<fs::path>;
+
+fs::path RealFolder(const CString& path)
+{
+    std::error_code ec;
+    fs::path real = fs::canonical(fs::path(path.ToUtf8()), ec);
+    return ec ? fs::path() : real;
+}
+
+bool OnChain(const FolderChain& chain, const fs::path& folder)
+{
+    if (folder.empty())
+        return false;
+    for (const fs::path& seen : chain)
+        if (seen == folder)
+            return true;
+    return false;
+}
+
+void CopyTree(const CString& source, const CString& name, const CString& parent, FolderChain& chain)
+{
+    const fs::path real = RealFolder(source);
+    if (OnChain(chain, real))
+        return;
+    const CString target = parent + name + u"/";
+    CreateFolderChain(target);
+    chain.push_back(real);
+    CFileFind finder;
+    BOOL more = finder.FindFile(source + u"/*.*");
+    while (more)
+    {
+        more = finder.FindNextFile();
+        if (finder.IsDots())
+            continue;
+        if (finder.IsDirectory())
+            CopyTree(finder.GetFilePath(), finder.GetFileName(), target, chain);
+        else
+            CopyFileW(finder.GetFilePath(), target + finder.GetFileName(), FALSE);
+    }
+    chain.pop_back();
+}
+} // namespace
+
+void CreateFolderChain(const CString& path)
+{
+    const std::u16string& text = path.Str();
+    for (std::size_t slash = text.find(u'/', 1); slash != text.npos;
+         slash = text.find(u'/', slash + 1))
+        CreateDirectoryW(CString(std::u16string_view(text).substr(0, slash)), nullptr);
+    CreateDirectoryW(path, nullptr);
+}
+
+void CopyLightboxFolder(const CString& pattern, const CString& destination)
+{
+    CFileFind finder;
+    BOOL more = finder.FindFile(pattern);
+    if (!more)
+        return;
+    FolderChain chain{RealFolder(destination)};
+    while (more)
+    {
+        more = finder.FindNextFile();
+        if (finder.IsDots())
+            continue;
+        const CString name = finder.GetFileName();
+        if (finder.IsDirectory())
+            CopyTree(finder.GetFilePath(), name, destination, chain);
+        else if (name != u"lightbox.ini")
+            CopyFileW(finder.GetFilePath(), destination + name, FALSE);
+    }
+}
+
+void CopyFolderTree(const CString& source, const CString& name, const CString& parent)
+{
+    FolderChain chain{RealFolder(parent + name)};
+    CopyTree(source, name, parent, chain);
+}
+
+int WriteResourceFile(LPCWSTR name, LPCWSTR type, const CString& folder)
+{
+    const HMODULE module = RowquiltModule();
+    const HRSRC resource = FindResourceW(module, name, type);
+    const HGLOBAL loaded = resource ? LoadResource(module, resource) : nullptr;
+    const BYTE* bytes = loaded ? static_cast<const BYTE*>(LockResource(loaded)) : nullptr;
+    if (!bytes)
+        return 1;
+    const DWORD size = SizeofResource(module, resource);
+
+    CString fileName(name);
+    fileName.MakeLower();
+    CString path(folder);
+    path.TrimRight(u'/');
+    path += u'/';
+    path += fileName;
+    // Written beside the file and moved over it, so that a page never gets a cut-off script.
+    const CString partial = path + u".part";
+    bool written = false;
+    CFile file;
+    if (file.Open(partial, CFile::modeCreate | CFile::modeWrite))
+    {
+        try
+        {
+            file.Write(bytes, UINT(size));
+            file.Flush();
+            file.Close();
+            written = true;
+        }
+        catch (const CException&)
+        {
+        }
+    }
+    if (written)
+    {
+        std::error_code ec;
+        fs::rename(fs::path(partial.ToUtf8()), fs::path(path.ToUtf8()), ec);
+        written = !ec;
+    }
+    if (!written)
+    {
+        std::error_code ignored;
+        fs::remove(fs::path(partial.ToUtf8()), ignored);
+    }
+    FreeResource(loaded);
+    return written ? 1 : 0;
+}

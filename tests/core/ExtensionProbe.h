@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/CSitewrightExtension.h"
+
+// The extension object with its protected members opened to the tests.
+class CExtensionProbe : public CSitewrightExtension
+{
+public:
+#define ROWQUILT_EXPOSE_FIELD(member, kind) using CSitewrightExtension::member;
+    ROWQUILT_SETTINGS_RECORD(ROWQUILT_EXPOSE_FIELD)
+#undef ROWQUILT_EXPOSE_FIELD
+    using CSitewrightExtension::GetPublishRoot;
+    using CSitewrightExtension::GetPublishSubFolder;
+    using CSitewrightExtension::GetSharedFolder;
+    using CSitewrightExtension::m_arrPublishFolders;
+    using CSitewrightExtension::m_rcObject;
+    using CSitewrightExtension::m_strRootFolder;
+    using CSitewrightExtension::m_strSharedFolder;
+    using CSitewrightExtension::m_xmlSiteStructure;
+
+    // The record's values in stream order, each as readable text, for whole-record comparisons.
+    std::vector<std::string> FieldTexts() const
+    {
+        std::vector<std::string> out;
+#define ROWQUILT_FIELD_TEXT(member, kind) out.push_back(Text(member));
+        ROWQUILT_SETTINGS_RECORD(ROWQUILT_FIELD_TEXT)
+#undef ROWQUILT_FIELD_TEXT
+        return out;
+    }
+
+    static std::string Text(int v) { return std::to_string(v); }
+    static std::string Text(COLORREF v) { return "#" + std::to_string(v); }
+    static std::string Text(const CString& v) { return "\"" + v.ToUtf8() + "\""; }
+    static std::string Text(const CStringArray& v)
+    {
+        std::string s = "[";
+        for (const CString& e : v)
+            s += Text(e) + ",";
+        return s + "]";
+    }
+};

@@ -1,0 +1,82 @@
+// npm run bench: the plugin against Flickr's justified-layout in one headless Chromium run.
+// Figures are medians; the ratios are what the goals are about.
+import fs from 'node:fs';
+import zlib from 'node:zlib';
+import { build } from 'esbuild';
+import { startServer } from '../test/server.js';
+import { launch } from '../test/browser.js';
+
+const bundle = await build({
+  entryPoints: [new URL('./entry.js', import.meta.url).pathname],
+  bundle: true,
+  format: 'iife',
+  write: false,
+  logLevel: 'warning'
+});
+const clsPage = () => {
+  let seed = 11, links = '';
+  for (let i = 0; i < 1000; i++) {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    const w = 80 + (seed % 320), h = 80 + (Math.floor(seed / 1000) % 220), delay = seed % 100;
+    links += `<a href="#${i}"><img src="/img/${w}/${h}.png?delay=${delay}&c=${['4488cc', 'cc8844', '44aa66'][i % 3]}" alt=""></a>`;
+  }
+  return { type: 'text/html', body: fs.readFileSync(new URL('./cls.html', import.meta.url), 'utf8').replace('GALLERY', links) };
+};
+const server = await startServer({
+  '/bench.js': () => ({ type: 'text/javascript', body: bundle.outputFiles[0].text }),
+  '/bench/cls-page.html': clsPage
+});
+const browser = await launch(server.origin);
+const rows = [];
+const ms = (v) => (v < 1 ? v.toFixed(3) : v < 100 ? v.toFixed(2) : v.toFixed(0)) + ' ms';
+const add = (what, ours, base, goal) => rows.push([what, ours, base, goal]);
+
+try {
+  const page = await browser.context.newPage();
+  page.setDefaultTimeout(120000);
+  await page.goto(`${server.origin}/bench/bench.html`);
+
+  for (const [n, reps, baseReps] of [[1000, 21, 11], [10000, 11, 5], [100000, 7, 1]]) {
+    const r = await page.evaluate(([n, a, b]) => measure.geometry(n, a, b), [n, reps, baseReps]);
+    add(`geometry, ${n} entries`, ms(r.ours), ms(r.base), `${(r.ours / r.base).toFixed(4)}×${n == 100000 ? `; ${r.ours < 100 ? 'under' : 'OVER'} 100 ms` : ''}`);
+  }
+
+  const f = await page.evaluate(() => measure.firstLayout(1000, 9));
+  add('first layout, 1,000 known sizes: script', ms(f.ours[0]), ms(f.base[0]), `${(f.ours[0] / f.base[0]).toFixed(2)}×`);
+  add('first layout: browser layout after it', ms(f.ours[1]), ms(f.base[1]), `${(f.ours[1] / f.base[1]).toFixed(2)}×`);
+  const fo = f.ours[0] + f.ours[1], fb = f.base[0] + f.base[1];
+  add('first layout: total', ms(fo), ms(fb), `${(fo / fb).toFixed(2)}× (goal ≤ 1.0×)`);
+
+  const z = await page.evaluate(() => measure.resize(1000, 9));
+  add('re-layout 1200 → 900 px: script', ms(z.ours[0]), ms(z.base[0]), `${(z.ours[0] / z.base[0]).toFixed(2)}×`);
+  add('re-layout: browser layout after it', ms(z.ours[1]), ms(z.base[1]), `${(z.ours[1] / z.base[1]).toFixed(2)}×`);
+  const zo = z.ours[0] + z.ours[1], zb = z.base[0] + z.base[1];
+  add('re-layout: total', ms(zo), ms(zb), `${(zo / zb).toFixed(2)}× (goal ≤ 1.0×)`);
+
+  const nr = await page.evaluate(() => measure.noRewind(1000, 9));
+  add('norewind, 10 appended to 1,000 (vs. 10 alone)', ms(nr.ours), ms(nr.alone), `${(nr.ours / nr.alone).toFixed(2)}× (goal ≤ 3×)`);
+  await page.close();
+
+  const cls = await browser.context.newPage();
+  await cls.goto(`${server.origin}/bench/cls-page.html`, { waitUntil: "domcontentloaded" });
+  await cls.waitForFunction(() => shift.done, null, { timeout: 60000 });
+  await cls.waitForTimeout(1000);
+  const s = await cls.evaluate(() => shift);
+  add('layout shift, 1,000 images arriving', s.total.toFixed(4) + ` (${s.count} shifts)`, '', s.total < 0.05 ? 'goal < 0.05 met' : 'goal < 0.05 MISSED');
+  await cls.close();
+} finally {
+  await browser.close();
+  await server.close();
+}
+
+const file = fs.readFileSync(new URL('../dist/jquery.rowquilt.min.js', import.meta.url));
+const gz = zlib.gzipSync(file, { level: 9 }).length;
+add('minified size', `${file.length} B`, '', file.length < 8192 ? 'goal < 8 KB met' : 'goal < 8 KB MISSED');
+add('gzip size', `${gz} B`, '', gz < 3072 ? 'goal < 3 KB met' : 'goal < 3 KB MISSED');
+
+const head = ['measure', 'rowquilt', 'baseline', 'ratio / goal'];
+const width = head.map((h, i) => Math.max(h.length, ...rows.map((r) => String(r[i]).length)));
+const line = (r) => '| ' + r.map((c, i) => String(c).padEnd(width[i])).join(' | ') + ' |';
+console.log(line(head));
+console.log('|' + width.map((w) => '-'.repeat(w + 2)).join('|') + '|');
+for (const r of rows) console.log(line(r));
