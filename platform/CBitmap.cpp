@@ -21,7 +21,7 @@ HBITMAP LoadBitmapW(HMODULE module, LPCWSTR name)
 
 BOOL DeleteObject(HBITMAP bitmap)
 {
-    if (!bitmap)
+    if (!bitmap || bitmap->selectCount > 0 || bitmap->stock)
         return FALSE;
     delete bitmap;
     return TRUE;

@@ -257,10 +257,14 @@ void AppendFormatted(std::u16string& out, const char16_t* fmt, va_list args)
 
 namespace platform
 {
+// QChar leaves a character unchanged when its full mapping takes several characters, also where
+// the simple mapping has a single one; those few are mapped here.
 char32_t ToLower(char32_t cp)
 {
     if (cp < 0x80)
         return (cp >= U'A' && cp <= U'Z') ? cp + 32 : cp;
+    if (cp == 0x0130)
+        return U'i';
     return QChar::toLower(cp);
 }
 
@@ -268,6 +272,11 @@ char32_t ToUpper(char32_t cp)
 {
     if (cp < 0x80)
         return (cp >= U'a' && cp <= U'z') ? cp - 32 : cp;
+    if ((cp >= 0x1F80 && cp <= 0x1F87) || (cp >= 0x1F90 && cp <= 0x1F97) ||
+        (cp >= 0x1FA0 && cp <= 0x1FA7))
+        return cp + 8;
+    if (cp == 0x1FB3 || cp == 0x1FC3 || cp == 0x1FF3)
+        return cp + 9;
     return QChar::toUpper(cp);
 }
 

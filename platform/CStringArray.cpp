@@ -41,10 +41,12 @@ void CStringArray::Serialize(CArchive& ar)
         return;
     }
     const ULONGLONG count = ar.ReadCount();
-    // Every entry takes at least one byte. A count within the bytes left (or one that only
-    // shrinks the list) sizes the list at once; a larger one cannot be honest, so the list grows
-    // only as entries really arrive and a forged count ends at the end of data.
-    if (count <= ar.GetRemaining() || count <= m_items.size())
+    // Every entry takes at least one byte. A count within the bytes left, one of the short form
+    // (cheap to hold even when the record turns out cut) or one that only shrinks the list sizes
+    // the list at once. A larger one cannot be honest, so the list then grows only as entries
+    // really arrive and a forged count ends at the end of data.
+    constexpr ULONGLONG kAlwaysSized = 0xFFFF;
+    if (count <= std::max(ar.GetRemaining(), kAlwaysSized) || count <= m_items.size())
     {
         if (count > ULONGLONG(INT32_MAX))
             AfxThrowMemoryException();

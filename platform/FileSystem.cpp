@@ -46,11 +46,20 @@ BOOL CopyFileW(LPCWSTR source, LPCWSTR target, BOOL failIfExists)
         ::close(in);
         return FALSE;
     }
-    const int out = ::open(to.c_str(),
-                           O_WRONLY | O_CREAT | O_CLOEXEC | (failIfExists ? O_EXCL : O_TRUNC),
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (failIfExists ? O_EXCL : 0),
                            st.st_mode & 0777);
     if (out < 0)
     {
+        ::close(in);
+        return FALSE;
+    }
+    // The target is emptied only once it is known not to be the source itself (the same path, a
+    // link or a hard link), which truncating would destroy.
+    struct stat existing{};
+    if (::fstat(out, &existing) != 0 ||
+        (existing.st_dev == st.st_dev && existing.st_ino == st.st_ino) || ::ftruncate(out, 0) != 0)
+    {
+        ::close(out);
         ::close(in);
         return FALSE;
     }

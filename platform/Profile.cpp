@@ -1,8 +1,11 @@
 #include "platform/Profile.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -18,6 +21,31 @@ std::u16string_view Trimmed(std::u16string_view s)
     while (!s.empty() && IsBlank(s.back()))
         s.remove_suffix(1);
     return s;
+}
+
+// Only a regular file counts: a folder or a device of that name reads as a missing file.
+bool ReadRegularFile(const std::string& path, std::string& bytes)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st{};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    char buf[16384];
+    while (ok)
+    {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+        {
+            ok = n == 0;
+            break;
+        }
+        bytes.append(buf, std::size_t(n));
+    }
+    ::close(fd);
+    return ok;
 }
 
 CString DecodeIniFile(std::string_view bytes)
@@ -95,13 +123,10 @@ DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValu
     CString value(defaultValue ? defaultValue : u"");
     if (section && key && fileName)
     {
-        std::ifstream in(CString(fileName).ToUtf8(), std::ios::binary);
-        if (in)
-        {
-            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string bytes;
+        if (ReadRegularFile(CString(fileName).ToUtf8(), bytes))
             if (auto found = platform::FindIniValue(bytes, section, key))
                 value = *found;
-        }
     }
     const DWORD n = std::min<DWORD>(DWORD(value.GetLength()), size - 1);
     std::copy_n(value.GetString(), n, buffer);

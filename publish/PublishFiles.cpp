@@ -1,11 +1,49 @@
 #include "core/CSitewrightExtension.h"
+#include "core/Lightbox.h"
+#include "core/SiteFolders.h"
+#include "platform/FileSystem.h"
+#include "publish/SiteFiles.h"
 
-int CSitewrightExtension::CopyFiles(LPCWSTR, LPCWSTR)
+CString CSitewrightExtension::PrepareImagesFolder(LPCWSTR root, LPCWSTR fileName)
 {
-    return 1;
+    CString sub = GetPublishSubFolder(fileName);
+    CreateFolderChain(CString(root) + sub);
+    if (!sub.IsEmpty())
+        sub += u'/';
+    return sub;
 }
 
-CString CSitewrightExtension::PrepareImagesFolder(LPCWSTR, LPCWSTR)
+int CSitewrightExtension::CopyFiles(LPCWSTR folder, LPCWSTR)
 {
-    return CString();
+    const CString pageFolder(folder);
+    // Without a folder every path below would start at the file system's root.
+    if (pageFolder.IsEmpty())
+        return 1;
+
+    CString path;
+    for (int i = 0; i < m_arrImages.GetSize(); ++i)
+    {
+        AfxExtractSubString(path, m_arrImages[i], 0, u'|');
+        const CString root = GetPublishRoot(pageFolder);
+        const CString sub = PrepareImagesFolder(root, path);
+        // A web address names no local file; trying it would read a path below the working folder.
+        if (IsWebAddress(path))
+            continue;
+        CopyFileW(path, root + sub + GetFileNamePart(path), FALSE);
+    }
+
+    const CString scriptFolder = pageFolder + PrepareImagesFolder(pageFolder, u"x.js");
+    WriteResourceFile(u"jquery.rowquilt.min.js", u"JS", scriptFolder);
+
+    if (m_strLightbox != u"(none)" && IsLightboxName(m_strLightbox))
+    {
+        CString destination(pageFolder);
+        destination.TrimRight(u'/');
+        destination += u'/';
+        destination += m_strLightbox;
+        destination += u'/';
+        CreateFolderChain(destination);
+        CopyLightboxFolder(GetLightboxFolder(m_strLightbox) + u"*.*", destination);
+    }
+    return 1;
 }

@@ -14,8 +14,8 @@ namespace fs = std::filesystem;
 
 namespace
 {
-// Folders already on the way down, and the destination itself: a folder that links back to one
-// of them (or a destination inside the package) would otherwise be copied into itself without end.
+// The source and target folders already on the way down: a folder that links back to one of them,
+// or a target inside the source, would otherwise be copied into itself without end.
 using FolderChain = std::vector<fs::path>;
 
 fs::path RealFolder(const CString& path)
@@ -43,6 +43,7 @@ void CopyTree(const CString& source, const CString& name, const CString& parent,
     const CString target = parent + name + u"/";
     CreateFolderChain(target);
     chain.push_back(real);
+    chain.push_back(RealFolder(target));
     CFileFind finder;
     BOOL more = finder.FindFile(source + u"/*.*");
     while (more)
@@ -55,7 +56,7 @@ void CopyTree(const CString& source, const CString& name, const CString& parent,
         else
             CopyFileW(finder.GetFilePath(), target + finder.GetFileName(), FALSE);
     }
-    chain.pop_back();
+    chain.resize(chain.size() - 2);
 }
 } // namespace
 
@@ -74,7 +75,9 @@ void CopyLightboxFolder(const CString& pattern, const CString& destination)
     BOOL more = finder.FindFile(pattern);
     if (!more)
         return;
-    FolderChain chain{RealFolder(destination)};
+    const int slash = CString(pattern).ReverseFind(u'/');
+    FolderChain chain{RealFolder(destination),
+                      RealFolder(slash >= 0 ? CString(pattern).Left(slash) : CString(u"."))};
     while (more)
     {
         more = finder.FindNextFile();
@@ -90,7 +93,7 @@ void CopyLightboxFolder(const CString& pattern, const CString& destination)
 
 void CopyFolderTree(const CString& source, const CString& name, const CString& parent)
 {
-    FolderChain chain{RealFolder(parent + name)};
+    FolderChain chain;
     CopyTree(source, name, parent, chain);
 }
 

@@ -4,13 +4,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
+build=${FUZZ_BUILD_DIR:-build-fuzz}
 bash tools/setup.sh
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DROWQUILT_FUZZ=ON -DROWQUILT_TESTS=OFF -DROWQUILT_BENCH=OFF
-cmake --build build-fuzz
-for fuzzer in build-fuzz/fuzz/fuzz_*; do
+# Only the fuzzers: the module and the host are not built with the fuzzing instrumentation.
+cmake --build "$build" --target fuzzers
+for fuzzer in "$build"/fuzz/fuzz_*; do
   name=$(basename "$fuzzer")
-  corpus=build-fuzz/corpus/$name
+  corpus=$build/corpus/$name
   mkdir -p "$corpus"
   [ -d "fuzz/seeds/$name" ] && cp -n fuzz/seeds/"$name"/* "$corpus"/ 2>/dev/null || true
   echo "== $name for ${seconds}s"

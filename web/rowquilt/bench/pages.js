@@ -155,26 +155,30 @@
     },
 
     // norewind after appending 10 entries to n, against a gallery of those 10 alone.
+    // The load-more button is pressed on a settled gallery, so the fade-in has ended.
     noRewind: function (n, reps) {
       var list = sizes(n + 10, 9), first = markup(list.slice(0, n), 0), more = markup(list.slice(n), n);
-      var ours = [], alone = [], k, g, t0, t1;
-      for (k = 0; k < reps; k++) {
-        g = fresh(first, 1200);
+      var ours = [], alone = [], k = 0;
+      function step() {
+        if (k++ >= reps) return Promise.resolve({ ours: median(ours), alone: median(alone) });
+        var g = fresh(first, 1200), t0;
         $(g).rowquilt(OPTIONS);
-        $(g).append(more);
-        g.offsetHeight;
-        t0 = performance.now();
-        $(g).rowquilt('norewind');
-        g.offsetHeight;
-        ours.push(performance.now() - t0);
+        return new Promise(function (r) { setTimeout(r, 700); }).then(function () {
+          $(g).append(more);
+          g.offsetHeight;
+          t0 = performance.now();
+          $(g).rowquilt('norewind');
+          g.offsetHeight;
+          ours.push(performance.now() - t0);
 
-        g = fresh(more, 1200);
-        t0 = performance.now();
-        $(g).rowquilt(OPTIONS);
-        g.offsetHeight;
-        alone.push(performance.now() - t0);
+          g = fresh(more, 1200);
+          t0 = performance.now();
+          $(g).rowquilt(OPTIONS);
+          g.offsetHeight;
+          alone.push(performance.now() - t0);
+        }).then(step);
       }
-      return { ours: median(ours), alone: median(alone) };
+      return step();
     }
   };
 })();

@@ -69,7 +69,7 @@ function mergeOptions(current, given) {
     v = given[k];
     if (v === undefined) v = current[k];
     else if (!VALID[k](v)) {
-      warn('option ' + k + ' cannot be ' + (typeof v == 'string' ? '"' + v + '"' : typeof v) + ', using ' + DEFAULTS[k]);
+      warn('bad ' + k + ' (' + typeof v + '), default ' + DEFAULTS[k] + ' used');
       v = DEFAULTS[k];
     }
     o[k] = v;
@@ -87,24 +87,33 @@ function isEntry(g, el) {
 
 // Takes the container's children as entries in document order; records of known elements
 // are kept so that their sizes are not asked for again.
+// Appended entries are found from the end back to the last known one, so that adding a few
+// to a long gallery costs only those few.
 function collect(g, appendOnly) {
-  var kids = g.el.children, list = appendOnly ? g.recs : [], i, el, rec, img, w, h;
+  var kids = [], list = appendOnly ? g.recs : [], el, rec, img, w, h, i;
+  if (appendOnly) {
+    for (el = g.el.lastElementChild; el && !(el[REC] && el[REC].g == g); el = el.previousElementSibling) kids.unshift(el);
+  } else {
+    g.loading = [];
+    for (i = 0; i < g.el.children.length; i++) kids.push(g.el.children[i]);
+  }
   for (i = 0; i < kids.length; i++) {
     el = kids[i];
     if (!isEntry(g, el)) continue;
     rec = el[REC];
-    if (rec && rec.g == g) {
-      if (!appendOnly) list.push(rec);
-      continue;
+    if (!rec || rec.g != g) {
+      img = el.firstElementChild;
+      if (!img || img.nodeName != 'IMG') img = el.getElementsByTagName('img')[0];
+      rec = el[REC] = { g: g, el: el, img: img, r: 0, done: false };
+      if (img) {
+        w = +img.getAttribute('width');
+        h = +img.getAttribute('height');
+        if (w > 0 && h > 0) rec.r = w / h;
+      }
     }
-    img = el.getElementsByTagName('img')[0];
-    rec = el[REC] = { g: g, el: el, img: img, r: 0, done: false };
-    if (img) {
-      w = +img.getAttribute('width');
-      h = +img.getAttribute('height');
-      if (w > 0 && h > 0) rec.r = w / h;
-    }
+    rec.i = list.length;
     list.push(rec);
+    if (!rec.done) g.loading.push(rec);
   }
   g.recs = list;
 }
@@ -112,10 +121,9 @@ function collect(g, appendOnly) {
 // Reads what the browser knows by now about the images (no style is written here).
 // Gives 2 when an entry already placed turned out broken, so everything must be laid anew.
 function scan(g) {
-  var recs = g.recs, need = 0, missing = 0, waiting = 0, i, rec, img, nw, nh;
+  var recs = g.loading, still = [], need = 0, missing = 0, i, rec, img, nw, nh;
   for (i = 0; i < recs.length; i++) {
     rec = recs[i];
-    if (rec.done) continue;
     img = rec.img;
     nw = img ? img.naturalWidth : 0;
     nh = img ? img.naturalHeight : 0;
@@ -127,15 +135,15 @@ function scan(g) {
       rec.done = true;
       if (nw && nh) rec.ok = true;
       else {
-        if (rec.placed || i < g.open) need = 2;
+        if (rec.placed || rec.i < g.open) need = 2;
         else need = need || 1;
         rec.r = -1;
       }
-    } else waiting++;
+    } else still.push(rec);
     if (!rec.r) missing++;
   }
   g.missing = missing;
-  g.waiting = waiting;
+  g.loading = still;
   return need;
 }
 
@@ -157,6 +165,10 @@ function place(rec, left, top, width, height) {
   s.width = px(width);
   s.height = px(height);
   if (rec.hidden) s.visibility = '';
+  if (!rec.shown && !rec.queued) {
+    rec.queued = true;
+    rec.g.unshown.push(rec);
+  }
   rec.hidden = false;
   rec.placed = true;
   rec.bottom = top + height;
@@ -173,14 +185,16 @@ function place(rec, left, top, width, height) {
 }
 
 function reveal(g) {
-  var recs = g.recs, i, rec;
+  var recs = g.unshown, still = [], i, rec;
   for (i = 0; i < recs.length; i++) {
     rec = recs[i];
-    if (rec.placed && rec.ok && !rec.shown) {
+    if (rec.placed && rec.ok) {
       rec.shown = true;
       rec.el.className += ' ' + VISIBLE;
-    }
+    } else if (rec.placed && !rec.done) still.push(rec);
+    else rec.queued = false;
   }
+  g.unshown = still;
 }
 
 function showSpinner(g) {
@@ -268,7 +282,7 @@ function layout(g, full, W) {
 }
 
 function poll(g) {
-  if (!g.timer && g.waiting)
+  if (!g.timer && g.loading.length)
     g.timer = setTimeout(function () {
       g.timer = 0;
       var need = scan(g);
@@ -331,7 +345,7 @@ function start(el, options) {
   if (!g) {
     // Read before the first write, so that the page's own layout, already done, is used.
     width = el.clientWidth;
-    g = { el: el, o: DEFAULTS, recs: [], open: 0, y: 0, width: -1 };
+    g = { el: el, o: DEFAULTS, recs: [], loading: [], unshown: [], open: 0, y: 0, width: -1 };
     $.data(el, NAME, g);
     g.o = mergeOptions(DEFAULTS, options);
     $(el).addClass(NAME);
@@ -361,7 +375,7 @@ $.fn[NAME] = function (arg) {
     return this;
   }
   if (arg != null && typeof arg != 'object' && typeof arg != 'string') {
-    warn('options must be an object, not ' + typeof arg);
+    warn('bad options (' + typeof arg + ')');
     arg = null;
   }
   return this.each(function () {

@@ -1,0 +1,267 @@
+#include "host/CSitePublisher.h"
+
+#include <QDir>
+#include <algorithm>
+
+#include "host/HostSupport.h"
+#include "platform/CWinApp.h"
+#include "platform/FileSystem.h"
+
+namespace
+{
+const CString kCrLf = u"\r\n";
+
+void AppendLine(CString& text, const CString& line)
+{
+    text += line;
+    text += kCrLf;
+}
+
+bool IsPlainFileName(const CString& name)
+{
+    return !name.IsEmpty() && name.Find(u'/') < 0 && name.Find(u'\\') < 0 && name != u"." &&
+           name != u"..";
+}
+
+bool IsWebAddressText(CString text)
+{
+    text.MakeLower();
+    return text.Find(u"http://") >= 0 || text.Find(u"https://") >= 0;
+}
+
+bool EndsWith(const CString& text, LPCWSTR tail)
+{
+    const CString t(tail);
+    return text.GetLength() >= t.GetLength() && text.Right(t.GetLength()) == t;
+}
+
+// Lines of a fragment without their line ends, so that tags from several galleries can be
+// compared; empty lines are dropped.
+std::vector<CString> SplitLines(const CString& text)
+{
+    std::vector<CString> lines;
+    int start = 0;
+    while (start < text.GetLength())
+    {
+        int end = text.Find(u'\n', start);
+        if (end < 0)
+            end = text.GetLength();
+        CString line = text.Mid(start, end - start);
+        line.TrimRight(u'\r');
+        if (!line.IsEmpty())
+            lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+// The fragments end their lines with CR LF; a fragment that does not end its last line gets one.
+void AppendFragment(CString& text, const CString& fragment)
+{
+    text += fragment;
+    if (!fragment.IsEmpty() && !EndsWith(fragment, u"\n"))
+        text += kCrLf;
+}
+
+CString ReplaceId(CString text, const CString& id)
+{
+    text.Replace(u"$ID$", id);
+    return text;
+}
+} // namespace
+
+CString EscapeHtml(const CString& text)
+{
+    CString out;
+    for (int i = 0; i < text.GetLength(); ++i)
+    {
+        const WCHAR c = text[i];
+        switch (c)
+        {
+        case u'&':
+            out += u"&amp;";
+            break;
+        case u'<':
+            out += u"&lt;";
+            break;
+        case u'>':
+            out += u"&gt;";
+            break;
+        case u'"':
+            out += u"&quot;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+CSitePublisher::CSitePublisher(CProject& project, const std::string& outDir)
+    : m_project(project), m_strOutDir(CString::FromUtf8(outDir))
+{
+    if (!EndsWith(m_strOutDir, u"/"))
+        m_strOutDir += u'/';
+}
+
+bool CSitePublisher::Publish(std::string& error)
+{
+    std::vector<CProjectPage> pages;
+    if (!m_project.GetPages(pages, error))
+        return false;
+    if (!QDir().mkpath(QString::fromStdU16String(m_strOutDir.Str())))
+    {
+        error = "cannot create the folder " + m_strOutDir.ToUtf8();
+        return false;
+    }
+    for (const CProject::Gallery& g : m_project.m_galleries)
+        if (std::none_of(pages.begin(), pages.end(),
+                         [&](const CProjectPage& p) { return p.m_strUrl == g.m_strPage; }))
+            m_arrWarnings.push_back("gallery " + g.m_strId.ToUtf8() + " sits on the page \"" +
+                                    g.m_strPage.ToUtf8() +
+                                    "\", which the site structure does not hold; it is not published");
+    for (const CProjectPage& page : pages)
+    {
+        std::vector<CProject::Gallery*> galleries;
+        for (CProject::Gallery& g : m_project.m_galleries)
+            if (g.m_strPage == page.m_strUrl)
+                galleries.push_back(&g);
+        // The page flows from top to bottom, so the designer's vertical order is kept.
+        std::stable_sort(galleries.begin(), galleries.end(),
+                         [](const CProject::Gallery* a, const CProject::Gallery* b) {
+                             if (a->m_rcObject.top != b->m_rcObject.top)
+                                 return a->m_rcObject.top < b->m_rcObject.top;
+                             return a->m_rcObject.left < b->m_rcObject.left;
+                         });
+        const CString text = BuildPage(page, galleries);
+        for (CProject::Gallery* g : galleries)
+        {
+            CheckImages(page, *g);
+            g->m_pObject->SetRootFolder(m_strOutDir);
+            g->m_pObject->CopyFiles(m_strOutDir, u"");
+        }
+        const std::string path = (m_strOutDir + page.m_strUrl).ToUtf8();
+        const std::string utf8 = text.ToUtf8();
+        if (!WriteFileAtomically(path, std::vector<BYTE>(utf8.begin(), utf8.end()), error))
+            return false;
+        m_arrPages.push_back(path);
+    }
+    return true;
+}
+
+void CSitePublisher::ProvideResources(const std::vector<CProject::Gallery*>& galleries, CString& head)
+{
+    CStringArray resources;
+    for (CProject::Gallery* g : galleries)
+        g->m_pObject->IncludeResource(resources);
+    const CString appFolder = AfxGetApp()->GetApplicationFolder();
+    for (const CString& name : resources)
+    {
+        if (!IsPlainFileName(name))
+        {
+            m_arrWarnings.push_back("a gallery asks for the resource \"" + name.ToUtf8() +
+                                    "\", which is no plain file name; it is left out");
+            continue;
+        }
+        const CString sub = m_project.GetPublishSubFolder(name);
+        const CString address = sub.IsEmpty() ? name : sub + u"/" + name;
+        const CString source = appFolder + name;
+        if (!platform::FileExists(source))
+        {
+            m_arrWarnings.push_back("the resource " + source.ToUtf8() +
+                                    " that a gallery asks for is not installed");
+            continue;
+        }
+        QDir().mkpath(QString::fromStdU16String((m_strOutDir + sub).Str()));
+        if (!CopyFileW(source, m_strOutDir + address, FALSE))
+            m_arrWarnings.push_back("cannot copy " + source.ToUtf8() + " to " +
+                                    (m_strOutDir + address).ToUtf8());
+        CString lower = name;
+        lower.MakeLower();
+        if (EndsWith(lower, u".js"))
+            AppendLine(head, u"<script type=\"text/javascript\" src=\"" + address + u"\"></script>");
+        else if (EndsWith(lower, u".css"))
+            AppendLine(head, u"<link rel=\"stylesheet\" href=\"" + address + u"\" type=\"text/css\">");
+    }
+}
+
+void CSitePublisher::CheckImages(const CProjectPage& page, CProject::Gallery& gallery)
+{
+    const int count = gallery.m_pObject->GetAssetCount();
+    for (int i = 0; i < count; ++i)
+    {
+        const CString file = gallery.m_pObject->GetAssetFileName(i);
+        if (IsWebAddressText(file))
+            continue;
+        if (file.IsEmpty() || !platform::FileExists(file))
+            m_arrWarnings.push_back(page.m_strUrl.ToUtf8() + ", gallery " +
+                                    gallery.m_strId.ToUtf8() + ": the image \"" + file.ToUtf8() +
+                                    "\" does not exist; the page refers to a missing file");
+    }
+}
+
+CString CSitePublisher::BuildPage(const CProjectPage& page,
+                                  const std::vector<CProject::Gallery*>& galleries)
+{
+    CString head;
+    ProvideResources(galleries, head);
+
+    // Galleries of one kind ask for the same files; each tag is included once.
+    std::vector<CString> tags;
+    CString styles, body, ready;
+    for (CProject::Gallery* g : galleries)
+    {
+        CSitewrightExtension& object = *g->m_pObject;
+        const CString& id = g->m_strId;
+        for (const CString& line : SplitLines(ReplaceId(object.GetHeaderHtml(), id)))
+            if (std::find(tags.begin(), tags.end(), line) == tags.end())
+                tags.push_back(line);
+        AppendFragment(styles, ReplaceId(object.GetCSS(), id));
+        const int width = g->m_rcObject.right - g->m_rcObject.left;
+        CString box;
+        if (width > 0)
+            box.Format(u"<div class=\"swobject\" style=\"max-width: %dpx; margin: 0 auto 16px auto;\">", width);
+        else
+            box = u"<div class=\"swobject\" style=\"margin: 0 auto 16px auto;\">";
+        AppendLine(body, box);
+        AppendFragment(body, ReplaceId(object.GetHtml(u""), id));
+        AppendLine(body, u"</div>");
+        AppendFragment(ready, ReplaceId(object.GetDocumentReadyScript(), id));
+    }
+    for (const CString& tag : tags)
+        AppendLine(head, tag);
+
+    const CString title = EscapeHtml(m_project.m_strTitle);
+    const CString pageName = EscapeHtml(page.m_strName);
+    CString html;
+    AppendLine(html, u"<!DOCTYPE html>");
+    AppendLine(html, u"<html lang=\"en\">");
+    AppendLine(html, u"<head>");
+    AppendLine(html, u"<meta charset=\"utf-8\">");
+    AppendLine(html, u"<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">");
+    AppendLine(html, u"<title>" + (pageName.IsEmpty() ? title : pageName + u" - " + title) + u"</title>");
+    // The site has no icon; this keeps browsers from asking for one.
+    AppendLine(html, u"<link rel=\"icon\" href=\"data:,\">");
+    html += head;
+    AppendLine(html, u"<style type=\"text/css\">");
+    AppendLine(html, u"body { margin: 0; padding: 16px; font-family: sans-serif; background: #f4f4f4; }");
+    AppendLine(html, u"h1.swtitle { font-size: 24px; font-weight: normal; margin: 0 0 16px 0; }");
+    html += styles;
+    AppendLine(html, u"</style>");
+    AppendLine(html, u"</head>");
+    AppendLine(html, u"<body>");
+    AppendLine(html, u"<h1 class=\"swtitle\">" + title + u"</h1>");
+    html += body;
+    if (!ready.IsEmpty())
+    {
+        AppendLine(html, u"<script type=\"text/javascript\">");
+        AppendLine(html, u"$(document).ready(function()");
+        AppendLine(html, u"{");
+        html += ready;
+        AppendLine(html, u"});");
+        AppendLine(html, u"</script>");
+    }
+    AppendLine(html, u"</body>");
+    AppendLine(html, u"</html>");
+    return html;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/CProject.h"
+
+// Publishes a project's pages into a folder: each page a complete HTML document built from its
+// galleries' fragments, then the galleries' own files written by the objects themselves.
+class CSitePublisher
+{
+public:
+    CSitePublisher(CProject& project, const std::string& outDir);
+
+    // Problems that leave the site usable (a missing image, a missing resource) go to
+    // m_arrWarnings and publishing goes on; false and error when nothing sensible can be written.
+    bool Publish(std::string& error);
+
+    // The page's text, with every "$ID$" replaced; copies the resources the galleries ask for.
+    CString BuildPage(const CProjectPage& page, const std::vector<CProject::Gallery*>& galleries);
+
+    std::vector<std::string> m_arrWarnings;
+    std::vector<std::string> m_arrPages;
+
+private:
+    void ProvideResources(const std::vector<CProject::Gallery*>& galleries, CString& head);
+    void CheckImages(const CProjectPage& page, CProject::Gallery& gallery);
+
+    CProject& m_project;
+    // Ends with "/".
+    CString m_strOutDir;
+};
+
+// Text for HTML element content and attribute values.
+CString EscapeHtml(const CString& text);

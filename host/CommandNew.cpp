@@ -1,0 +1,86 @@
+// swhost new: a project with one page and one gallery holding the given images.
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <cstdio>
+
+#include "host/CProject.h"
+#include "host/CSettingsRecord.h"
+#include "host/HostSupport.h"
+#include "platform/FileSystem.h"
+
+namespace
+{
+bool IsImageName(const QString& name)
+{
+    const QString suffix = QFileInfo(name).suffix().toLower();
+    return suffix == "gif" || suffix == "jpg" || suffix == "jpeg" || suffix == "png" || suffix == "webp";
+}
+
+// The title the Images page gives a file added with Shift held: the name after the last
+// separator, cut before its last ".".
+CString TitleFromPath(const CString& path)
+{
+    CString name = path.Mid(std::max(path.ReverseFind(u'\\'), path.ReverseFind(u'/')) + 1);
+    const int dot = name.ReverseFind(u'.');
+    return dot >= 0 ? name.Left(dot) : name;
+}
+
+int RunNew(const HostArgs& args)
+{
+    if (args.positional.empty())
+        return HostFail("new needs the project file: swhost new PROJECT [--title TEXT] IMAGE... | --images DIR");
+    const std::string path = args.positional[0];
+    if (QFileInfo::exists(QString::fromStdString(path)))
+        return HostFail(path + " already exists; swhost new does not replace a project");
+
+    std::vector<CString> images;
+    for (std::size_t i = 1; i < args.positional.size(); ++i)
+    {
+        const QFileInfo info(QString::fromStdString(args.positional[i]));
+        if (!info.isFile())
+            return HostFail("the image " + args.positional[i] + " does not exist");
+        images.push_back(CString(info.absoluteFilePath().toStdU16String()));
+    }
+    for (const std::string& dir : args.GetAll("--images"))
+    {
+        QDir folder(QString::fromStdString(dir));
+        if (!folder.exists())
+            return HostFail("the image folder " + dir + " does not exist");
+        const QFileInfoList files = folder.entryInfoList(QDir::Files, QDir::Name);
+        for (const QFileInfo& info : files)
+            if (IsImageName(info.fileName()))
+                images.push_back(CString(info.absoluteFilePath().toStdU16String()));
+    }
+    if (images.empty())
+        return HostFail("new needs at least one image: name the files or give --images DIR");
+
+    auto module = LoadModuleFor(args);
+    if (!module)
+        return 1;
+    CProject project(*module);
+    project.SetDefaults();
+    if (const std::string* title = args.Get("--title"))
+        project.m_strTitle = CString::FromUtf8(*title);
+    project.m_strSiteStructure = u"<site>\r\n   <page name=\"index\" url=\"index.html\" />\r\n</site>\r\n";
+    CProject::Gallery& gallery = project.AddGallery(u"gallery1", u"index.html", RECT{0, 0, 1000, 700});
+
+    // The entries reach the object the way every setting does: through its own record.
+    CSettingsRecord record = CSettingsRecord::FromBytes(StoreRecord(*gallery.m_pObject));
+    CStringArray& entries = record.m_values[std::size_t(CSettingsRecord::IndexOf("m_arrImages"))].list;
+    entries.RemoveAll();
+    for (const CString& file : images)
+        entries.Add(file + u"|" + TitleFromPath(file) + u"|||");
+    std::string error;
+    if (!LoadRecord(*gallery.m_pObject, record.ToBytes(), "of the new gallery", error) ||
+        !project.Save(path, error))
+        return HostFail(error);
+    std::printf("%s: one page, gallery gallery1 with %zu images\n", path.c_str(), images.size());
+    return 0;
+}
+
+const HostCommandRegistration kNew({"new",
+                                    "new PROJECT [--title TEXT] IMAGE... | --images DIR\n"
+                                    "         a project with one page and one gallery of the images",
+                                    {}, RunNew});
+} // namespace

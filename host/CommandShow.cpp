@@ -1,0 +1,103 @@
+// swhost show: a project's pages, galleries, images and settings, for people to read.
+#include <cstdio>
+
+#include "host/CProject.h"
+#include "host/CSettingsRecord.h"
+#include "host/HostSupport.h"
+
+namespace
+{
+std::string Quoted(const CString& text)
+{
+    std::string out = "\"";
+    for (char c : text.ToUtf8())
+    {
+        if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '"' || c == '\\')
+            out += std::string("\\") + c;
+        else
+            out += c;
+    }
+    return out + "\"";
+}
+
+void PrintEntry(int number, const CString& entry)
+{
+    static const char* const kFields[] = {"title", "description", "url", "target"};
+    CString file;
+    AfxExtractSubString(file, entry, 0, u'|');
+    std::printf("      %2d. %s\n", number, file.ToUtf8().c_str());
+    for (int k = 1; k <= 4; ++k)
+    {
+        CString field;
+        AfxExtractSubString(field, entry, k, u'|');
+        if (!field.IsEmpty())
+            std::printf("          %-12s %s\n", kFields[k - 1], Quoted(field).c_str());
+    }
+}
+
+int RunShow(const HostArgs& args)
+{
+    if (args.positional.size() != 1)
+        return HostFail("show needs the project file: swhost show PROJECT");
+    auto module = LoadModuleFor(args);
+    if (!module)
+        return 1;
+    CProject project(*module);
+    std::string error;
+    if (!project.Load(args.positional[0], error))
+        return HostFail(error);
+    std::printf("project        %s\n", args.positional[0].c_str());
+    std::printf("title          %s\n", Quoted(project.m_strTitle).c_str());
+    std::printf("shared folder  %s\n", Quoted(project.m_strSharedFolder).c_str());
+    std::printf("folder map    ");
+    for (const CString& entry : project.m_arrPublishFolders)
+        std::printf(" %s", entry.ToUtf8().c_str());
+    std::printf("\npages\n");
+    std::vector<CProjectPage> pages;
+    if (project.GetPages(pages, error))
+        for (const CProjectPage& p : pages)
+            std::printf("   %-20s %s\n", p.m_strUrl.ToUtf8().c_str(), Quoted(p.m_strName).c_str());
+    else
+        std::printf("   (%s)\n", error.c_str());
+    for (std::size_t i = 0; i < project.m_galleries.size(); ++i)
+    {
+        const CProject::Gallery& g = project.m_galleries[i];
+        const RECT& rc = g.m_rcObject;
+        std::printf("gallery %zu      %s on %s, rectangle (%d, %d) - (%d, %d)\n", i + 1,
+                    g.m_strId.ToUtf8().c_str(), g.m_strPage.ToUtf8().c_str(), int(rc.left),
+                    int(rc.top), int(rc.right), int(rc.bottom));
+        const CSettingsRecord record = CSettingsRecord::FromBytes(StoreRecord(*g.m_pObject));
+        for (std::size_t f = 0; f < CSettingsRecord::FieldCount(); ++f)
+        {
+            const CSettingsRecord::Value& v = record.m_values[f];
+            const char* name = kSettingsRecordFields[f].name;
+            switch (kSettingsRecordFields[f].kind)
+            {
+            case RecordKind::Int32:
+                std::printf("   %-24s %d\n", name, v.number);
+                break;
+            case RecordKind::Colour:
+                std::printf("   %-24s #%02X%02X%02X\n", name, unsigned(v.number) & 0xFF,
+                            (unsigned(v.number) >> 8) & 0xFF, (unsigned(v.number) >> 16) & 0xFF);
+                break;
+            case RecordKind::Text:
+                std::printf("   %-24s %s\n", name, Quoted(v.text).c_str());
+                break;
+            case RecordKind::List:
+                std::printf("   %-24s %d images\n", name, v.list.GetSize());
+                for (int k = 0; k < v.list.GetSize(); ++k)
+                    PrintEntry(k + 1, v.list[k]);
+                break;
+            }
+        }
+    }
+    return 0;
+}
+
+const HostCommandRegistration kShow({"show", "show PROJECT   the project's pages, galleries, images and settings",
+                                     {}, RunShow});
+} // namespace

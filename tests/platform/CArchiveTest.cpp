@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include "platform/CArchive.h"
+#include "platform/CStringArray.h"
+
+namespace
+{
+using Bytes = std::vector<BYTE>;
+
+template <typename Fn> Bytes Stored(Fn write)
+{
+    CMemFile file;
+    CArchive ar(&file, CArchive::store);
+    write(ar);
+    ar.Close();
+    return file.Data();
+}
+
+CString LoadText(const Bytes& bytes)
+{
+    CMemFile file(bytes);
+    CArchive ar(&file, CArchive::load);
+    CString s(u"stale");
+    ar >> s;
+    EXPECT_EQ(ar.GetPosition(), bytes.size()) << "reads exactly the stored bytes";
+    return s;
+}
+
+Bytes Prefix(const Bytes& bytes, std::size_t n)
+{
+    return Bytes(bytes.begin(), bytes.begin() + long(std::min(n, bytes.size())));
+}
+} // namespace
+
+// Each length form at its boundaries, as written and read back.
+TEST(CArchive, TextLengthForms)
+{
+    struct Case
+    {
+        std::size_t length;
+        Bytes prefix;
+    };
+    const Case cases[] = {
+        {0, {0xFF, 0xFE, 0xFF, 0x00}},
+        {1, {0xFF, 0xFE, 0xFF, 0x01}},
+        {254, {0xFF, 0xFE, 0xFF, 0xFE}},
+        {255, {0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0x00}},
+        {256, {0xFF, 0xFE, 0xFF, 0xFF, 0x00, 0x01}},
+        {0xFFFD, {0xFF, 0xFE, 0xFF, 0xFF, 0xFD, 0xFF}},
+        {0xFFFE, {0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0x00, 0x00}},
+        {0x10000, {0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x01, 0x00}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.length);
+        std::u16string text(c.length, u'x');
+        for (std::size_t i = 0; i < text.size(); ++i)
+            text[i] = char16_t(0x20 + i % 0xD000);
+        const Bytes bytes = Stored([&](CArchive& ar) { ar << CString(text); });
+        ASSERT_EQ(bytes.size(), c.prefix.size() + 2 * c.length);
+        EXPECT_EQ(Prefix(bytes, c.prefix.size()), c.prefix);
+        if (!text.empty())
+        {
+            EXPECT_EQ(bytes[c.prefix.size()], BYTE(text[0]));
+        }
+        EXPECT_EQ(LoadText(bytes), CString(text));
+    }
+}
+
+TEST(CArchive, ReadsEightBitTextsAsWindows1252)
+{
+    EXPECT_EQ(LoadText({0x05, 'A', 'r', 'i', 'a', 'l'}), u"Arial");
+    EXPECT_EQ(LoadText({0x00}), u"");
+    EXPECT_EQ(LoadText({0x06, 0x80, 0x9F, 0xE4, 0x81, 0x8A, 0xFF}),
+              u"\u20ac\u0178\u00e4\u0081\u0160\u00ff");
+    Bytes longForm = {0xFF, 0x00, 0x01};
+    longForm.resize(3 + 256, 'z');
+    EXPECT_EQ(LoadText(longForm), CString(u'z', 256));
+    EXPECT_EQ(LoadText({0xFF, 0xFF, 0xFF, 0x02, 0x00, 0x00, 0x00, 'o', 'k'}), u"ok");
+    EXPECT_EQ(LoadText({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0, 0, 0, 0, 0, 'o', 'k'}), u"ok");
+}
+
+TEST(CArchive, ShortTextRaisesEndOfDataAndKeepsTheOldValue)
+{
+    const Bytes bytes = Stored([](CArchive& ar) { ar << CString(u"hello world"); });
+    for (std::size_t cut = 0; cut < bytes.size(); ++cut)
+    {
+        SCOPED_TRACE(cut);
+        CMemFile file(Prefix(bytes, cut));
+        CArchive ar(&file, CArchive::load);
+        CString s(u"old");
+        try
+        {
+            ar >> s;
+            ADD_FAILURE();
+        }
+        catch (const CArchiveException& e)
+        {
+            EXPECT_EQ(e.m_cause, CArchiveException::endOfFile);
+        }
+        EXPECT_EQ(s, u"old");
+    }
+}
+
+TEST(CArchive, CountForms)
+{
+    struct Case
+    {
+        ULONGLONG count;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {0, {0, 0}},
+        {0xFFFE, {0xFE, 0xFF}},
+        {0xFFFF, {0xFF, 0xFF, 0xFF, 0xFF, 0, 0}},
+        {0xFFFFFFFE, {0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF}},
+        {0xFFFFFFFF, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.count);
+        EXPECT_EQ(Stored([&](CArchive& ar) { ar.WriteCount(c.count); }), c.bytes);
+        CMemFile file(c.bytes);
+        CArchive ar(&file, CArchive::load);
+        EXPECT_EQ(ar.ReadCount(), c.count);
+    }
+}
+
+TEST(CArchive, ListOfTheLongCountFormRoundTrips)
+{
+    CStringArray list;
+    list.SetSize(0xFFFF);
+    list.SetAt(0xFFFE, u"last");
+    const Bytes bytes = Stored([&](CArchive& ar) { list.Serialize(ar); });
+    EXPECT_EQ(Prefix(bytes, 6), (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00}));
+    CMemFile file(bytes);
+    CArchive ar(&file, CArchive::load);
+    CStringArray back;
+    back.Add(u"dropped");
+    back.Serialize(ar);
+    EXPECT_EQ(back, list);
+}
+
+TEST(CArchive, ListLoadReplacesAndDropsEntries)
+{
+    CStringArray stored;
+    stored.Add(u"one");
+    stored.Add(u"two");
+    const Bytes bytes = Stored([&](CArchive& ar) { stored.Serialize(ar); });
+    CStringArray list;
+    for (const char16_t* s : {u"a", u"b", u"c", u"d"})
+        list.Add(s);
+    CMemFile file(bytes);
+    CArchive ar(&file, CArchive::load);
+    list.Serialize(ar);
+    EXPECT_EQ(list, stored);
+}
+
+TEST(CArchive, DirectionIsEnforced)
+{
+    CMemFile file;
+    CArchive ar(&file, CArchive::store);
+    BYTE b = 0;
+    EXPECT_THROW(ar >> b, CArchiveException);
+    CMemFile in(Bytes{1, 2});
+    CArchive load(&in, CArchive::load);
+    EXPECT_THROW(load << b, CArchiveException);
+}
+
+// Buffer boundaries of the archive do not change what is read.
+TEST(CArchive, LargeRecordsCrossTheBuffer)
+{
+    CStringArray list;
+    for (int i = 0; i < 3000; ++i)
+        list.Add(CString(char16_t(u'a' + i % 26), 1 + i % 300));
+    list.Add(CString(u'L', 200000));
+    const Bytes bytes = Stored([&](CArchive& ar) { list.Serialize(ar); ar << 7; });
+    CMemFile file(bytes);
+    CArchive ar(&file, CArchive::load);
+    CStringArray back;
+    back.Serialize(ar);
+    int tail = 0;
+    ar >> tail;
+    EXPECT_EQ(back, list);
+    EXPECT_EQ(tail, 7);
+}

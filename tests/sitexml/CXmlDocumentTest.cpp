@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include "sitexml/CXmlDocument.h"
+#include "tests/support/TestSupport.h"
+
+namespace
+{
+// The tree as one line: name{key=value,...}(children...), for whole-tree comparisons.
+std::string Shape(CXmlElement& e)
+{
+    std::string s = e.m_strName.ToUtf8();
+    if (!e.m_attributes.empty())
+    {
+        s += "{";
+        for (const auto& [key, value] : e.m_attributes)
+            s += CString(key).ToUtf8() + "=" + value.ToUtf8() + ";";
+        s += "}";
+    }
+    if (CXmlElement* child = e.GetFirstChild())
+    {
+        s += "(";
+        for (; child; child = e.GetNextChild())
+            s += Shape(*child) + ",";
+        s += ")";
+    }
+    return s;
+}
+
+std::string Parsed(const char16_t* xml)
+{
+    CXmlDocument doc;
+    doc.Parse(xml);
+    return Shape(doc.m_root);
+}
+} // namespace
+
+TEST(SiteXml, ScannerRules)
+{
+    struct Case
+    {
+        const char16_t* xml;
+        const char* shape;
+    };
+    const Case cases[] = {
+        {u"", ""},
+        {nullptr, ""},
+        {u"just text", ""},
+        {u"<?xml version=\"1.0\"?>\r\n<!-- a comment -->\r\n<site><page name=\"Home\"/></site>",
+         "site(page{name=Home;},)"},
+        {u"<site><folder name=\"Docs\"><page name=\"Intro\" url=\"docs/intro.html\"/></folder>"
+         u"<page name=\"Home\" url=\"index.html\"></page></site>",
+         "site(folder{name=Docs;}(page{name=Intro;url=docs/intro.html;},),page{name=Home;url=index.html;},)"},
+        // End tags are not matched: a wrong name still closes, and at the root nothing happens.
+        {u"<a><b></wrong><c/></a></a></a><d/>", "a(b,c,d,)"},
+        // Two top-level elements: the second hangs below the first.
+        {u"<first/><second/>", "first(second,)"},
+        {u"<p name=\"a &amp; b\"/>", "p{name=a &amp; b;}"},
+        {u"<r><p name='single' url=\"u.html\"/></r>", "r(p{name=u.html;},)"},
+        {u"<r><p name=\"one\" name=\"two\"/></r>", "r(p{name=two;},)"},
+        {u"<r><p\tname=\"x\"/></r>", "r(p\tname=\"x\",)"},
+        {u"<r><p name=\"open/></r>", "r(p{name=open;},)"},
+        {u"<r><p name=\"no close></p></r>", "r(p{name=no close;},)"},
+        {u"<r><p stray name = \"v\" /></r>", "r(p{stray name=v;},)"},
+        {u"<r><p name=unquoted url=\"u\"/></r>", "r(p{name=u;},)"},
+        {u"<r><p name=/></r>", "r(p{name=;},)"},
+        {u"<r><p a=\"\"\"x\"/></r>", "r(p{a=;},)"},
+        {u"<r><p   name=\"spaced\"   /></r>", "r(p{name=spaced;},)"},
+        // A ">" outside any tag opens a nameless element; "<>" too.
+        {u"<r>a > b</r>", "r(,)"},
+        {u"> <r/>", "r"},
+        {u"<><r/>", "r"},
+        {u"<r><></r>", "r(,)"},
+        // "</>" is an empty-element end tag: it opens a nameless child and closes it at once.
+        {u"<r></></r>", "r(,)"},
+        // A stray "<" inside a tag is dropped from the content; "<!" after one skips.
+        {u"<r><a<b/></r>", "r(ab,)"},
+        {u"<r><x <!y>z</r>", "r"},
+        // A CDATA section is skipped only up to its first ">"; the "]]>" after it is character data
+        // whose ">" opens a nameless element.
+        {u"<r><![CDATA[<page name=\"hidden\"/>]]></r>", "r(,)"},
+        {u"<r><!DOCTYPE x><?pi ?><p/></r>", "r(p,)"},
+        {u"<r><p/ ></r>", "r(p/,)"},
+        {u"<r><p name=\"x\"/ ></r>", "r(p{name=x;},)"},
+        {u"<r><p/></r><late/>", "r(p,late,)"},
+        {u"<Folder NAME=\"x\"/>", "Folder{NAME=x;}"},
+        {u"<r", ""},
+        {u"<r><p name=\"x\"", "r"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Parsed(c.xml), c.shape) << (c.xml ? CString(c.xml).ToUtf8() : "(null)");
+}
+
+TEST(SiteXml, FindElementByName)
+{
+    CXmlDocument doc;
+    doc.Parse(u"<site name=\"RootName\"><folder name=\"Docs\"><page name=\"Intro\" url=\"i.html\"/>"
+              u"<other><page name=\"Deep\"/></other></folder><page name=\"Home\"/>"
+              u"<page name=\"intro\" url=\"second.html\"/></site>");
+    CXmlElement* intro = doc.FindElementByName(u"intro");
+    ASSERT_NE(intro, nullptr);
+    EXPECT_EQ(intro->GetAttribute(u"url"), u"i.html") << "the first in document order";
+    EXPECT_EQ(doc.FindElementByName(u"INTRO"), intro);
+    EXPECT_EQ(doc.FindElementByName(u"site"), nullptr) << "the root's tag name is no name";
+    EXPECT_EQ(doc.FindElementByName(u"RootName"), nullptr) << "the root itself is never tested";
+    ASSERT_NE(doc.FindElementByName(u"deep"), nullptr);
+    EXPECT_EQ(doc.FindElementByName(u"missing"), nullptr);
+    CXmlElement* docs = doc.FindElementByName(u"Docs");
+    ASSERT_NE(docs, nullptr);
+    EXPECT_EQ(doc.FindElementByName(u"Docs", docs), nullptr) << "start itself is not tested";
+    EXPECT_EQ(doc.FindElementByName(u"Home", docs), nullptr) << "only below start";
+    EXPECT_NE(doc.FindElementByName(u"Deep", docs), nullptr);
+    EXPECT_EQ(doc.FindElementByName(u"", nullptr)->m_strName, u"other")
+        << "an element without a name attribute has the empty name";
+    EXPECT_EQ(intro->GetAttribute(u"URL"), u"") << "keys match exactly";
+    EXPECT_EQ(intro->GetAttribute(u"missing"), u"");
+}
+
+TEST(SiteXml, ChildIterationHasOneCursorPerElement)
+{
+    CXmlDocument doc;
+    doc.Parse(u"<r><a/><b><x/><y/></b><c/></r>");
+    CXmlElement& root = doc.m_root;
+    CXmlElement* a = root.GetFirstChild();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->m_strName, u"a");
+    EXPECT_EQ(a->GetFirstChild(), nullptr);
+    EXPECT_EQ(a->GetNextChild(), nullptr);
+    CXmlElement* b = root.GetNextChild();
+    EXPECT_EQ(b->m_strName, u"b");
+    EXPECT_EQ(b->GetFirstChild()->m_strName, u"x");
+    EXPECT_EQ(root.GetNextChild()->m_strName, u"c") << "b's iteration does not move the root's";
+    EXPECT_EQ(b->GetNextChild()->m_strName, u"y");
+    EXPECT_EQ(b->GetNextChild(), nullptr);
+    EXPECT_EQ(root.GetNextChild(), nullptr);
+    EXPECT_EQ(root.GetNextChild(), nullptr);
+    EXPECT_EQ(root.GetFirstChild(), a) << "GetFirstChild restarts";
+    EXPECT_EQ(b->m_pParent, &root);
+    EXPECT_EQ(root.m_pParent, nullptr);
+}
+
+TEST(SiteXml, ParseReplacesTheWholeTree)
+{
+    CXmlDocument doc;
+    doc.Parse(u"<old key=\"v\"><page name=\"Gone\"/></old>");
+    doc.Parse(u"<new><page name=\"Here\"/></new>");
+    EXPECT_EQ(Shape(doc.m_root), "new(page{name=Here;},)");
+    EXPECT_EQ(doc.m_strXml, u"<new><page name=\"Here\"/></new>");
+    EXPECT_EQ(doc.FindElementByName(u"gone"), nullptr);
+    doc.Parse(u"");
+    EXPECT_EQ(Shape(doc.m_root), "");
+    EXPECT_EQ(doc.m_pCurrent, &doc.m_root);
+    doc.Parse(u"<a x=\"1\"/>");
+    doc.Reset();
+    EXPECT_TRUE(doc.m_root.m_strName.IsEmpty());
+    EXPECT_TRUE(doc.m_root.m_strAttributes.IsEmpty());
+    EXPECT_TRUE(doc.m_root.m_children.empty());
+}
+
+// A million nested tags: parsing, searching and deleting neither recurse nor go quadratic.
+TEST(SiteXml, DeepNestingIsSafe)
+{
+    constexpr int kDepth = 1000000;
+    std::u16string xml = u"<site>";
+    xml.reserve(std::size_t(kDepth) * 13 + 64);
+    for (int i = 0; i < kDepth; ++i)
+        xml += u"<f>";
+    xml += u"<page name=\"Bottom\"/>";
+    for (int i = 0; i < kDepth; ++i)
+        xml += u"</f>";
+    xml += u"</site>";
+    {
+        CXmlDocument doc;
+        doc.Parse(xml.c_str());
+        CXmlElement* bottom = doc.FindElementByName(u"bottom");
+        ASSERT_NE(bottom, nullptr);
+        int depth = 0;
+        for (CXmlElement* e = bottom; e->m_pParent; e = e->m_pParent)
+            ++depth;
+        EXPECT_EQ(depth, kDepth + 1);
+        EXPECT_EQ(doc.FindElementByName(u"missing"), nullptr);
+        doc.Parse(xml.c_str()); // the old deep tree is deleted by the new parse
+    }
+    // Unclosed nesting is as safe.
+    CXmlDocument open;
+    open.Parse(xml.substr(0, 6 + 3 * std::size_t(kDepth)).c_str());
+    EXPECT_EQ(open.FindElementByName(u""), open.m_root.m_children.front());
+    EXPECT_EQ(open.FindElementByName(u"bottom"), nullptr);
+}
