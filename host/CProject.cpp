@@ -21,7 +21,8 @@ constexpr UINT kGalleryEndTag = 0x444E4547; // "GEND"
 
 UINT Crc32(const BYTE* data, std::size_t size)
 {
-    static const std::array<UINT, 256> table = [] {
+    static const std::array<UINT, 256> table = []
+    {
         std::array<UINT, 256> t{};
         for (UINT n = 0; n < 256; ++n)
         {
@@ -189,8 +190,8 @@ bool CProject::Parse(const std::vector<BYTE>& bytes, std::string& why)
               " bytes, too few for its header)";
         return false;
     }
-    const UINT format = UINT(bytes[8]) | UINT(bytes[9]) << 8 | UINT(bytes[10]) << 16 |
-                        UINT(bytes[11]) << 24;
+    const UINT format =
+        UINT(bytes[8]) | UINT(bytes[9]) << 8 | UINT(bytes[10]) << 16 | UINT(bytes[11]) << 24;
     if (format != kFormat)
     {
         why = "the project is in format " + std::to_string(format) + ", this swhost reads format " +
@@ -260,7 +261,8 @@ bool CProject::Parse(const std::vector<BYTE>& bytes, std::string& why)
         if (ar.GetRemaining() != 0)
         {
             where = "the end of the project";
-            throw std::runtime_error(std::to_string(ar.GetRemaining()) + " bytes follow the last gallery");
+            throw std::runtime_error(std::to_string(ar.GetRemaining()) +
+                                     " bytes follow the last gallery");
         }
     }
     catch (const CException& e)
@@ -296,10 +298,10 @@ bool CProject::GetPages(std::vector<CProjectPage>& pages, std::string& error) co
         page.m_strName = CString(xml.attributes().value("name").toString().toStdU16String());
         page.m_strUrl = CString(xml.attributes().value("url").toString().toStdU16String());
         const std::string url = page.m_strUrl.ToUtf8();
-        const bool plain = !url.empty() && url[0] != '.' &&
-                           url.find_first_not_of("abcdefghijklmnopqrstuvwxyz"
-                                                 "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-") ==
-                               std::string::npos;
+        const bool plain =
+            !url.empty() && url[0] != '.' &&
+            url.find_first_not_of("abcdefghijklmnopqrstuvwxyz"
+                                  "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-") == std::string::npos;
         const bool html = (url.size() > 5 && url.compare(url.size() - 5, 5, ".html") == 0) ||
                           (url.size() > 4 && url.compare(url.size() - 4, 4, ".htm") == 0);
         if (!plain || !html)
@@ -327,7 +329,8 @@ bool CProject::GetPages(std::vector<CProjectPage>& pages, std::string& error) co
 
 CString CProject::GetPublishSubFolder(const CString& fileName) const
 {
-    const CString name = fileName.Mid(std::max(fileName.ReverseFind(u'/'), fileName.ReverseFind(u'\\')) + 1);
+    const CString name =
+        fileName.Mid(std::max(fileName.ReverseFind(u'/'), fileName.ReverseFind(u'\\')) + 1);
     const int dot = name.ReverseFind(u'.');
     if (dot < 0)
         return CString();
@@ -350,6 +353,7 @@ bool IsValidObjectId(const std::string& id)
 {
     if (id.empty() || id.size() > 64 || !std::isalpha(static_cast<unsigned char>(id[0])))
         return false;
-    return id.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-") ==
+    return id.find_first_not_of(
+               "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-") ==
            std::string::npos;
 }

@@ -117,9 +117,9 @@ bool CSitePublisher::Publish(std::string& error)
     for (const CProject::Gallery& g : m_project.m_galleries)
         if (std::none_of(pages.begin(), pages.end(),
                          [&](const CProjectPage& p) { return p.m_strUrl == g.m_strPage; }))
-            m_arrWarnings.push_back("gallery " + g.m_strId.ToUtf8() + " sits on the page \"" +
-                                    g.m_strPage.ToUtf8() +
-                                    "\", which the site structure does not hold; it is not published");
+            m_arrWarnings.push_back(
+                "gallery " + g.m_strId.ToUtf8() + " sits on the page \"" + g.m_strPage.ToUtf8() +
+                "\", which the site structure does not hold; it is not published");
     for (const CProjectPage& page : pages)
     {
         std::vector<CProject::Gallery*> galleries;
@@ -128,7 +128,8 @@ bool CSitePublisher::Publish(std::string& error)
                 galleries.push_back(&g);
         // The page flows from top to bottom, so the designer's vertical order is kept.
         std::stable_sort(galleries.begin(), galleries.end(),
-                         [](const CProject::Gallery* a, const CProject::Gallery* b) {
+                         [](const CProject::Gallery* a, const CProject::Gallery* b)
+                         {
                              if (a->m_rcObject.top != b->m_rcObject.top)
                                  return a->m_rcObject.top < b->m_rcObject.top;
                              return a->m_rcObject.left < b->m_rcObject.left;
@@ -149,7 +150,8 @@ bool CSitePublisher::Publish(std::string& error)
     return true;
 }
 
-void CSitePublisher::ProvideResources(const std::vector<CProject::Gallery*>& galleries, CString& head)
+void CSitePublisher::ProvideResources(const std::vector<CProject::Gallery*>& galleries,
+                                      CString& head)
 {
     CStringArray resources;
     for (CProject::Gallery* g : galleries)
@@ -179,9 +181,11 @@ void CSitePublisher::ProvideResources(const std::vector<CProject::Gallery*>& gal
         CString lower = name;
         lower.MakeLower();
         if (EndsWith(lower, u".js"))
-            AppendLine(head, u"<script type=\"text/javascript\" src=\"" + address + u"\"></script>");
+            AppendLine(head,
+                       u"<script type=\"text/javascript\" src=\"" + address + u"\"></script>");
         else if (EndsWith(lower, u".css"))
-            AppendLine(head, u"<link rel=\"stylesheet\" href=\"" + address + u"\" type=\"text/css\">");
+            AppendLine(head,
+                       u"<link rel=\"stylesheet\" href=\"" + address + u"\" type=\"text/css\">");
     }
 }
 
@@ -220,7 +224,9 @@ CString CSitePublisher::BuildPage(const CProjectPage& page,
         const int width = g->m_rcObject.right - g->m_rcObject.left;
         CString box;
         if (width > 0)
-            box.Format(u"<div class=\"swobject\" style=\"max-width: %dpx; margin: 0 auto 16px auto;\">", width);
+            box.Format(
+                u"<div class=\"swobject\" style=\"max-width: %dpx; margin: 0 auto 16px auto;\">",
+                width);
         else
             box = u"<div class=\"swobject\" style=\"margin: 0 auto 16px auto;\">";
         AppendLine(body, box);
@@ -239,12 +245,14 @@ CString CSitePublisher::BuildPage(const CProjectPage& page,
     AppendLine(html, u"<head>");
     AppendLine(html, u"<meta charset=\"utf-8\">");
     AppendLine(html, u"<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">");
-    AppendLine(html, u"<title>" + (pageName.IsEmpty() ? title : pageName + u" - " + title) + u"</title>");
+    AppendLine(html,
+               u"<title>" + (pageName.IsEmpty() ? title : pageName + u" - " + title) + u"</title>");
     // The site has no icon; this keeps browsers from asking for one.
     AppendLine(html, u"<link rel=\"icon\" href=\"data:,\">");
     html += head;
     AppendLine(html, u"<style type=\"text/css\">");
-    AppendLine(html, u"body { margin: 0; padding: 16px; font-family: sans-serif; background: #f4f4f4; }");
+    AppendLine(html,
+               u"body { margin: 0; padding: 16px; font-family: sans-serif; background: #f4f4f4; }");
     AppendLine(html, u"h1.swtitle { font-size: 24px; font-weight: normal; margin: 0 0 16px 0; }");
     html += styles;
     AppendLine(html, u"</style>");

@@ -14,7 +14,8 @@ namespace
 bool IsImageName(const QString& name)
 {
     const QString suffix = QFileInfo(name).suffix().toLower();
-    return suffix == "gif" || suffix == "jpg" || suffix == "jpeg" || suffix == "png" || suffix == "webp";
+    return suffix == "gif" || suffix == "jpg" || suffix == "jpeg" || suffix == "png" ||
+           suffix == "webp";
 }
 
 // The title the Images page gives a file added with Shift held: the name after the last
@@ -29,7 +30,8 @@ CString TitleFromPath(const CString& path)
 int RunNew(const HostArgs& args)
 {
     if (args.positional.empty())
-        return HostFail("new needs the project file: swhost new PROJECT [--title TEXT] IMAGE... | --images DIR");
+        return HostFail("new needs the project file: swhost new PROJECT [--title TEXT] IMAGE... | "
+                        "--images DIR");
     const std::string path = args.positional[0];
     if (QFileInfo::exists(QString::fromStdString(path)))
         return HostFail(path + " already exists; swhost new does not replace a project");
@@ -62,12 +64,15 @@ int RunNew(const HostArgs& args)
     project.SetDefaults();
     if (const std::string* title = args.Get("--title"))
         project.m_strTitle = CString::FromUtf8(*title);
-    project.m_strSiteStructure = u"<site>\r\n   <page name=\"index\" url=\"index.html\" />\r\n</site>\r\n";
-    CProject::Gallery& gallery = project.AddGallery(u"gallery1", u"index.html", RECT{0, 0, 1000, 700});
+    project.m_strSiteStructure =
+        u"<site>\r\n   <page name=\"index\" url=\"index.html\" />\r\n</site>\r\n";
+    CProject::Gallery& gallery =
+        project.AddGallery(u"gallery1", u"index.html", RECT{0, 0, 1000, 700});
 
     // The entries reach the object the way every setting does: through its own record.
     CSettingsRecord record = CSettingsRecord::FromBytes(StoreRecord(*gallery.m_pObject));
-    CStringArray& entries = record.m_values[std::size_t(CSettingsRecord::IndexOf("m_arrImages"))].list;
+    CStringArray& entries =
+        record.m_values[std::size_t(CSettingsRecord::IndexOf("m_arrImages"))].list;
     entries.RemoveAll();
     for (const CString& file : images)
         entries.Add(file + u"|" + TitleFromPath(file) + u"|||");
@@ -79,8 +84,10 @@ int RunNew(const HostArgs& args)
     return 0;
 }
 
-const HostCommandRegistration kNew({"new",
-                                    "new PROJECT [--title TEXT] IMAGE... | --images DIR\n"
-                                    "         a project with one page and one gallery of the images",
-                                    {}, RunNew});
+const HostCommandRegistration
+    kNew({"new",
+          "new PROJECT [--title TEXT] IMAGE... | --images DIR\n"
+          "         a project with one page and one gallery of the images",
+          {},
+          RunNew});
 } // namespace

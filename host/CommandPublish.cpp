@@ -29,6 +29,6 @@ int RunPublish(const HostArgs& args)
     return 0;
 }
 
-const HostCommandRegistration kPublish({"publish", "publish PROJECT OUTDIR   write the site's pages and files",
-                                        {}, RunPublish});
+const HostCommandRegistration kPublish(
+    {"publish", "publish PROJECT OUTDIR   write the site's pages and files", {}, RunPublish});
 } // namespace

@@ -17,18 +17,18 @@
 namespace
 {
 const char* const kTitles[] = {
-    "Amber Dunes",    "Blue Harbour",  "Copper Hills",    "Dawn Meadow",   "Evening Tide",
-    "Fern Valley",    "Granite Peak",  "Hazel Woods",     "Indigo Lake",   "Jade Terraces",
-    "Kelp Forest",    "Lavender Road", "Misty Ridge",     "Northern Light", "Olive Grove",
-    "Pine Shore",     "Quiet Bay",     "Rust Canyon",     "Saffron Fields", "Tidal Flats",
-    "Umber Cliffs",   "Violet Dusk",   "Willow Creek",    "Xeric Plain",   "Yellow Birch",
-    "Zinc Skyline",   "Autumn Rain",   "Birch Island",    "Coral Reef",    "Desert Moon",
-    "Ember Sunset",   "Frost Garden",  "Golden Marsh",    "Harvest Moon",  "Iron Bridge",
+    "Amber Dunes",  "Blue Harbour",  "Copper Hills", "Dawn Meadow",    "Evening Tide",
+    "Fern Valley",  "Granite Peak",  "Hazel Woods",  "Indigo Lake",    "Jade Terraces",
+    "Kelp Forest",  "Lavender Road", "Misty Ridge",  "Northern Light", "Olive Grove",
+    "Pine Shore",   "Quiet Bay",     "Rust Canyon",  "Saffron Fields", "Tidal Flats",
+    "Umber Cliffs", "Violet Dusk",   "Willow Creek", "Xeric Plain",    "Yellow Birch",
+    "Zinc Skyline", "Autumn Rain",   "Birch Island", "Coral Reef",     "Desert Moon",
+    "Ember Sunset", "Frost Garden",  "Golden Marsh", "Harvest Moon",   "Iron Bridge",
 };
 // Width and height: landscape, portrait, square, panoramas and tall strips.
-const int kSizes[][2] = {{1200, 800}, {800, 1200}, {1000, 1000}, {1600, 600},  {900, 1350},
-                         {1280, 720}, {720, 1280}, {1400, 1050}, {600, 900},   {2000, 700},
-                         {1024, 768}, {768, 1024}, {1500, 1000}, {640, 1280},  {1800, 1200}};
+const int kSizes[][2] = {{1200, 800}, {800, 1200}, {1000, 1000}, {1600, 600}, {900, 1350},
+                         {1280, 720}, {720, 1280}, {1400, 1050}, {600, 900},  {2000, 700},
+                         {1024, 768}, {768, 1024}, {1500, 1000}, {640, 1280}, {1800, 1200}};
 
 void DrawSample(QImage& image, const QString& title, int seed)
 {
@@ -51,8 +51,13 @@ void DrawSample(QImage& image, const QString& title, int seed)
         QPainterPath hills;
         const double base = h * (0.55 + 0.13 * layer);
         hills.moveTo(0, h);
-        for (int x = 0; x <= w; x += std::max(4, w / 60))
-            hills.lineTo(x, base - h * 0.08 * std::sin((x / double(w)) * (3 + layer + seed % 3) + seed + layer));
+        const auto ridge = [&](int x) {
+            return base -
+                   h * 0.08 * std::sin((x / double(w)) * (3 + layer + seed % 3) + seed + layer);
+        };
+        for (int x = 0; x < w; x += std::max(4, w / 60))
+            hills.lineTo(x, ridge(x));
+        hills.lineTo(w, ridge(w));
         hills.lineTo(w, h);
         hills.closeSubpath();
         p.setBrush(QColor::fromHsv((hue + 90 + 25 * layer) % 360, 150, 170 - 45 * layer));
@@ -84,7 +89,8 @@ int RunSamples(const HostArgs& args)
     {
         count = std::atoi(n->c_str());
         if (count < 1 || count > int(std::size(kTitles)))
-            return HostFail("--count takes a number from 1 to " + std::to_string(std::size(kTitles)));
+            return HostFail("--count takes a number from 1 to " +
+                            std::to_string(std::size(kTitles)));
     }
     const QString dir = QString::fromStdString(args.positional[0]);
     if (!QDir().mkpath(dir))
@@ -118,7 +124,6 @@ int RunSamples(const HostArgs& args)
     return 0;
 }
 
-const HostCommandRegistration kSamples({"samples",
-                                        "samples DIR [--count N]   draw N (30) sample pictures into DIR",
-                                        {}, RunSamples});
+const HostCommandRegistration kSamples(
+    {"samples", "samples DIR [--count N]   draw N (30) sample pictures into DIR", {}, RunSamples});
 } // namespace

@@ -1,7 +1,7 @@
 // swhost set: changes settings of one gallery by their field names. The host builds the new
 // record and the object loads it, as if the record had come from a project file.
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 
 #include "host/CProject.h"
 #include "host/CSettingsRecord.h"
@@ -21,10 +21,10 @@ struct NumberRule
     int high;
 };
 constexpr NumberRule kNumberRules[] = {
-    {"m_nMargins", 0, 999},        {"m_nLastRow", 0, 4},          {"m_bRandomize", 0, 1},
-    {"m_nRowHeight", 0, 9999},     {"m_nBorder", -1, 999},        {"m_nCaptionDisplay", 0, 2},
-    {"m_nCaptionPadding", 0, 99},  {"m_nCaptionAlpha", 0, 255},   {"m_nCaptionHAlign", 0, 3},
-    {"m_nCaptionVAlign", 0, 2},    {"m_nLoadMoreMargin", 0, 99},  {"m_nImagesPerPage", 0, 99},
+    {"m_nMargins", 0, 999},         {"m_nLastRow", 0, 4},           {"m_bRandomize", 0, 1},
+    {"m_nRowHeight", 0, 9999},      {"m_nBorder", -1, 999},         {"m_nCaptionDisplay", 0, 2},
+    {"m_nCaptionPadding", 0, 99},   {"m_nCaptionAlpha", 0, 255},    {"m_nCaptionHAlign", 0, 3},
+    {"m_nCaptionVAlign", 0, 2},     {"m_nLoadMoreMargin", 0, 99},   {"m_nImagesPerPage", 0, 99},
     {"m_nLoadMorePaddingX", 0, 99}, {"m_nLoadMorePaddingY", 0, 99}, {"m_nFilter", 0, 5},
 };
 constexpr const char* kFontSizeFields[] = {"m_nTitleFontSize", "m_nDescriptionFontSize",
@@ -45,14 +45,17 @@ std::string CheckValue(const std::string& name, const CSettingsRecord::Value& va
 {
     for (const NumberRule& r : kNumberRules)
         if (name == r.name && (value.number < r.low || value.number > r.high))
-            return name + " must lie between " + std::to_string(r.low) + " and " + std::to_string(r.high);
+            return name + " must lie between " + std::to_string(r.low) + " and " +
+                   std::to_string(r.high);
     for (const char* field : kFontSizeFields)
-        if (name == field && std::find(std::begin(kFontSizes), std::end(kFontSizes), value.number) ==
-                                 std::end(kFontSizes))
+        if (name == field && std::find(std::begin(kFontSizes), std::end(kFontSizes),
+                                       value.number) == std::end(kFontSizes))
             return name + " must be one of the font sizes 6 to 16, 18, 20 ... 96 (points)";
-    if (name == "m_strLightbox" && value.text != u"(none)" && !IsInstalledLightbox(value.text.ToUtf8()))
-        return "m_strLightbox must be \"(none)\" or an installed lightbox; \"" + value.text.ToUtf8() +
-               "\" is not installed in " + (AfxGetApp()->GetApplicationFolder() + u"lightbox/").ToUtf8();
+    if (name == "m_strLightbox" && value.text != u"(none)" &&
+        !IsInstalledLightbox(value.text.ToUtf8()))
+        return "m_strLightbox must be \"(none)\" or an installed lightbox; \"" +
+               value.text.ToUtf8() + "\" is not installed in " +
+               (AfxGetApp()->GetApplicationFolder() + u"lightbox/").ToUtf8();
     return {};
 }
 
@@ -64,7 +67,8 @@ CString LightboxDefaultSettings(const CString& name)
         return CString();
     WCHAR buffer[512];
     GetPrivateProfileStringW(u"init", u"settings", u"", buffer, 512,
-                             AfxGetApp()->GetApplicationFolder() + u"lightbox/" + name + u"/lightbox.ini");
+                             AfxGetApp()->GetApplicationFolder() + u"lightbox/" + name +
+                                 u"/lightbox.ini");
     return CString(buffer);
 }
 
@@ -102,7 +106,8 @@ int RunSet(const HostArgs& args)
             why = CheckValue(name, record.m_values[std::size_t(index)]);
         if (!why.empty())
             return HostFail(why + "; nothing was changed");
-        lightboxChanged = lightboxChanged || (name == "m_strLightbox" && before != record.m_values[std::size_t(index)].text);
+        lightboxChanged = lightboxChanged || (name == "m_strLightbox" &&
+                                              before != record.m_values[std::size_t(index)].text);
         optionsGiven = optionsGiven || name == "m_strLightboxOptions";
     }
     if (lightboxChanged && !optionsGiven)
@@ -111,7 +116,8 @@ int RunSet(const HostArgs& args)
         const std::size_t options = std::size_t(CSettingsRecord::IndexOf("m_strLightboxOptions"));
         record.m_values[options].text = LightboxDefaultSettings(record.m_values[lb].text);
     }
-    if (!LoadRecord(*gallery->m_pObject, record.ToBytes(), "of gallery " + gallery->m_strId.ToUtf8(), error) ||
+    if (!LoadRecord(*gallery->m_pObject, record.ToBytes(),
+                    "of gallery " + gallery->m_strId.ToUtf8(), error) ||
         !project.Save(path, error))
         return HostFail(error + "; " + path + " is unchanged");
     return 0;
@@ -120,5 +126,6 @@ int RunSet(const HostArgs& args)
 const HostCommandRegistration kSet({"set",
                                     "set PROJECT GALLERY FIELD=VALUE...\n"
                                     "         change a gallery's settings (colours as #RRGGBB)",
-                                    {}, RunSet});
+                                    {},
+                                    RunSet});
 } // namespace

@@ -98,6 +98,6 @@ int RunShow(const HostArgs& args)
     return 0;
 }
 
-const HostCommandRegistration kShow({"show", "show PROJECT   the project's pages, galleries, images and settings",
-                                     {}, RunShow});
+const HostCommandRegistration kShow(
+    {"show", "show PROJECT   the project's pages, galleries, images and settings", {}, RunShow});
 } // namespace

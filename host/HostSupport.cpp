@@ -1,8 +1,10 @@
 #include "host/HostSupport.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -12,7 +14,18 @@ std::string ModulePathFor(const HostArgs& args)
 {
     if (const std::string* module = args.Get("--module"))
         return *module;
-    return (AfxGetExecutableFolder() + u"extensions/rowquilt.swx64").ToUtf8();
+    const std::string folder = (AfxGetExecutableFolder() + u"extensions/").ToUtf8();
+    const std::string preferred = folder + "rowquilt.swx64";
+    std::error_code ec;
+    if (std::filesystem::exists(preferred, ec))
+        return preferred;
+    // Any other extension module installed there, the first by name.
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        if (entry.path().extension() == ".swx64")
+            found.push_back(entry.path().string());
+    std::sort(found.begin(), found.end());
+    return found.empty() ? preferred : found.front();
 }
 
 std::unique_ptr<CExtensionModule> LoadModuleFor(const HostArgs& args)

@@ -128,10 +128,13 @@ UINT CMemFile::Read(void* buffer, UINT count)
 
 void CMemFile::Write(const void* buffer, UINT count)
 {
-    if (m_pos + count > m_data.size())
-        m_data.resize(m_pos + count);
-    if (count)
-        std::memcpy(m_data.data() + m_pos, buffer, count);
+    const auto* bytes = static_cast<const BYTE*>(buffer);
+    const std::size_t overlap = std::min<std::size_t>(count, m_data.size() - m_pos);
+    if (overlap)
+        std::memcpy(m_data.data() + m_pos, bytes, overlap);
+    // Appended bytes are copied in once, without clearing the new room first.
+    if (overlap < count)
+        m_data.insert(m_data.end(), bytes + overlap, bytes + count);
     m_pos += count;
 }
 

@@ -7,18 +7,19 @@ CXmlElement::~CXmlElement()
 
 void CXmlElement::DeleteChildren()
 {
-    // Children are taken over one level at a time, so deleting a deep tree never recurses.
-    std::vector<CXmlElement*> pending;
-    pending.swap(m_children);
+    // The whole subtree is gathered level by level into one list and deleted from there, so that
+    // deleting a deep tree never recurses.
+    std::vector<CXmlElement*> all;
+    all.swap(m_children);
     m_posNextChild = kNoPosition;
-    while (!pending.empty())
+    for (std::size_t i = 0; i < all.size(); ++i)
     {
-        CXmlElement* e = pending.back();
-        pending.pop_back();
-        pending.insert(pending.end(), e->m_children.begin(), e->m_children.end());
-        e->m_children.clear();
-        delete e;
+        CXmlElement* e = all[i];
+        all.insert(all.end(), e->m_children.begin(), e->m_children.end());
+        std::vector<CXmlElement*>().swap(e->m_children);
     }
+    for (CXmlElement* e : all)
+        delete e;
 }
 
 CString CXmlElement::GetAttribute(LPCWSTR key) const
@@ -62,7 +63,7 @@ void CXmlElement::ParseAttributes(const CString& text)
             return;
         CString key(s.substr(cursor, eq - cursor));
         key.Trim();
-        CString value;
+        std::u16string_view value;
         const std::size_t open = s.find(u'"', eq + 1);
         if (open == s.npos)
             cursor = s.size();
@@ -71,18 +72,20 @@ void CXmlElement::ParseAttributes(const CString& text)
             const std::size_t close = s.find(u'"', open + 1);
             if (close == s.npos)
             {
-                value = CString(s.substr(open + 1));
+                value = s.substr(open + 1);
                 cursor = s.size();
             }
             else
             {
-                value = CString(s.substr(open + 1, close - open - 1));
+                value = s.substr(open + 1, close - open - 1);
                 cursor = close;
             }
         }
-        value.TrimLeft(u'"');
-        value.TrimRight(u'"');
-        m_attributes[key.Str()] = std::move(value);
+        while (!value.empty() && value.front() == u'"')
+            value.remove_prefix(1);
+        while (!value.empty() && value.back() == u'"')
+            value.remove_suffix(1);
+        m_attributes.insert_or_assign(std::move(key.Str()), CString(value));
         if (cursor >= s.size())
             return;
         ++cursor;

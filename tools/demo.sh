@@ -1,8 +1,23 @@
 #!/usr/bin/env bash
-# Builds everything and runs the main job.
+# Builds everything and runs the main job: a demo site of generated pictures, published with
+# swhost into out/demo/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build
-./build/app/swhost info
+build=${BUILD_DIR:-build}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$build"
+
+swhost="$build/app/swhost"
+work=out/demo-project
+rm -rf "$work" out/demo
+# The pictures are drawn by swhost itself: nothing is downloaded.
+"$swhost" samples "$work/images" --count 30
+"$swhost" new "$work/demo.swp" --title "Rowquilt Pro demo" --images "$work/images"
+# Captions on hover, 12 images per load-more page, the magnificpopup lightbox.
+"$swhost" set "$work/demo.swp" gallery1 m_nCaptionDisplay=2 m_nCaptionVAlign=2 m_nImagesPerPage=12 \
+  m_nRowHeight=180 m_strLightbox=magnificpopup
+"$swhost" publish "$work/demo.swp" out/demo >/dev/null
+echo
+echo "The demo site is published. Open this page in a browser:"
+echo "  $(pwd)/out/demo/index.html"

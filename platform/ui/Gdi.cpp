@@ -11,6 +11,7 @@
 #include "platform/Resources.h"
 #include "platform/ui/PlatformGdi.h"
 #include "platform/ui/PlatformHooks.h"
+#include "platform/ui/QtAccess.h"
 #include "platform/ui/SystemMetrics.h"
 
 QString ToQString(LPCWSTR text)
@@ -291,6 +292,7 @@ BOOL DeleteDC(HDC dc)
 {
     if (!dc)
         return FALSE;
+    ForgetTemporaryDC(dc);
     DCEndPainter(dc);
     if (dc->bitmap)
         dc->bitmap->selectCount--;
@@ -946,4 +948,14 @@ int EnumFontsW(HDC, LPCWSTR faceName, FONTENUMPROCW proc, LPARAM data)
             break;
     }
     return result;
+}
+
+QImage AfxImageFromBitmap(HBITMAP bitmap)
+{
+    return bitmap ? bitmap->image : QImage();
+}
+
+HDC AfxCreateImageDC(QImage* image)
+{
+    return CreateImageDC(image);
 }

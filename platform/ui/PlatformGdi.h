@@ -86,6 +86,8 @@ QPainter* DCPainter(HDC dc);
 void DCEndPainter(HDC dc);
 // A context drawing into image (not owned).
 HDC CreateImageDC(QImage* image);
+// Drops the FromHandle object of a context that goes away.
+void ForgetTemporaryDC(HDC dc);
 // The stock font object (never deleted).
 PlatformFont* StockGuiFont();
 QString ToQString(LPCWSTR text);

@@ -79,5 +79,12 @@ LRESULT SendNotifyToParent(HWND control, NMHDR* header);
 void DestroyWindowTree(HWND window);
 // The permanent object of a window for FromHandle.
 CWnd* PermanentObject(PlatformWindow* window);
+// The message in hand asks for the toolkit's own processing (false when it did not come from it).
+bool RequestDefaultProcessing();
+bool CurrentMessage(UINT& message, WPARAM& wParam, LPARAM& lParam);
+// A message is being handled: windows destroyed now are deleted once the toolkit is idle.
+bool InDispatch();
+POINT LastMessagePos();
+void SetLastMessagePos(POINT pt);
 // Apply/strip mnemonic marks for the toolkit.
 QString ToolkitText(const CString& text, bool keepMnemonic);

@@ -120,8 +120,6 @@ export async function galleryReady(page, count, id = 'gallery1') {
     return entries.length === count && entries.every((e) => e.classList.contains('rq-entry-visible')) &&
       [...g.querySelectorAll('img')].every((i) => i.complete && i.naturalWidth > 0);
   }, { id, count }, { timeout: 20000 });
-  // The entries fade in; measure once the transitions are over.
-  await page.waitForTimeout(0);
 }
 
 // The entries' boxes relative to the gallery.

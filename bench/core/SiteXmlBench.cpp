@@ -1,0 +1,128 @@
+// Parsing a generated site structure of about 5 MB (50,000 pages in nested folders), against
+// pugixml parsing the same text into its DOM; and the time per page from 5,000 to 50,000 pages.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <pugixml.hpp>
+
+#include "platform/CString.h"
+#include "sitexml/CXmlDocument.h"
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+// Folders of ten pages, ten folders to a parent folder, three levels deep.
+std::u16string MakeSite(int pages)
+{
+    std::u16string xml = u"<?xml version=\"1.0\" encoding=\"utf-16\"?>\r\n<site name=\"Generated\">\r\n";
+    xml.reserve(std::size_t(pages) * 104 + 4096);
+    int open = 0;
+    for (int i = 0; i < pages; ++i)
+    {
+        if (i % 10 == 0)
+        {
+            if (i)
+                xml += u"    </folder>\r\n", --open;
+            if (i % 100 == 0)
+            {
+                if (i)
+                    xml += u"  </folder>\r\n", --open;
+                CString f;
+                f.Format(u"  <folder name=\"Section %d\">\r\n", i / 100);
+                xml += f.Str();
+                ++open;
+            }
+            CString f;
+            f.Format(u"    <folder name=\"Chapter %d\">\r\n", i / 10);
+            xml += f.Str();
+            ++open;
+        }
+        CString page;
+        page.Format(u"      <page name=\"Page %d of the site\" url=\"section%d/chapter%d/page%d.html\"/>\r\n",
+                    i, i / 100, i / 10, i);
+        xml += page.Str();
+    }
+    for (; open > 0; --open)
+        xml += u"</folder>\r\n";
+    xml += u"</site>\r\n";
+    return xml;
+}
+
+double Seconds(Clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+void BM_SiteXmlParseVsPugixml(benchmark::State& state)
+{
+    const std::u16string xml = MakeSite(int(state.range(0)));
+    const std::string utf8 = CString(xml).ToUtf8();
+    double ours = 0, pugiUtf8 = 0, pugiUtf16 = 0;
+    for (auto _ : state)
+    {
+        auto t0 = Clock::now();
+        {
+            CXmlDocument doc;
+            doc.Parse(xml.c_str());
+            benchmark::DoNotOptimize(doc.m_root.m_children.size());
+        }
+        auto t1 = Clock::now();
+        {
+            pugi::xml_document doc;
+            doc.load_buffer(utf8.data(), utf8.size());
+            benchmark::DoNotOptimize(doc.first_child());
+        }
+        auto t2 = Clock::now();
+        {
+            pugi::xml_document doc;
+            doc.load_buffer(xml.data(), xml.size() * 2, pugi::parse_default, pugi::encoding_utf16_le);
+            benchmark::DoNotOptimize(doc.first_child());
+        }
+        auto t3 = Clock::now();
+        ours += Seconds(t1 - t0);
+        pugiUtf8 += Seconds(t2 - t1);
+        pugiUtf16 += Seconds(t3 - t2);
+    }
+    const double n = double(state.iterations());
+    state.counters["utf8_MB"] = double(utf8.size()) / 1e6;
+    state.counters["ours_ms"] = ours / n * 1e3;
+    state.counters["pugixml_ms"] = pugiUtf8 / n * 1e3;
+    state.counters["ratio"] = ours / pugiUtf8;
+    state.counters["ratio_vs_pugixml_utf16"] = ours / pugiUtf16;
+    state.counters["ns_per_page"] = ours / n / double(state.range(0)) * 1e9;
+}
+BENCHMARK(BM_SiteXmlParseVsPugixml)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// Time per page at 5,000 and at 50,000 pages in the same run: a ratio near 1 means linear time.
+void BM_SiteXmlTimePerPage(benchmark::State& state)
+{
+    const std::u16string small = MakeSite(5000);
+    const std::u16string large = MakeSite(50000);
+    double tSmall = 0, tLarge = 0;
+    for (auto _ : state)
+    {
+        auto t0 = Clock::now();
+        for (int k = 0; k < 10; ++k)
+        {
+            CXmlDocument doc;
+            doc.Parse(small.c_str());
+            benchmark::DoNotOptimize(doc.m_root.m_children.size());
+        }
+        auto t1 = Clock::now();
+        {
+            CXmlDocument doc;
+            doc.Parse(large.c_str());
+            benchmark::DoNotOptimize(doc.m_root.m_children.size());
+        }
+        auto t2 = Clock::now();
+        tSmall += Seconds(t1 - t0) / 10;
+        tLarge += Seconds(t2 - t1);
+    }
+    const double n = double(state.iterations());
+    state.counters["ns_per_page_5000"] = tSmall / n / 5000 * 1e9;
+    state.counters["ns_per_page_50000"] = tLarge / n / 50000 * 1e9;
+    state.counters["per_page_ratio"] = (tLarge / 50000) / (tSmall / 5000);
+}
+BENCHMARK(BM_SiteXmlTimePerPage)->Unit(benchmark::kMillisecond);
+} // namespace

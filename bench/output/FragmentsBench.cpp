@@ -1,0 +1,154 @@
+// The page fragments of large galleries against the floor: appending the same number of UTF-16
+// units, in as many pieces, into a reserved std::u16string.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <tuple>
+
+#include "core/CSitewrightExtension.h"
+#include "platform/CWinApp.h"
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+class CBenchGallery : public CSitewrightExtension
+{
+public:
+    CBenchGallery(int entries, const char16_t* lightbox, int imagesPerPage)
+    {
+        m_strLightbox = lightbox;
+        m_nImagesPerPage = imagesPerPage;
+        m_nCaptionDisplay = 1;
+        CStringArray map;
+        map.Add(CString(u"jpg|images"));
+        map.Add(CString(u"js|js"));
+        SetPublishFolders(map);
+        SetSharedFolder(u"../");
+        for (int i = 0; i < entries; ++i)
+        {
+            CString entry;
+            entry.Format(u"C:\\Users\\me\\Pictures\\Holiday 2023\\IMG_%06d.jpg|Beach %d|"
+                         u"The sea at dawn\r\nsecond line|page%d.html|_blank",
+                         i, i, i);
+            m_arrImages.Add(entry);
+        }
+    }
+};
+
+enum Fragment
+{
+    kHtml,
+    kScript,
+    kCss
+};
+const char* const kFragmentNames[] = {"GetHtml", "GetDocumentReadyScript", "GetCSS"};
+
+CString Produce(CBenchGallery& gallery, Fragment fragment)
+{
+    switch (fragment)
+    {
+    case kHtml:
+        return gallery.GetHtml(u"");
+    case kScript:
+        return gallery.GetDocumentReadyScript();
+    default:
+        return gallery.GetCSS();
+    }
+}
+
+// Nanoseconds per entry, by fragment, lightbox and size, for the scaling summary.
+std::map<std::tuple<int, bool, int>, double>& PerEntry()
+{
+    static std::map<std::tuple<int, bool, int>, double> results;
+    return results;
+}
+
+void BM_Fragment(benchmark::State& state)
+{
+    const auto fragment = Fragment(state.range(0));
+    const bool lightbox = state.range(1) != 0;
+    const int entries = int(state.range(2));
+    // The markup shows every image; the script lists all but the first page.
+    CBenchGallery gallery(entries, lightbox ? u"magnificpopup" : u"(none)",
+                          fragment == kHtml ? 0 : 10);
+    const std::size_t total = std::size_t(Produce(gallery, fragment).GetLength());
+    const std::size_t pieces = std::size_t(std::max(entries, 1));
+    const std::u16string piece(std::max<std::size_t>(total / pieces, 1), u'x');
+
+    double floorSeconds = 0, seconds = 0;
+    for (auto _ : state)
+    {
+        const auto t0 = Clock::now();
+        {
+            std::u16string floor;
+            floor.reserve(total);
+            for (std::size_t i = 0; i < pieces; ++i)
+                floor.append(piece);
+            benchmark::DoNotOptimize(floor.data());
+        }
+        const auto t1 = Clock::now();
+        CString text = Produce(gallery, fragment);
+        benchmark::DoNotOptimize(text.GetString());
+        const auto t2 = Clock::now();
+        const double s = std::chrono::duration<double>(t2 - t1).count();
+        floorSeconds += std::chrono::duration<double>(t1 - t0).count();
+        seconds += s;
+        state.SetIterationTime(s);
+    }
+    const double n = double(state.iterations());
+    state.counters["units"] = double(total);
+    state.counters["ns_per_entry"] = seconds / n * 1e9 / double(pieces);
+    state.counters["floor_ns_per_entry"] = floorSeconds / n * 1e9 / double(pieces);
+    state.counters["ratio_vs_floor"] = seconds / std::max(floorSeconds, 1e-12);
+    PerEntry()[{int(fragment), lightbox, entries}] = seconds / n / double(pieces);
+}
+
+void Arguments(benchmark::internal::Benchmark* b)
+{
+    for (int fragment : {kHtml, kScript, kCss})
+        for (int lightbox : {0, 1})
+            for (int entries : {100, 10000, 100000})
+                b->Args({fragment, lightbox, entries});
+}
+BENCHMARK(BM_Fragment)->Apply(Arguments)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+std::string MakeAppFolder()
+{
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("rowquilt-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "lightbox" / "magnificpopup");
+    std::ofstream(dir / "lightbox" / "magnificpopup" / "lightbox.ini")
+        << "[attribute]\nrel=$ID$\n[init]\nscript=$('#$ID$').magnificPopup({$SETTINGS$});\n"
+           "settings=\"delegate:'a', type:'image'\"\n";
+    return dir.string();
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    CWinApp app(u"Sitewright", u"Designer");
+    const std::string folder = MakeAppFolder();
+    app.SetApplicationFolder(CString::FromUtf8(folder));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::printf("\nTime per entry at 100,000 against 10,000 entries:\n");
+    for (int fragment : {kHtml, kScript})
+        for (bool lightbox : {false, true})
+        {
+            const auto small = PerEntry().find({fragment, lightbox, 10000});
+            const auto large = PerEntry().find({fragment, lightbox, 100000});
+            if (small != PerEntry().end() && large != PerEntry().end())
+                std::printf("  %-24s %-14s %.2f\n", kFragmentNames[fragment],
+                            lightbox ? "magnificpopup" : "(none)", large->second / small->second);
+        }
+    std::filesystem::remove_all(folder);
+    return 0;
+}

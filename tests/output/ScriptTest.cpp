@@ -1,0 +1,377 @@
+#include <array>
+#include <cstdio>
+#include <gtest/gtest.h>
+
+#include "output/PageText.h"
+#include "tests/output/GalleryFixture.h"
+#include "tests/support/TestSupport.h"
+
+using namespace testing_support;
+
+namespace
+{
+const std::string kDefaultOptions = "   var justifiedOptions =\n"
+                                    "   {\n"
+                                    "      rowHeight: 120,\n"
+                                    "      maxRowHeight: false,\n"
+                                    "      lastRow: 'nojustify',\n"
+                                    "      margins: 6,\n"
+                                    "      border: -1,\n"
+                                    "      captions: false,\n"
+                                    "      randomize: false\n"
+                                    "   };\n"
+                                    "   $('#$ID$').rowquilt(justifiedOptions);\n";
+
+class ScriptTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { MakeLightboxAppFolder(); }
+    CTestGallery gallery;
+};
+
+TEST_F(ScriptTest, DefaultsWithThreeImages)
+{
+    for (int i = 0; i < 3; ++i)
+        gallery.AddImage("p" + std::to_string(i) + ".jpg", "T");
+    EXPECT_EQ(gallery.GetDocumentReadyScript(),
+              Crlf(kDefaultOptions + "   $(\"a[data-rel='$ID$']\").attr('rel', '$ID$');\n"
+                                     "   $('#$ID$').magnificPopup({delegate:'a', type:'image', "
+                                     "gallery: {enabled: true, navigateByImgClick: true}});\n"));
+}
+
+TEST_F(ScriptTest, LoadMoreListAndHandler)
+{
+    gallery.m_strLightbox = u"(none)";
+    gallery.m_nCaptionDisplay = 1;
+    gallery.SetMap({u"jpg|images"});
+    gallery.SetSharedFolder(u"../");
+    for (int i = 0; i < 12; ++i)
+        gallery.AddImage("C:\\p\\" + std::to_string(i) + ".jpg", "T" + std::to_string(i),
+                         "a\r\nb", "file://C:\\d\\x.pdf");
+    EXPECT_EQ(
+        gallery.GetDocumentReadyScript(),
+        Crlf("   var current_$ID$ = 0;\n" + kDefaultOptions +
+             "   var arrRowquilt = [\n"
+             "      { \"src\" : \"../images/10.jpg\", \"href\" : \"file://C:\\\\d\\\\x.pdf\", "
+             "\"title\" : \"T10\", \"description\" : \"a<br>b\"},\n"
+             "      { \"src\" : \"../images/11.jpg\", \"href\" : \"file://C:\\\\d\\\\x.pdf\", "
+             "\"title\" : \"T11\", \"description\" : \"a<br>b\"}   ];\n"
+             "   $('#$ID$-loadmore').show().bind('click', function()\n"
+             "   {\n"
+             "      var newimgs = '';\n"
+             "      var start = current_$ID$;\n"
+             "      var end = Math.min(current_$ID$+10, arrRowquilt.length);\n"
+             "      for (var i = start; i < end; i++)\n"
+             "      {\n"
+             "         newimgs += '<a href=\"' + arrRowquilt[i].href + '\"><img src=\"' + "
+             "arrRowquilt[i].src + '\"/><div class=\"caption\"><div class=\"title\">' + "
+             "arrRowquilt[i].title + '</div><div class=\"description\">' + "
+             "arrRowquilt[i].description + '</div></div></a>';\n"
+             "         current_$ID$++;\n"
+             "      }\n"
+             "      if (current_$ID$ >= arrRowquilt.length)\n"
+             "      {\n"
+             "         $('#$ID$-loadmore').hide();\n"
+             "      }\n"
+             "      $('#$ID$').append(newimgs).rowquilt('norewind');\n"
+             "   });\n"));
+}
+
+TEST_F(ScriptTest, PagingOnlyWithMoreImagesThanAPage)
+{
+    struct Case
+    {
+        int entries;
+        int perPage;
+        bool paging;
+    };
+    for (const Case c : {Case{10, 10, false}, Case{11, 10, true}, Case{25, 0, false},
+                         Case{0, 10, false}, Case{2, -1, true}})
+    {
+        CTestGallery g;
+        g.m_strLightbox = u"(none)";
+        for (int i = 0; i < c.entries; ++i)
+            g.AddImage("i" + std::to_string(i) + ".jpg");
+        g.m_nImagesPerPage = c.perPage;
+        const CString paged = g.GetDocumentReadyScript();
+        EXPECT_EQ(paged.Find(u"current_$ID$ = 0") >= 0, c.paging) << c.entries << "/" << c.perPage;
+        EXPECT_EQ(paged.Find(u"arrRowquilt") >= 0, c.paging);
+        if (!c.paging)
+        {
+            EXPECT_EQ(paged, Crlf(kDefaultOptions));
+        }
+    }
+    // A negative page size shows nothing in the markup, so the list holds every image.
+    CTestGallery g;
+    g.m_strLightbox = u"(none)";
+    g.m_nImagesPerPage = -1;
+    g.AddImage("a.jpg");
+    g.AddImage("b.jpg");
+    const CString script = g.GetDocumentReadyScript();
+    EXPECT_GE(script.Find(u"{ \"src\" : \"a.jpg\", \"href\" : \"\"},\r\n"), 0);
+    EXPECT_GE(script.Find(u"{ \"src\" : \"b.jpg\", \"href\" : \"\"}   ];\r\n"), 0);
+    EXPECT_GE(script.Find(u"Math.min(current_$ID$+-1, arrRowquilt.length)"), 0);
+}
+
+TEST_F(ScriptTest, OptionValues)
+{
+    struct Case
+    {
+        const char16_t* maxRowHeight;
+        int lastRow;
+        int randomize;
+        const char* lines;
+    };
+    const Case cases[] = {
+        {u"false", 0, 0, "      maxRowHeight: false,\n      lastRow: 'justify',\n"},
+        {u"", 1, 0, "      maxRowHeight: false,\n      lastRow: 'nojustify',\n"},
+        {u"False", 2, 0, "      maxRowHeight: 'False',\n      lastRow: 'center',\n"},
+        {u"200%", 3, 0, "      maxRowHeight: '200%',\n      lastRow: 'right',\n"},
+        {u"300", 4, 1, "      maxRowHeight: '300',\n      lastRow: 'hide',\n"},
+        {u"300", 5, 7, "      maxRowHeight: '300',\n      lastRow: '',\n"},
+        {u"300", -1, -1, "      maxRowHeight: '300',\n      lastRow: '',\n"},
+    };
+    for (const Case& c : cases)
+    {
+        CTestGallery g;
+        g.m_strLightbox = u"(none)";
+        g.m_strMaxRowHeight = c.maxRowHeight;
+        g.m_nLastRow = c.lastRow;
+        g.m_bRandomize = c.randomize;
+        g.m_nRowHeight = 0;
+        g.m_nMargins = 999;
+        g.m_nBorder = 0;
+        EXPECT_EQ(g.GetDocumentReadyScript(),
+                  Crlf(std::string("   var justifiedOptions =\n   {\n      rowHeight: 0,\n") +
+                       c.lines +
+                       "      margins: 999,\n      border: 0,\n      captions: false,\n"
+                       "      randomize: " +
+                       (c.randomize ? "true" : "false") +
+                       "\n   };\n   $('#$ID$').rowquilt(justifiedOptions);\n"));
+    }
+}
+
+TEST_F(ScriptTest, LightboxPart)
+{
+    struct Case
+    {
+        const char16_t* name;
+        const char* part;
+    };
+    const Case cases[] = {
+        {u"stripjs", "Strip.setDefaults({opts});\n"},
+        {u"prettyPhoto", "   $(\"a[data-rel='prettyPhoto_$ID$[$ID$]']\").attr('rel', "
+                         "'prettyPhoto_$ID$[$ID$]');\n"
+                         "   $(\"a[rel^='prettyPhoto']\").prettyPhoto({opts});\n"},
+        // The rewrite line ignores letter case; the values still come from the folder of that
+        // exact name, which is not installed.
+        {u"PRETTYPHOTO", "   $(\"a[data-rel='prettyPhoto_$ID$[$ID$]']\").attr('rel', "
+                         "'prettyPhoto_$ID$[$ID$]');\n   \n"},
+        {u"fancybox", "   $(\"a[data-rel='$ID$']\").attr('rel', '$ID$');\n   \n"},
+        {u"../outside", "   $(\"a[data-rel='$ID$']\").attr('rel', '$ID$');\n   \n"},
+        {u"(none)", ""},
+    };
+    for (const Case& c : cases)
+    {
+        CTestGallery g;
+        g.m_strLightbox = c.name;
+        g.m_strLightboxOptions = u"opts";
+        EXPECT_EQ(g.GetDocumentReadyScript(), Crlf(kDefaultOptions + c.part))
+            << CString(c.name).ToUtf8();
+    }
+}
+
+TEST_F(ScriptTest, EmptyLightboxOptionsAreFilledFromTheDefinition)
+{
+    gallery.m_strLightboxOptions = u"";
+    const CString first = gallery.GetDocumentReadyScript();
+    EXPECT_GE(first.Find(u"magnificPopup({delegate:'a', type:'image'});\r\n"), 0);
+    EXPECT_EQ(gallery.m_strLightboxOptions, u"delegate:'a', type:'image'");
+    EXPECT_EQ(gallery.GetDocumentReadyScript(), first);
+
+    CTestGallery plain;
+    plain.m_strLightbox = u"nosettings";
+    plain.m_strLightboxOptions = u"";
+    EXPECT_GE(plain.GetDocumentReadyScript().Find(u"   start({});\r\n"), 0);
+    EXPECT_TRUE(plain.m_strLightboxOptions.IsEmpty());
+
+    CTestGallery escaping;
+    escaping.m_strLightbox = u"../outside";
+    escaping.m_strLightboxOptions = u"";
+    EXPECT_LT(escaping.GetDocumentReadyScript().Find(u"escaped"), 0);
+    EXPECT_TRUE(escaping.m_strLightboxOptions.IsEmpty());
+}
+
+TEST_F(ScriptTest, LightboxLinksOfTheHandler)
+{
+    struct Case
+    {
+        const char16_t* name;
+        const char* link;
+    };
+    const Case cases[] = {
+        {u"magnificpopup", "newimgs += '<a href=\"' + arrRowquilt[i].src + '\" data-rel=\"$ID$\">"
+                           "<img src=\"' + arrRowquilt[i].src + '\"/></a>';\r\n"},
+        {u"stripjs", "newimgs += '<a href=\"' + arrRowquilt[i].src + '\" data-strip-group=\"$ID$\" "
+                     "class=\"strip\"><img src=\"' + arrRowquilt[i].src + '\"/></a>';\r\n"},
+        {u"fancybox", "newimgs += '<a href=\"' + arrRowquilt[i].src + '\" data-rel=\"\">"
+                      "<img src=\"' + arrRowquilt[i].src + '\"/></a>';\r\n"},
+    };
+    for (const Case& c : cases)
+    {
+        CTestGallery g;
+        g.m_strLightbox = c.name;
+        g.m_nImagesPerPage = 1;
+        g.AddImage("a.jpg", "A", "D", "u");
+        g.AddImage("b.jpg", "B", "D", "u");
+        const CString script = g.GetDocumentReadyScript();
+        EXPECT_GE(script.Find(CString::FromUtf8(c.link)), 0) << script.ToUtf8();
+        // Captions off: the list objects hold only the two addresses.
+        EXPECT_GE(script.Find(u"{ \"src\" : \"b.jpg\", \"href\" : \"u\"}   ];"), 0);
+    }
+}
+
+TEST(ScriptStringTest, ValuesBecomeStringLiteralContent)
+{
+    const std::pair<std::u16string, std::u16string> cases[] = {
+        {u"", u""},
+        {u"plain text", u"plain text"},
+        {u"12\" record", u"12\\\" record"},
+        {u"C:\\pics\\a.jpg", u"C:\\\\pics\\\\a.jpg"},
+        {u"one\r\ntwo", u"one\\r\\ntwo"},
+        {u"a\u2028b\u2029c", u"a\\u2028b\\u2029c"},
+        {u"</script><b>x</b>", u"<\\/script><b>x<\\/b>"},
+        {u"a/b <i>it's</i>", u"a/b <i>it's<\\/i>"},
+        {u"\\\"", u"\\\\\\\""},
+    };
+    for (const auto& [text, literal] : cases)
+    {
+        std::u16string out = u"[";
+        AppendScriptStringContent(out, text);
+        EXPECT_EQ(out, u"[" + literal) << CString(text).ToUtf8();
+    }
+}
+
+// Runs node with the arguments and the file; returns its exit status and what it printed.
+int RunNode(const std::string& arguments, const std::string& file, std::string& output)
+{
+    output.clear();
+    FILE* pipe = ::popen(("node " + arguments + " '" + file + "' 2>&1").c_str(), "r");
+    if (!pipe)
+        return -1;
+    std::array<char, 4096> buffer{};
+    while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
+        output.append(buffer.data(), n);
+    return ::pclose(pipe);
+}
+
+std::string PageScript(const CString& script)
+{
+    CString page(script);
+    page.Replace(u"$ID$", u"gallery7");
+    return page.ToUtf8();
+}
+
+CTestGallery& Tricky(CTestGallery& g)
+{
+    g.m_nImagesPerPage = 1;
+    g.m_nCaptionDisplay = 1;
+    g.AddImage("first.jpg");
+    g.AddImage("C:\\pics\\12\" single.jpg", "A 12\" record \\ \"quoted\"", "line\r\nbreak \u2028",
+               "http://example.com/a\\b?q=\"x\"</script>", "_blank");
+    g.AddImage("third.jpg", "</script><script>alert(1)</script>", "it's", "page.html");
+    return g;
+}
+
+TEST_F(ScriptTest, GeneratedScriptsAreValidScript)
+{
+    struct Case
+    {
+        const char16_t* lightbox;
+        int perPage;
+        int captions;
+        const char16_t* maxRowHeight;
+        int lastRow;
+    };
+    const Case cases[] = {
+        {u"magnificpopup", 10, 0, u"false", 1}, {u"magnificpopup", 1, 1, u"200%", 0},
+        {u"(none)", 1, 2, u"", 9},              {u"(none)", 0, 1, u"300", 4},
+        {u"stripjs", 1, 1, u"false", 2},        {u"prettyPhoto", 1, 0, u"", 3},
+        {u"PrettyPhoto", 2, 1, u"false", 1},    {u"fancybox", 1, 1, u"false", 1},
+        {u"../outside", 1, 1, u"", 1},          {u"nosettings", 1, 0, u"false", -1},
+    };
+    const std::string dir = MakeTempDir("node-check");
+    int index = 0;
+    for (const Case& c : cases)
+    {
+        CTestGallery g;
+        Tricky(g);
+        g.m_strLightbox = c.lightbox;
+        g.m_nImagesPerPage = c.perPage;
+        g.m_nCaptionDisplay = c.captions;
+        g.m_strMaxRowHeight = c.maxRowHeight;
+        g.m_nLastRow = c.lastRow;
+        g.m_strLightboxOptions = u"";
+        // The host runs the script inside its document-ready handler.
+        const std::string file = dir + "ready" + std::to_string(++index) + ".js";
+        WriteTextFile(file, "jQuery(function($)\n{\n" + PageScript(g.GetDocumentReadyScript()) +
+                                "});\n");
+        std::string output;
+        EXPECT_EQ(RunNode("--check", file, output), 0)
+            << CString(c.lightbox).ToUtf8() << " " << c.perPage << "\n"
+            << output << "\n"
+            << ReadText(file);
+    }
+}
+
+std::string Hex(std::u16string_view text)
+{
+    std::string hex;
+    char unit[8];
+    for (const char16_t c : text)
+    {
+        std::snprintf(unit, sizeof unit, "%04x", unsigned(c));
+        hex += unit;
+    }
+    return hex;
+}
+
+TEST_F(ScriptTest, TheScriptSeesTheListValuesUnchanged)
+{
+    CTestGallery g;
+    Tricky(g);
+    g.m_strLightbox = u"(none)";
+    const std::string file = MakeTempDir("node-run") + "run.js";
+    WriteTextFile(file, "var chain = new Proxy(function () {}, { get: function () { return "
+                        "function () { return chain; }; } });\n"
+                        "var $ = function () { return chain; };\n"
+                        "(function () {\n" +
+                            PageScript(g.GetDocumentReadyScript()) +
+                            "   var hex = function (s) { return s.split('').map(function (c) {\n"
+                            "      return ('000' + c.charCodeAt(0).toString(16)).slice(-4);\n"
+                            "   }).join(''); };\n"
+                            "   arrRowquilt.forEach(function (o) {\n"
+                            "      console.log([o.src, o.href, o.title, o.description]"
+                            ".map(hex).join(' '));\n"
+                            "   });\n"
+                            "})();\n");
+    std::string output;
+    ASSERT_EQ(RunNode("", file, output), 0) << output;
+    std::string expected;
+    for (int i = 1; i < 3; ++i)
+    {
+        const CString& entry = g.m_arrImages[i];
+        CString fields[4];
+        for (int k = 0; k < 4; ++k)
+            AfxExtractSubString(fields[k], entry, k, u'|');
+        CString src = fields[0];
+        src = src.Mid(src.ReverseFind(u'\\') + 1);
+        CString description = fields[2];
+        description.Replace(u"\n", u"<br>");
+        description.Remove(u'\r');
+        expected += Hex(src.View()) + " " + Hex(fields[3].View()) + " " + Hex(fields[1].View()) +
+                    " " + Hex(description.View()) + "\n";
+    }
+    EXPECT_EQ(output, expected);
+}
+} // namespace
