@@ -54,7 +54,8 @@ bool ReadWholeFile(const std::string& path, std::vector<BYTE>& bytes, std::strin
     return true;
 }
 
-bool WriteFileAtomically(const std::string& path, const std::vector<BYTE>& bytes, std::string& error)
+bool WriteFileAtomically(const std::string& path, const std::vector<BYTE>& bytes,
+                         std::string& error)
 {
     const std::string tmp = path + ".tmp";
     CFile file;
@@ -100,8 +101,8 @@ std::vector<BYTE> StoreRecord(CSitewrightExtension& object)
     return file.Data();
 }
 
-bool LoadRecord(CSitewrightExtension& object, const std::vector<BYTE>& bytes, const std::string& name,
-                std::string& error)
+bool LoadRecord(CSitewrightExtension& object, const std::vector<BYTE>& bytes,
+                const std::string& name, std::string& error)
 {
     CMemFile file(bytes);
     CArchive ar(&file, CArchive::load);

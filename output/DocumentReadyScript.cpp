@@ -2,6 +2,7 @@
 
 #include "core/CSitewrightExtension.h"
 #include "core/Lightbox.h"
+#include "output/CImageAddressWriter.h"
 #include "output/CImageEntryFields.h"
 #include "output/PageText.h"
 
@@ -90,11 +91,14 @@ CString CSitewrightExtension::GetDocumentReadyScript()
 
     std::u16string& out = script.Str();
     out.append(u"   var arrRowquilt = [\r\n");
+    CImageAddressWriter addresses(GetSharedFolder(),
+                                  [this](LPCWSTR name) { return GetPublishSubFolder(name); });
+    std::u16string description;
     for (int i = firstListed; i < count; ++i)
     {
         const CImageEntryFields fields(m_arrImages[i]);
         out.append(u"      { \"src\" : \"");
-        AppendScriptStringContent(out, GetImageAddress(CString(fields.Filename())).View());
+        AppendScriptStringContent(out, addresses.Address(fields.Filename()));
         out.append(u"\", \"href\" : \"");
         AppendScriptStringContent(out, fields.URL());
         if (m_nCaptionDisplay != 0)
@@ -102,7 +106,7 @@ CString CSitewrightExtension::GetDocumentReadyScript()
             out.append(u"\", \"title\" : \"");
             AppendScriptStringContent(out, fields.Title());
             out.append(u"\", \"description\" : \"");
-            std::u16string description;
+            description.clear();
             AppendCaptionDescription(description, fields.Description());
             AppendScriptStringContent(out, description);
         }

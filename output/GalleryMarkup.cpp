@@ -2,6 +2,7 @@
 
 #include "core/CSitewrightExtension.h"
 #include "core/Lightbox.h"
+#include "output/CImageAddressWriter.h"
 #include "output/CImageEntryFields.h"
 #include "output/PageText.h"
 
@@ -39,18 +40,20 @@ CString CSitewrightExtension::GetHtml(LPCWSTR)
     CString html;
     html.Preallocate(int(std::min<std::size_t>(estimate, 1u << 30)));
     std::u16string& out = html.Str();
+    CImageAddressWriter addresses(GetSharedFolder(),
+                                  [this](LPCWSTR name) { return GetPublishSubFolder(name); });
 
     out.append(u"<div id=\"$ID$\">\r\n");
     for (int i = 0; i < shown; ++i)
     {
         const CImageEntryFields fields(m_arrImages[i]);
         const std::u16string_view title = fields.Title();
-        const CString address = GetImageAddress(CString(fields.Filename()));
+        const std::u16string_view address = addresses.Address(fields.Filename());
 
         out.append(u"<a href=\"");
         if (lightbox)
         {
-            out.append(address.View());
+            out.append(address);
             if (strip)
             {
                 out.append(u"\" data-strip-group=\"$ID$\" data-strip-caption=\"");
@@ -69,14 +72,17 @@ CString CSitewrightExtension::GetHtml(LPCWSTR)
         }
         else
         {
-            out.append(GetLinkAddress(CString(fields.URL())).View());
+            if (fields.URL().find(u"file://") == std::u16string_view::npos)
+                out.append(fields.URL());
+            else
+                out.append(GetLinkAddress(CString(fields.URL())).View());
             out.append(u"\" target=\"");
             out.append(fields.Target());
             out.append(u"\">");
         }
 
         out.append(u"<img src=\"");
-        out.append(address.View());
+        out.append(address);
         out.append(u"\" alt=\"");
         out.append(title);
         out.push_back(u'"');

@@ -2,13 +2,16 @@
 
 void AppendCaptionDescription(std::u16string& out, std::u16string_view description)
 {
-    for (const char16_t c : description)
+    std::size_t start = 0;
+    for (std::size_t at = description.find_first_of(u"\r\n"); at != description.npos;
+         at = description.find_first_of(u"\r\n", start))
     {
-        if (c == u'\n')
+        out.append(description.substr(start, at - start));
+        if (description[at] == u'\n')
             out.append(u"<br>");
-        else if (c != u'\r')
-            out.push_back(c);
+        start = at + 1;
     }
+    out.append(description.substr(start));
 }
 
 void AppendScriptStringContent(std::u16string& out, std::u16string_view text)

@@ -204,18 +204,23 @@ std::size_t EncodeStringLength(BYTE* out, ULONGLONG length, BOOL unicode)
 
 void AppendCodeUnits(std::u16string& s, const BYTE* bytes, std::size_t count, int charSize)
 {
-    const std::size_t at = s.size();
-    s.resize(at + count);
-    char16_t* out = s.data() + at;
-    if (charSize == 2)
-        for (std::size_t k = 0; k < count; ++k)
-            out[k] = char16_t(bytes[2 * k] | (bytes[2 * k + 1] << 8));
-    else
-        for (std::size_t k = 0; k < count; ++k)
-        {
-            const BYTE c = bytes[k];
-            out[k] = (c >= 0x80 && c < 0xA0) ? kCp1252High[c - 0x80] : char16_t(c);
-        }
+    char16_t units[8192];
+    for (std::size_t done = 0; done < count;)
+    {
+        const std::size_t n = std::min(count - done, std::size(units));
+        const BYTE* in = bytes + done * std::size_t(charSize);
+        if (charSize == 2)
+            for (std::size_t k = 0; k < n; ++k)
+                units[k] = char16_t(in[2 * k] | (in[2 * k + 1] << 8));
+        else
+            for (std::size_t k = 0; k < n; ++k)
+            {
+                const BYTE c = in[k];
+                units[k] = (c >= 0x80 && c < 0xA0) ? kCp1252High[c - 0x80] : char16_t(c);
+            }
+        s.append(units, n);
+        done += n;
+    }
 }
 } // namespace
 
@@ -301,18 +306,27 @@ CArchive& operator>>(CArchive& ar, CString& text)
             AfxThrowMemoryException();
         try
         {
-            if (charSize == 2 && std::endian::native == std::endian::little)
-            {
-                s.resize(std::size_t(length));
-                ar.ReadExact(s.data(), std::size_t(length) * 2);
-                text = CString(std::move(s));
-                return ar;
-            }
             s.reserve(std::size_t(length));
         }
         catch (const std::bad_alloc&)
         {
             AfxThrowMemoryException();
+        }
+        if (charSize == 2 && std::endian::native == std::endian::little)
+        {
+            // Through a staging buffer rather than into a resized string, which would first
+            // clear every character one by one.
+            char16_t stage[4096];
+            ULONGLONG left = length;
+            while (left > 0)
+            {
+                const std::size_t n = std::size_t(std::min<ULONGLONG>(left, std::size(stage)));
+                ar.ReadExact(stage, 2 * n);
+                s.append(stage, n);
+                left -= n;
+            }
+            text = CString(std::move(s));
+            return ar;
         }
     }
     // A length beyond the data left is read in bounded steps: memory grows only with the bytes

@@ -301,6 +301,11 @@ bool EqualsNoCase(std::u16string_view a, std::u16string_view b)
 {
     return CompareNoCase(a, b) == 0;
 }
+
+bool IsSpace(char16_t ch)
+{
+    return ::IsSpace(ch);
+}
 } // namespace platform
 
 CString CString::FromUtf8(std::string_view utf8)

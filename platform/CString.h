@@ -140,4 +140,6 @@ PLATFORM_API char32_t ToUpper(char32_t cp);
 // Compare two texts ignoring letter case (simple lower-case mapping of each code point).
 PLATFORM_API int CompareNoCase(std::u16string_view a, std::u16string_view b);
 PLATFORM_API bool EqualsNoCase(std::u16string_view a, std::u16string_view b);
+// The white space that Trim removes.
+PLATFORM_API bool IsSpace(char16_t ch);
 } // namespace platform

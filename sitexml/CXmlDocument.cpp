@@ -1,5 +1,9 @@
 #include "sitexml/CXmlDocument.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 enum class TagKind
@@ -9,6 +13,28 @@ enum class TagKind
     End,
     Empty
 };
+
+// The position of the first "<" or ">" at or after i, or n. Site structures are megabytes of text
+// with one tag every few dozen characters, so eight characters are tested at a time where the
+// processor allows it.
+std::size_t FindAngle(const char16_t* text, std::size_t i, std::size_t n)
+{
+#if defined(__SSE2__)
+    const __m128i lt = _mm_set1_epi16(short(u'<'));
+    const __m128i gt = _mm_set1_epi16(short(u'>'));
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, lt), _mm_cmpeq_epi16(v, gt)));
+        if (mask)
+            return i + std::size_t(__builtin_ctz(unsigned(mask))) / 2;
+    }
+#endif
+    for (; i < n; ++i)
+        if (text[i] == u'<' || text[i] == u'>')
+            return i;
+    return n;
+}
 
 // The general walk over a tag buffer, for buffers that hold a "<" after their first character.
 TagKind ClassifySlow(std::u16string_view tag, std::u16string& content)
@@ -45,11 +71,12 @@ TagKind ClassifySlow(std::u16string_view tag, std::u16string& content)
 // Classifies a tag buffer: everything from the "<" that opened it up to and including its ">",
 // or a lone ">" met outside any tag. The content is a view into the buffer where it can be, and
 // into the scratch text otherwise.
-TagKind Classify(std::u16string_view tag, std::u16string& scratch, std::u16string_view& content)
+TagKind Classify(std::u16string_view tag, bool innerOpen, std::u16string& scratch,
+                 std::u16string_view& content)
 {
     if (tag.empty())
         return TagKind::Skipped;
-    if (tag.find(u'<', 1) != tag.npos)
+    if (innerOpen)
     {
         const TagKind kind = ClassifySlow(tag, scratch);
         content = scratch;
@@ -88,9 +115,7 @@ void SetNameAndAttributes(CXmlElement& element, std::u16string_view content)
         return;
     }
     element.m_strName = CString(content.substr(0, space));
-    element.m_strAttributes = CString(content.substr(space + 1));
-    element.m_strAttributes.Trim();
-    element.ParseAttributes(element.m_strAttributes);
+    element.SetAttributeText(content.substr(space + 1));
 }
 } // namespace
 
@@ -102,9 +127,8 @@ void CXmlDocument::Reset()
 {
     m_root.DeleteChildren();
     m_root.m_strName.Empty();
-    m_root.m_strAttributes.Empty();
     // The previous text's root attributes must not outlive it.
-    m_root.m_attributes.clear();
+    m_root.RemoveAllAttributes();
     m_root.m_pParent = nullptr;
     m_root.m_posNextChild = CXmlElement::kNoPosition;
     m_pCurrent = &m_root;
@@ -123,27 +147,26 @@ void CXmlDocument::Parse(LPCWSTR text)
     std::u16string scratch;
     std::u16string_view content;
     const std::size_t n = xml.size();
+    const char16_t* chars = xml.data();
     std::size_t i = 0;
     while (i < n)
     {
-        std::size_t tagBegin = i;
-        while (i < n && xml[i] != u'<' && xml[i] != u'>')
-            ++i;
+        i = FindAngle(chars, i, n);
         if (i == n)
             break;
-        if (xml[i] == u'<')
+        const std::size_t tagBegin = i;
+        bool innerOpen = false;
+        if (chars[i] == u'<')
         {
-            tagBegin = i;
-            while (i < n && xml[i] != u'>')
-                ++i;
+            // Up to the next ">"; a further "<" on the way stays in the tag buffer.
+            for (i = FindAngle(chars, i + 1, n); i < n && chars[i] == u'<'; i = FindAngle(chars, i + 1, n))
+                innerOpen = true;
             if (i == n)
                 break; // a tag left open at the end of the text is never classified
         }
-        else
-            tagBegin = i;
         const std::u16string_view tag = xml.substr(tagBegin, i + 1 - tagBegin);
         ++i;
-        const TagKind kind = Classify(tag, scratch, content);
+        const TagKind kind = Classify(tag, innerOpen, scratch, content);
         if (kind == TagKind::Skipped)
             continue;
         if (kind == TagKind::Start || kind == TagKind::Empty)

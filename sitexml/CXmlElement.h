@@ -1,6 +1,8 @@
 #pragma once
 
-#include <map>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/CObject.h"
@@ -16,6 +18,11 @@ public:
     // Deletes the whole subtree without recursion, so that any nesting depth is safe.
     ~CXmlElement() override;
 
+    // Site structures hold tens of thousands of elements, made and deleted together: they come
+    // from a pool of equal blocks instead of one system allocation each.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
+
     // The value stored under key (case-sensitive), or an empty text.
     CString GetAttribute(LPCWSTR key) const;
     // Starts the child iteration: the first child, or null when there is none.
@@ -25,16 +32,55 @@ public:
     // Adds the key="value" pairs found in text; a later value of a key replaces an earlier one.
     void ParseAttributes(const CString& text);
 
+    // The raw text after the tag name, trimmed; the source of the attributes.
+    const CString& GetAttributeText() const { return m_strAttributes; }
+    // Sets the raw attribute text and reads the attributes from it, replacing the old ones.
+    void SetAttributeText(std::u16string_view text);
+    // The attributes in the order their keys first appeared.
+    int GetAttributeCount() const { return int(m_nAttributes); }
+    CString GetAttributeKey(int index) const;
+    CString GetAttributeValue(int index) const;
+    void RemoveAllAttributes();
+
     // Detaches and deletes every child; the element's own fields stay.
     void DeleteChildren();
 
     CString m_strName;
-    CString m_strAttributes;
     std::vector<CXmlElement*> m_children;
-    std::map<std::u16string, CString> m_attributes;
     CXmlElement* m_pParent = nullptr;
     // Index of the next child of the iteration; none when it equals kNoPosition.
     std::size_t m_posNextChild = kNoPosition;
 
     static constexpr std::size_t kNoPosition = std::size_t(-1);
+
+private:
+    // A stretch of one of the element's two attribute texts: m_strAttributes, or the texts
+    // handed to ParseAttributes from outside, kept in m_strMoreText.
+    struct Span
+    {
+        std::uint32_t begin = 0;
+        std::uint32_t length = 0;
+        bool more = false;
+    };
+    struct Attribute
+    {
+        Span key;
+        Span value;
+    };
+    static constexpr std::uint32_t kInline = 2;
+    // Beyond this many attributes, a key's earlier value is found through an index.
+    static constexpr std::uint32_t kIndexFrom = 16;
+
+    void AddAttributes(std::u16string_view text, bool more);
+    std::u16string_view Resolve(const Span& span) const;
+    Attribute& At(std::uint32_t index);
+    const Attribute& At(std::uint32_t index) const;
+    const Attribute* Find(std::u16string_view key) const;
+
+    CString m_strAttributes;
+    std::u16string m_strMoreText;
+    Attribute m_inline[kInline];
+    std::vector<Attribute> m_overflow;
+    std::uint32_t m_nAttributes = 0;
+    std::unique_ptr<std::unordered_map<std::u16string, std::uint32_t>> m_pIndex;
 };

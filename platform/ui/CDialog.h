@@ -29,6 +29,7 @@ public:
 
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void OnClose() override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     CWnd* m_pParentWnd = nullptr;
 
@@ -39,4 +40,5 @@ protected:
     void FocusFirstControl();
     UINT m_nIDTemplate = 0;
     CString m_strCaption;
+    INT_PTR m_nModalResult = -1;
 };

@@ -56,4 +56,5 @@ private:
     std::vector<HWND> m_containers;
     int m_nActive = -1;
     bool m_bSwitching = false;
+    INT_PTR m_nModalResult = -1;
 };

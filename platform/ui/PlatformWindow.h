@@ -60,6 +60,8 @@ struct PlatformWindow
     bool ended = false;
     INT_PTR result = 0;
     bool inModalLoop = false;
+    // Set while the program itself changes a control, whose notifications then stay quiet.
+    bool quietNotify = false;
 };
 
 PlatformWindow* WindowFromWidget(const QObject* widget);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "sitexml/CXmlDocument.h"
 #include "tests/support/TestSupport.h"
 
@@ -9,11 +11,15 @@ namespace
 std::string Shape(CXmlElement& e)
 {
     std::string s = e.m_strName.ToUtf8();
-    if (!e.m_attributes.empty())
+    if (e.GetAttributeCount() > 0)
     {
+        std::vector<std::string> pairs;
+        for (int i = 0; i < e.GetAttributeCount(); ++i)
+            pairs.push_back(e.GetAttributeKey(i).ToUtf8() + "=" + e.GetAttributeValue(i).ToUtf8() + ";");
+        std::sort(pairs.begin(), pairs.end());
         s += "{";
-        for (const auto& [key, value] : e.m_attributes)
-            s += CString(key).ToUtf8() + "=" + value.ToUtf8() + ";";
+        for (const std::string& p : pairs)
+            s += p;
         s += "}";
     }
     if (CXmlElement* child = e.GetFirstChild())
@@ -115,6 +121,35 @@ TEST(SiteXml, FindElementByName)
     EXPECT_EQ(intro->GetAttribute(u"missing"), u"");
 }
 
+TEST(SiteXml, AttributesFromOutsideTextsAndManyKeys)
+{
+    CXmlElement e;
+    e.SetAttributeText(u"  name=\"a\" url=\"b\"  ");
+    EXPECT_EQ(e.GetAttributeText(), u"name=\"a\" url=\"b\"");
+    CString more(u"url=\"c\" extra=\"d\"");
+    e.ParseAttributes(more);
+    more = u"changed afterwards";
+    EXPECT_EQ(e.GetAttribute(u"name"), u"a");
+    EXPECT_EQ(e.GetAttribute(u"url"), u"c");
+    EXPECT_EQ(e.GetAttribute(u"extra"), u"d");
+    EXPECT_EQ(e.GetAttributeCount(), 3);
+    // Many keys, each given twice: the later value wins, in linear time.
+    std::u16string text;
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 20000; ++i)
+        {
+            CString pair;
+            pair.Format(u"k%d=\"v%d-%d\" ", i, i, round);
+            text += pair.Str();
+        }
+    CXmlElement many;
+    many.SetAttributeText(text);
+    EXPECT_EQ(many.GetAttributeCount(), 20000);
+    EXPECT_EQ(many.GetAttribute(u"k0"), u"v0-1");
+    EXPECT_EQ(many.GetAttribute(u"k19999"), u"v19999-1");
+    EXPECT_EQ(many.GetAttribute(u"k20000"), u"");
+}
+
 TEST(SiteXml, ChildIterationHasOneCursorPerElement)
 {
     CXmlDocument doc;
@@ -152,7 +187,8 @@ TEST(SiteXml, ParseReplacesTheWholeTree)
     doc.Parse(u"<a x=\"1\"/>");
     doc.Reset();
     EXPECT_TRUE(doc.m_root.m_strName.IsEmpty());
-    EXPECT_TRUE(doc.m_root.m_strAttributes.IsEmpty());
+    EXPECT_TRUE(doc.m_root.GetAttributeText().IsEmpty());
+    EXPECT_EQ(doc.m_root.GetAttributeCount(), 0);
     EXPECT_TRUE(doc.m_root.m_children.empty());
 }
 

@@ -34,15 +34,21 @@ std::string MakeTempDir(const std::string& name)
 std::string OutputDir()
 {
     const char* env = std::getenv("TEST_OUTPUT_DIR");
-    const std::string dir = env && *env ? std::string(env) + "/" : TempRoot() + "output/";
+    const std::string dir = env && *env ? std::string(env) + "/"
+                                        : std::string(ROWQUILT_TEST_OUTPUT_ROOT) + "/" +
+                                              fs::read_symlink("/proc/self/exe").filename().string() + "/";
     fs::create_directories(dir);
     return dir;
 }
 
 std::string SourceDir()
 {
-    const char* env = std::getenv("ROWQUILT_SOURCE_DIR");
-    return env && *env ? std::string(env) + "/" : std::string("./");
+    return std::string(ROWQUILT_SOURCE_DIR) + "/";
+}
+
+std::string AppDir()
+{
+    return std::string(ROWQUILT_APP_DIR) + "/";
 }
 
 void WriteTextFile(const std::string& path, const std::string& utf8)

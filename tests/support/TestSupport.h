@@ -15,6 +15,8 @@ std::string MakeTempDir(const std::string& name);
 std::string OutputDir();
 // The repository's source folder.
 std::string SourceDir();
+// The build's host folder (swhost, the module in extensions/, lightbox/).
+std::string AppDir();
 
 void WriteTextFile(const std::string& path, const std::string& utf8);
 void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes);

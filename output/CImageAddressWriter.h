@@ -1,0 +1,31 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/CString.h"
+
+// Writes image addresses for one page fragment: a web address as it is, any other file as the
+// shared folder, the publish sub-folder for its extension and its name. The sub-folder of each
+// distinct extension is asked for once per fragment, so that a large gallery costs no more per
+// image than a small one.
+class CImageAddressWriter
+{
+public:
+    using SubFolderLookup = std::function<CString(LPCWSTR fileName)>;
+
+    CImageAddressWriter(CString sharedFolder, SubFolderLookup lookup);
+
+    // The address of the file field of an entry, kept until the next call.
+    std::u16string_view Address(std::u16string_view fileName);
+
+private:
+    const CString& SubFolderOf(std::u16string_view name);
+
+    CString m_strSharedFolder;
+    SubFolderLookup m_lookup;
+    std::unordered_map<std::u16string, CString> m_subFolders;
+    std::u16string m_address;
+};
