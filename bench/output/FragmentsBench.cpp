@@ -2,6 +2,7 @@
 // units, in as many pieces, into a reserved std::u16string.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -78,8 +79,12 @@ void BM_Fragment(benchmark::State& state)
     // The markup shows every image; the script lists all but the first page.
     CBenchGallery gallery(entries, lightbox ? u"magnificpopup" : u"(none)",
                           fragment == kHtml ? 0 : 10);
-    const std::size_t total = std::size_t(Produce(gallery, fragment).GetLength());
-    const std::size_t pieces = std::size_t(std::max(entries, 1));
+    const CString sample = Produce(gallery, fragment);
+    const std::size_t total = std::size_t(sample.GetLength());
+    // The style sheet does not grow with the gallery: its pieces are its lines.
+    std::size_t pieces = std::size_t(std::max(entries, 1));
+    if (fragment == kCss)
+        pieces = std::size_t(std::count(sample.Str().begin(), sample.Str().end(), u'\n'));
     const std::u16string piece(std::max<std::size_t>(total / pieces, 1), u'x');
 
     double floorSeconds = 0, seconds = 0;
@@ -104,8 +109,8 @@ void BM_Fragment(benchmark::State& state)
     }
     const double n = double(state.iterations());
     state.counters["units"] = double(total);
-    state.counters["ns_per_entry"] = seconds / n * 1e9 / double(pieces);
-    state.counters["floor_ns_per_entry"] = floorSeconds / n * 1e9 / double(pieces);
+    state.counters["ns_per_piece"] = seconds / n * 1e9 / double(pieces);
+    state.counters["floor_ns_per_piece"] = floorSeconds / n * 1e9 / double(pieces);
     state.counters["ratio_vs_floor"] = seconds / std::max(floorSeconds, 1e-12);
     PerEntry()[{int(fragment), lightbox, entries}] = seconds / n / double(pieces);
 }

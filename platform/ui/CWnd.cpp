@@ -41,7 +41,7 @@ void DeleteWidgetSafely(QWidget* widget)
 {
     if (!widget)
         return;
-    if (InDispatch())
+    if (WidgetInDispatch(widget))
     {
         widget->hide();
         g_pending.emplace_back(widget);

@@ -115,9 +115,12 @@ bool PreTranslate(HWND window, MSG& msg)
         PlatformWindow* pw = WindowFromWidget(w);
         if (pw && pw->wnd)
         {
+            MessageContext context{pw, msg.message, msg.wParam, msg.lParam, false, false};
+            g_messages.push_back(&context);
             ++g_dispatchDepth;
             const BOOL consumed = pw->wnd->PreTranslateMessage(&msg);
             --g_dispatchDepth;
+            g_messages.pop_back();
             if (consumed)
                 return true;
             // The window may have gone while translating.
@@ -361,6 +364,17 @@ bool CurrentMessage(UINT& message, WPARAM& wParam, LPARAM& lParam)
 bool InDispatch()
 {
     return g_dispatchDepth > 0;
+}
+
+bool WidgetInDispatch(QWidget* widget)
+{
+    for (const MessageContext* c : g_messages)
+    {
+        QWidget* busy = WidgetOf(c->window);
+        if (!busy || busy == widget || widget->isAncestorOf(busy) || busy->isAncestorOf(widget))
+            return true;
+    }
+    return false;
 }
 
 POINT LastMessagePos()

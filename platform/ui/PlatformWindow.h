@@ -86,6 +86,8 @@ bool RequestDefaultProcessing();
 bool CurrentMessage(UINT& message, WPARAM& wParam, LPARAM& lParam);
 // A message is being handled: windows destroyed now are deleted once the toolkit is idle.
 bool InDispatch();
+// The widget is (in or around) a window whose message is being handled.
+bool WidgetInDispatch(QWidget* widget);
 POINT LastMessagePos();
 void SetLastMessagePos(POINT pt);
 // Apply/strip mnemonic marks for the toolkit.

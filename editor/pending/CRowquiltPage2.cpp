@@ -1,0 +1,198 @@
+#include "editor/CRowquiltPage2.h"
+
+#include <iterator>
+
+#include "core/Lightbox.h"
+#include "editor/OpenHelpDocument.h"
+#include "platform/ui/CDataExchange.h"
+
+const int CRowquiltPage2::kFontSizes[26] = {6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 18, 20,
+                                            22, 24, 26, 28, 32, 36, 40, 48, 56, 64, 72, 80, 96};
+
+namespace
+{
+struct SpinRange
+{
+    CSpinButtonCtrl CRowquiltPage2::*spin;
+    int id;
+    int lower;
+    int upper;
+};
+constexpr SpinRange kSpinRanges[] = {
+    {&CRowquiltPage2::m_spinRowHeight, 5093, 0, 9999},     {&CRowquiltPage2::m_spinMargins, 5094, 0, 999},
+    {&CRowquiltPage2::m_spinBorder, 5095, -1, 999},         {&CRowquiltPage2::m_spinCaptionAlpha, 5075, 0, 255},
+    {&CRowquiltPage2::m_spinCaptionPadding, 5098, 0, 99},   {&CRowquiltPage2::m_spinImagesPerPage, 5101, 0, 99},
+    {&CRowquiltPage2::m_spinLoadMorePaddingX, 5099, 0, 99}, {&CRowquiltPage2::m_spinLoadMorePaddingY, 5100, 0, 99},
+    {&CRowquiltPage2::m_spinLoadMoreMargin, 5102, 0, 99},
+};
+
+// The decimal number a size item shows.
+int ParseSize(const CString& text)
+{
+    int value = 0;
+    for (int i = 0; i < text.GetLength() && text[i] >= u'0' && text[i] <= u'9' && value < 100000; ++i)
+        value = value * 10 + (text[i] - u'0');
+    return value;
+}
+} // namespace
+
+CRowquiltPage2::CRowquiltPage2() : CPropertyPage(IDD) {}
+
+CRowquiltPage2::~CRowquiltPage2() = default;
+
+void CRowquiltPage2::DoDataExchange(CDataExchange* dx)
+{
+    CPropertyPage::DoDataExchange(dx);
+    DDX_Control(dx, 155, m_btnCaptionBackground);
+    DDX_Control(dx, 156, m_btnCaptionText);
+    DDX_Control(dx, 159, m_btnLoadMoreBackground);
+    DDX_Control(dx, 158, m_btnLoadMoreText);
+    DDX_Control(dx, 281, m_cbCaptionFont);
+    DDX_Control(dx, 927, m_cbLightbox);
+    DDX_Control(dx, 282, m_cbTitleSize);
+    DDX_Control(dx, 284, m_cbDescriptionSize);
+    DDX_Control(dx, 283, m_cbLoadMoreFontSize);
+    for (const SpinRange& r : kSpinRanges)
+        DDX_Control(dx, r.id, this->*r.spin);
+
+    DDX_Text(dx, 5016, m_strLightboxOptions);
+    DDX_Text(dx, 147, m_nMargins);
+    DDX_CBIndex(dx, 5020, m_nLastRow);
+    DDX_Text(dx, 145, m_strMaxRowHeight);
+    DDX_Check(dx, 5022, m_bRandomize);
+    DDX_Text(dx, 146, m_nRowHeight);
+    DDX_Text(dx, 148, m_nBorder);
+    DDX_Text(dx, 1073, m_nCaptionAlpha);
+    DDX_CBIndex(dx, 278, m_nCaptionHAlign);
+    DDX_CBIndex(dx, 279, m_nCaptionVAlign);
+    DDX_Text(dx, 152, m_nCaptionPadding);
+    DDX_CBIndex(dx, 5106, m_nCaptionDisplay);
+    DDX_Text(dx, 160, m_nLoadMoreMargin);
+    DDX_Text(dx, 157, m_nImagesPerPage);
+    DDX_Text(dx, 5107, m_strLoadMoreLabel);
+    DDX_Text(dx, 153, m_nLoadMorePaddingX);
+    DDX_Text(dx, 154, m_nLoadMorePaddingY);
+    DDX_CBIndex(dx, 5023, m_nFilter);
+    DDX_PickerColor(dx, 155, m_clrCaptionBackground);
+    DDX_PickerColor(dx, 156, m_clrCaptionText);
+    DDX_PickerColor(dx, 159, m_clrLoadMoreBackground);
+    DDX_PickerColor(dx, 158, m_clrLoadMoreText);
+}
+
+BOOL CRowquiltPage2::OnInitDialog()
+{
+    CPropertyPage::OnInitDialog();
+
+    for (const CString& name : ListLightboxNames())
+        m_cbLightbox.AddString(name);
+    const int lightbox = m_cbLightbox.FindString(0, m_strLightbox);
+    m_cbLightbox.SetCurSel(lightbox == CB_ERR ? 0 : lightbox);
+
+    for (const SpinRange& r : kSpinRanges)
+        (this->*r.spin).SetRange32(r.lower, r.upper);
+
+    int font = m_cbCaptionFont.FindString(-1, m_strCaptionFont);
+    if (font == CB_ERR)
+        font = m_cbCaptionFont.FindString(0, u"Arial");
+    m_cbCaptionFont.SetCurSel(font);
+
+    for (int size : kFontSizes)
+    {
+        CString text;
+        text.Format(u"%d", size);
+        m_cbTitleSize.AddString(text);
+        m_cbDescriptionSize.AddString(text);
+        m_cbLoadMoreFontSize.AddString(text);
+    }
+    for (int i = 0; i < int(std::size(kFontSizes)); ++i)
+    {
+        if (kFontSizes[i] == m_nTitleFontSize)
+            m_cbTitleSize.SetCurSel(i);
+        if (kFontSizes[i] == m_nDescriptionFontSize)
+            m_cbDescriptionSize.SetCurSel(i);
+        if (kFontSizes[i] == m_nLoadMoreFontSize)
+            m_cbLoadMoreFontSize.SetCurSel(i);
+    }
+    return TRUE;
+}
+
+BOOL CRowquiltPage2::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    if (HIWORD(wParam) == CBN_SELCHANGE)
+    {
+        switch (LOWORD(wParam))
+        {
+        case 927: OnSelChangeLightbox(); return TRUE;
+        case 281: OnSelChangeFont(); return TRUE;
+        case 282: OnSelChangeTitleSize(); return TRUE;
+        case 284: OnSelChangeDescriptionSize(); return TRUE;
+        case 283: OnSelChangeLoadMoreFontSize(); return TRUE;
+        default: break;
+        }
+    }
+    return CPropertyPage::OnCommand(wParam, lParam);
+}
+
+BOOL CRowquiltPage2::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    if (reinterpret_cast<const NMHDR*>(lParam)->code == PSN_HELP)
+        OpenHelpDocument();
+    return CPropertyPage::OnNotify(wParam, lParam, result);
+}
+
+void CRowquiltPage2::OnSelChangeLightbox()
+{
+    const int index = m_cbLightbox.GetCurSel();
+    if (index == CB_ERR)
+        return;
+    const CString previous = m_strLightbox;
+    m_cbLightbox.GetLBText(index, m_strLightbox);
+    if (m_strLightbox == previous)
+        return;
+    if (UpdateData(TRUE))
+    {
+        m_strLightboxOptions = ReadLightboxValue(m_strLightbox, u"init", u"settings", 512);
+        UpdateData(FALSE);
+    }
+    else
+    {
+        // A field the user is still typing does not take over; showing the members again would
+        // throw away everything typed after it, so only the options text is replaced.
+        m_strLightboxOptions = ReadLightboxValue(m_strLightbox, u"init", u"settings", 512);
+        SetDlgItemText(5016, m_strLightboxOptions);
+    }
+}
+
+void CRowquiltPage2::OnSelChangeFont()
+{
+    const int index = m_cbCaptionFont.GetCurSel();
+    if (index == CB_ERR)
+        return;
+    m_cbCaptionFont.GetLBText(index, m_strCaptionFont);
+}
+
+bool CRowquiltPage2::GetSelectedSize(const CComboBox& combo, int& size)
+{
+    const int index = combo.GetCurSel();
+    if (index == CB_ERR)
+        return false;
+    CString text;
+    combo.GetLBText(index, text);
+    size = ParseSize(text);
+    return true;
+}
+
+void CRowquiltPage2::OnSelChangeTitleSize()
+{
+    GetSelectedSize(m_cbTitleSize, m_nTitleFontSize);
+}
+
+void CRowquiltPage2::OnSelChangeDescriptionSize()
+{
+    GetSelectedSize(m_cbDescriptionSize, m_nDescriptionFontSize);
+}
+
+void CRowquiltPage2::OnSelChangeLoadMoreFontSize()
+{
+    GetSelectedSize(m_cbLoadMoreFontSize, m_nLoadMoreFontSize);
+}
