@@ -9,8 +9,8 @@
 namespace
 {
 // Folders of the lightbox directory that belong to other kinds of add-ons.
-constexpr const char16_t* kNotLightboxes[] = {u"jqfancytransitions", u"cycle",        u"fluidbox",
-                                              u"jcarousel",          u"unitegallery", u"pikachoose"};
+constexpr const char16_t* kNotLightboxes[] = {
+    u"jqfancytransitions", u"cycle", u"fluidbox", u"jcarousel", u"unitegallery", u"pikachoose"};
 
 CString LightboxDirectory()
 {
@@ -44,7 +44,8 @@ CString ReadLightboxValue(const CString& name, LPCWSTR section, LPCWSTR key, int
     if (path.IsEmpty() || capacity <= 0)
         return CString();
     std::vector<WCHAR> buffer(std::size_t(capacity), 0);
-    const DWORD n = GetPrivateProfileStringW(section, key, u"", buffer.data(), DWORD(capacity), path);
+    const DWORD n =
+        GetPrivateProfileStringW(section, key, u"", buffer.data(), DWORD(capacity), path);
     return CString(buffer.data(), int(n));
 }
 

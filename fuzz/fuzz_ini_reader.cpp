@@ -9,8 +9,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const char16_t* lookups[][2] = {{u"attribute", u"rel"}, {u"init", u"script"},
-                                    {u"init", u"settings"}, {u"INIT", u""}, {u"", u""}};
+    const char16_t* lookups[][2] = {{u"attribute", u"rel"},
+                                    {u"init", u"script"},
+                                    {u"init", u"settings"},
+                                    {u"INIT", u""},
+                                    {u"", u""}};
     for (const auto& lookup : lookups)
         if (const auto value = platform::FindIniValue(bytes, lookup[0], lookup[1]))
             if (value->GetLength() > int(size))

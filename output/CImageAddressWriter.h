@@ -27,5 +27,7 @@ private:
     CString m_strSharedFolder;
     SubFolderLookup m_lookup;
     std::unordered_map<std::u16string, CString> m_subFolders;
+    std::u16string m_strLastKey;
+    const CString* m_pLastSubFolder = nullptr;
     std::u16string m_address;
 };

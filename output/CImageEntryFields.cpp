@@ -1,5 +1,7 @@
 #include "output/CImageEntryFields.h"
 
+#include "output/TextScan.h"
+
 CImageEntryFields::CImageEntryFields(const CString& entry)
 {
     const std::u16string_view text = entry.View();
@@ -8,7 +10,7 @@ CImageEntryFields::CImageEntryFields(const CString& entry)
     {
         if (start > text.size())
             break;
-        const std::size_t bar = text.find(u'|', start);
+        const std::size_t bar = FindUnit(text, u'|', start);
         const std::size_t end = bar == text.npos ? text.size() : bar;
         field = text.substr(start, end - start);
         start = end + 1;

@@ -6,6 +6,8 @@
 #include "output/CImageEntryFields.h"
 #include "output/PageText.h"
 
+using namespace std::literals;
+
 namespace
 {
 const char16_t* LastRowWord(int lastRow)
@@ -90,56 +92,56 @@ CString CSitewrightExtension::GetDocumentReadyScript()
         return script;
 
     std::u16string& out = script.Str();
-    out.append(u"   var arrRowquilt = [\r\n");
+    out.append(u"   var arrRowquilt = [\r\n"sv);
     CImageAddressWriter addresses(GetSharedFolder(),
                                   [this](LPCWSTR name) { return GetPublishSubFolder(name); });
     std::u16string description;
     for (int i = firstListed; i < count; ++i)
     {
         const CImageEntryFields fields(m_arrImages[i]);
-        out.append(u"      { \"src\" : \"");
+        out.append(u"      { \"src\" : \""sv);
         AppendScriptStringContent(out, addresses.Address(fields.Filename()));
-        out.append(u"\", \"href\" : \"");
+        out.append(u"\", \"href\" : \""sv);
         AppendScriptStringContent(out, fields.URL());
         if (m_nCaptionDisplay != 0)
         {
-            out.append(u"\", \"title\" : \"");
+            out.append(u"\", \"title\" : \""sv);
             AppendScriptStringContent(out, fields.Title());
-            out.append(u"\", \"description\" : \"");
+            out.append(u"\", \"description\" : \""sv);
             description.clear();
             AppendCaptionDescription(description, fields.Description());
             AppendScriptStringContent(out, description);
         }
-        out.append(u"\"}");
+        out.append(u"\"}"sv);
         if (i + 1 < count)
-            out.append(u",\r\n");
+            out.append(u",\r\n"sv);
     }
     out.append(u"   ];\r\n"
                u"   $('#$ID$-loadmore').show().bind('click', function()\r\n"
                u"   {\r\n"
                u"      var newimgs = '';\r\n"
-               u"      var start = current_$ID$;\r\n");
+               u"      var start = current_$ID$;\r\n"sv);
     script.AppendFormat(u"      var end = Math.min(current_$ID$+%d, arrRowquilt.length);\r\n",
                         m_nImagesPerPage);
     out.append(u"      for (var i = start; i < end; i++)\r\n"
                u"      {\r\n"
-               u"         newimgs += '<a href=\"");
+               u"         newimgs += '<a href=\""sv);
     if (lightbox)
     {
         if (m_strLightbox == u"stripjs")
-            out.append(u"' + arrRowquilt[i].src + '\" data-strip-group=\"$ID$\" class=\"");
+            out.append(u"' + arrRowquilt[i].src + '\" data-strip-group=\"$ID$\" class=\""sv);
         else
-            out.append(u"' + arrRowquilt[i].src + '\" data-rel=\"");
+            out.append(u"' + arrRowquilt[i].src + '\" data-rel=\""sv);
         out.append(ReadLightboxValue(m_strLightbox, u"attribute", u"rel", 256).View());
-        out.append(u"\">");
+        out.append(u"\">"sv);
     }
     else
-        out.append(u"' + arrRowquilt[i].href + '\">");
-    out.append(u"<img src=\"' + arrRowquilt[i].src + '\"/>");
+        out.append(u"' + arrRowquilt[i].href + '\">"sv);
+    out.append(u"<img src=\"' + arrRowquilt[i].src + '\"/>"sv);
     if (m_nCaptionDisplay != 0)
         out.append(u"<div class=\"caption\"><div class=\"title\">' + arrRowquilt[i].title + "
                    u"'</div><div class=\"description\">' + arrRowquilt[i].description + "
-                   u"'</div></div>");
+                   u"'</div></div>"sv);
     out.append(u"</a>';\r\n"
                u"         current_$ID$++;\r\n"
                u"      }\r\n"
@@ -148,6 +150,6 @@ CString CSitewrightExtension::GetDocumentReadyScript()
                u"         $('#$ID$-loadmore').hide();\r\n"
                u"      }\r\n"
                u"      $('#$ID$').append(newimgs).rowquilt('norewind');\r\n"
-               u"   });\r\n");
+               u"   });\r\n"sv);
     return script;
 }

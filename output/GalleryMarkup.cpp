@@ -6,6 +6,8 @@
 #include "output/CImageEntryFields.h"
 #include "output/PageText.h"
 
+using namespace std::literals;
+
 CString CSitewrightExtension::GetLinkAddress(const CString& url)
 {
     const int fileLink = url.Find(u"file://");
@@ -43,32 +45,32 @@ CString CSitewrightExtension::GetHtml(LPCWSTR)
     CImageAddressWriter addresses(GetSharedFolder(),
                                   [this](LPCWSTR name) { return GetPublishSubFolder(name); });
 
-    out.append(u"<div id=\"$ID$\">\r\n");
+    out.append(u"<div id=\"$ID$\">\r\n"sv);
     for (int i = 0; i < shown; ++i)
     {
         const CImageEntryFields fields(m_arrImages[i]);
         const std::u16string_view title = fields.Title();
         const std::u16string_view address = addresses.Address(fields.Filename());
 
-        out.append(u"<a href=\"");
+        out.append(u"<a href=\""sv);
         if (lightbox)
         {
             out.append(address);
             if (strip)
             {
-                out.append(u"\" data-strip-group=\"$ID$\" data-strip-caption=\"");
+                out.append(u"\" data-strip-group=\"$ID$\" data-strip-caption=\""sv);
                 out.append(title);
                 if (i == 0 && !m_strLightboxOptions.IsEmpty())
                 {
-                    out.append(u"\" data-strip-group-options=\"");
+                    out.append(u"\" data-strip-group-options=\""sv);
                     out.append(m_strLightboxOptions.View());
                 }
-                out.append(u"\" class=\"");
+                out.append(u"\" class=\""sv);
             }
             else
-                out.append(u"\" data-rel=\"");
+                out.append(u"\" data-rel=\""sv);
             out.append(ReadLightboxValue(m_strLightbox, u"attribute", u"rel", 256).View());
-            out.append(u"\">");
+            out.append(u"\">"sv);
         }
         else
         {
@@ -76,50 +78,50 @@ CString CSitewrightExtension::GetHtml(LPCWSTR)
                 out.append(fields.URL());
             else
                 out.append(GetLinkAddress(CString(fields.URL())).View());
-            out.append(u"\" target=\"");
+            out.append(u"\" target=\""sv);
             out.append(fields.Target());
-            out.append(u"\">");
+            out.append(u"\">"sv);
         }
 
-        out.append(u"<img src=\"");
+        out.append(u"<img src=\""sv);
         out.append(address);
-        out.append(u"\" alt=\"");
+        out.append(u"\" alt=\""sv);
         out.append(title);
         out.push_back(u'"');
         if (!title.empty())
         {
-            out.append(u" title=\"");
+            out.append(u" title=\""sv);
             out.append(title);
             out.push_back(u'"');
         }
         out.push_back(u'>');
         if (m_nCaptionDisplay != 0)
         {
-            out.append(u"<div class=\"caption\">");
+            out.append(u"<div class=\"caption\">"sv);
             if (!title.empty())
             {
-                out.append(u"<div class=\"title\">");
+                out.append(u"<div class=\"title\">"sv);
                 out.append(title);
-                out.append(u"</div>");
+                out.append(u"</div>"sv);
             }
             const std::size_t before = out.size();
-            out.append(u"<div class=\"description\">");
+            out.append(u"<div class=\"description\">"sv);
             const std::size_t start = out.size();
             AppendCaptionDescription(out, fields.Description());
             if (out.size() == start)
                 out.resize(before);
             else
-                out.append(u"</div>");
-            out.append(u"</div>");
+                out.append(u"</div>"sv);
+            out.append(u"</div>"sv);
         }
-        out.append(u"</a>");
+        out.append(u"</a>"sv);
     }
-    out.append(u"</div>\r\n");
+    out.append(u"</div>\r\n"sv);
     if (m_nImagesPerPage != 0)
     {
-        out.append(u"<div id=\"$ID$-loadmore\"><button>");
+        out.append(u"<div id=\"$ID$-loadmore\"><button>"sv);
         out.append(m_strLoadMoreLabel.View());
-        out.append(u"</button></div>\r\n");
+        out.append(u"</button></div>\r\n"sv);
     }
     return html;
 }

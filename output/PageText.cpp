@@ -1,14 +1,18 @@
 #include "output/PageText.h"
 
+#include "output/TextScan.h"
+
+using namespace std::literals;
+
 void AppendCaptionDescription(std::u16string& out, std::u16string_view description)
 {
     std::size_t start = 0;
-    for (std::size_t at = description.find_first_of(u"\r\n"); at != description.npos;
-         at = description.find_first_of(u"\r\n", start))
+    for (std::size_t at = FindEitherUnit(description, u'\r', u'\n'); at != description.npos;
+         at = FindEitherUnit(description, u'\r', u'\n', start))
     {
         out.append(description.substr(start, at - start));
         if (description[at] == u'\n')
-            out.append(u"<br>");
+            out.append(u"<br>"sv);
         start = at + 1;
     }
     out.append(description.substr(start));

@@ -171,7 +171,8 @@ namespace
 std::size_t EncodeStringLength(BYTE* out, ULONGLONG length, BOOL unicode)
 {
     std::size_t n = 0;
-    auto put = [&](ULONGLONG v, std::size_t bytes) {
+    auto put = [&](ULONGLONG v, std::size_t bytes)
+    {
         for (std::size_t i = 0; i < bytes; ++i)
             out[n++] = BYTE(v >> (8 * i));
     };

@@ -96,7 +96,9 @@ void CFile::Close()
 
 ULONGLONG CFile::GetLength() const
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
         return 0;
     return ULONGLONG(st.st_size);
@@ -140,7 +142,8 @@ void CMemFile::Write(const void* buffer, UINT count)
 
 ULONGLONG CMemFile::Seek(long long offset, UINT from)
 {
-    long long base = from == begin ? 0 : (from == current ? (long long)m_pos : (long long)m_data.size());
+    long long base =
+        from == begin ? 0 : (from == current ? (long long)m_pos : (long long)m_data.size());
     long long pos = std::clamp<long long>(base + offset, 0, (long long)m_data.size());
     m_pos = std::size_t(pos);
     return m_pos;

@@ -130,7 +130,16 @@ void AppendFormatted(std::u16string& out, const char16_t* fmt, va_list args)
                 }
             }
         }
-        enum class Len { None, H, HH, L, LL, Z, I64 } len = Len::None;
+        enum class Len
+        {
+            None,
+            H,
+            HH,
+            L,
+            LL,
+            Z,
+            I64
+        } len = Len::None;
         if (*p == u'h')
         {
             ++p;
@@ -232,7 +241,8 @@ void AppendFormatted(std::u16string& out, const char16_t* fmt, va_list args)
             if (precision >= 0 && std::size_t(precision) < text.size())
                 text.resize(std::size_t(precision));
             const bool left = spec.find('-') != std::string::npos || width < -1;
-            const std::size_t w = width < 0 ? std::size_t(width == -1 ? 0 : -width) : std::size_t(width);
+            const std::size_t w =
+                width < 0 ? std::size_t(width == -1 ? 0 : -width) : std::size_t(width);
             const std::size_t pad = w > text.size() ? w - text.size() : 0;
             if (!left)
                 out.append(pad, u' ');

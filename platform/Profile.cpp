@@ -29,7 +29,9 @@ bool ReadRegularFile(const std::string& path, std::string& bytes)
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat st{};
+    struct stat st
+    {
+    };
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     char buf[16384];
     while (ok)
@@ -92,7 +94,8 @@ std::optional<CString> FindIniValue(std::string_view fileBytes, std::u16string_v
             if (inSection)
                 return std::nullopt;
             const std::size_t close = line.find(u']');
-            const std::u16string_view name = Trimmed(line.substr(1, close == line.npos ? line.npos : close - 1));
+            const std::u16string_view name =
+                Trimmed(line.substr(1, close == line.npos ? line.npos : close - 1));
             inSection = !sectionSeen && EqualsNoCase(name, wantedSection);
             sectionSeen = sectionSeen || inSection;
             continue;

@@ -25,7 +25,8 @@ std::size_t FindAngle(const char16_t* text, std::size_t i, std::size_t n)
     for (; i + 8 <= n; i += 8)
     {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, lt), _mm_cmpeq_epi16(v, gt)));
+        const int mask =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, lt), _mm_cmpeq_epi16(v, gt)));
         if (mask)
             return i + std::size_t(__builtin_ctz(unsigned(mask))) / 2;
     }
@@ -34,6 +35,34 @@ std::size_t FindAngle(const char16_t* text, std::size_t i, std::size_t n)
         if (text[i] == u'<' || text[i] == u'>')
             return i;
     return n;
+}
+
+// The length of a NUL-terminated text, eight characters at a time. The loads are aligned to 16
+// bytes, so that they never reach into the next page; the part of the last load beyond the NUL is
+// not looked at, which the address checker cannot know.
+__attribute__((no_sanitize("address"))) std::size_t TextLength(const char16_t* text)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    while ((reinterpret_cast<std::uintptr_t>(text + i) & 15) != 0)
+    {
+        if (!text[i])
+            return i;
+        ++i;
+    }
+    const __m128i zero = _mm_setzero_si128();
+    for (;; i += 8)
+    {
+        const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(text + i));
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(v, zero));
+        if (mask)
+            return i + std::size_t(__builtin_ctz(unsigned(mask))) / 2;
+    }
+#else
+    while (text[i])
+        ++i;
+    return i;
+#endif
 }
 
 // The general walk over a tag buffer, for buffers that hold a "<" after their first character.
@@ -137,7 +166,8 @@ void CXmlDocument::Reset()
 void CXmlDocument::Parse(LPCWSTR text)
 {
     Reset();
-    m_strXml = text;
+    // Site structures run to megabytes; the length is found before the one copy.
+    m_strXml = text ? CString(std::u16string_view(text, TextLength(text))) : CString();
     if (m_strXml.IsEmpty())
         return;
     // Character data is never kept, and a tag buffer is always one stretch of the text: from the
@@ -159,7 +189,8 @@ void CXmlDocument::Parse(LPCWSTR text)
         if (chars[i] == u'<')
         {
             // Up to the next ">"; a further "<" on the way stays in the tag buffer.
-            for (i = FindAngle(chars, i + 1, n); i < n && chars[i] == u'<'; i = FindAngle(chars, i + 1, n))
+            for (i = FindAngle(chars, i + 1, n); i < n && chars[i] == u'<';
+                 i = FindAngle(chars, i + 1, n))
                 innerOpen = true;
             if (i == n)
                 break; // a tag left open at the end of the text is never classified

@@ -32,7 +32,7 @@ public:
         }
         if (m_used == kBlocksPerSlab || m_slabs.empty())
         {
-            m_slabs.push_back(static_cast<std::byte*>(::operator new(kBlock * kBlocksPerSlab)));
+            m_slabs.push_back(static_cast<std::byte*>(::operator new(kBlock* kBlocksPerSlab)));
             m_used = 0;
         }
         return m_slabs.back() + kBlock * m_used++;
@@ -75,11 +75,19 @@ private:
     std::size_t m_live = 0;
 };
 
+bool IsSpace(char16_t ch)
+{
+    // Printable ASCII, by far the most common, is decided here.
+    if (ch > u' ' && ch < 0x7F)
+        return false;
+    return ch == u' ' || platform::IsSpace(ch);
+}
+
 std::u16string_view Trimmed(std::u16string_view s)
 {
-    while (!s.empty() && platform::IsSpace(s.front()))
+    while (!s.empty() && IsSpace(s.front()))
         s.remove_prefix(1);
-    while (!s.empty() && platform::IsSpace(s.back()))
+    while (!s.empty() && IsSpace(s.back()))
         s.remove_suffix(1);
     return s;
 }
@@ -119,7 +127,8 @@ void CXmlElement::DeleteChildren()
 
 std::u16string_view CXmlElement::Resolve(const Span& span) const
 {
-    const std::u16string_view text = span.more ? std::u16string_view(m_strMoreText) : m_strAttributes.View();
+    const std::u16string_view text =
+        span.more ? std::u16string_view(m_strMoreText) : m_strAttributes.View();
     return text.substr(std::min<std::size_t>(span.begin, text.size()), span.length);
 }
 
@@ -154,8 +163,9 @@ CString CXmlElement::GetAttribute(LPCWSTR key) const
 
 CString CXmlElement::GetAttributeKey(int index) const
 {
-    return index >= 0 && std::uint32_t(index) < m_nAttributes ? CString(Resolve(At(std::uint32_t(index)).key))
-                                                               : CString();
+    return index >= 0 && std::uint32_t(index) < m_nAttributes
+               ? CString(Resolve(At(std::uint32_t(index)).key))
+               : CString();
 }
 
 CString CXmlElement::GetAttributeValue(int index) const
@@ -222,7 +232,8 @@ void CXmlElement::ParseAttributes(const CString& text)
 
 void CXmlElement::AddAttributes(std::u16string_view s, bool more)
 {
-    const std::u16string_view source = more ? std::u16string_view(m_strMoreText) : m_strAttributes.View();
+    const std::u16string_view source =
+        more ? std::u16string_view(m_strMoreText) : m_strAttributes.View();
     auto spanOf = [&](std::u16string_view part) {
         return Span{std::uint32_t(part.data() - source.data()), std::uint32_t(part.size()), more};
     };

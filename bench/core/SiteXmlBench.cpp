@@ -15,7 +15,8 @@ using Clock = std::chrono::steady_clock;
 // Folders of ten pages, ten folders to a parent folder, three levels deep.
 std::u16string MakeSite(int pages)
 {
-    std::u16string xml = u"<?xml version=\"1.0\" encoding=\"utf-16\"?>\r\n<site name=\"Generated\">\r\n";
+    std::u16string xml =
+        u"<?xml version=\"1.0\" encoding=\"utf-16\"?>\r\n<site name=\"Generated\">\r\n";
     xml.reserve(std::size_t(pages) * 104 + 4096);
     int open = 0;
     for (int i = 0; i < pages; ++i)
@@ -39,7 +40,8 @@ std::u16string MakeSite(int pages)
             ++open;
         }
         CString page;
-        page.Format(u"      <page name=\"Page %d of the site\" url=\"section%d/chapter%d/page%d.html\"/>\r\n",
+        page.Format(u"      <page name=\"Page %d of the site\" "
+                    u"url=\"section%d/chapter%d/page%d.html\"/>\r\n",
                     i, i / 100, i / 10, i);
         xml += page.Str();
     }
@@ -76,7 +78,8 @@ void BM_SiteXmlParseVsPugixml(benchmark::State& state)
         auto t2 = Clock::now();
         {
             pugi::xml_document doc;
-            doc.load_buffer(xml.data(), xml.size() * 2, pugi::parse_default, pugi::encoding_utf16_le);
+            doc.load_buffer(xml.data(), xml.size() * 2, pugi::parse_default,
+                            pugi::encoding_utf16_le);
             benchmark::DoNotOptimize(doc.first_child());
         }
         auto t3 = Clock::now();

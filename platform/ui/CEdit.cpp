@@ -31,7 +31,7 @@ void CEdit::ReplaceSel(LPCWSTR text, BOOL)
     if (auto* e = qobject_cast<QLineEdit*>(w))
         e->insert(ToQString(text));
     else if (auto* p = qobject_cast<QPlainTextEdit*>(w))
-        p->insertPlainText(ToQString(text).replace(u"\r\n", u"\n"));
+        p->insertPlainText(ToQString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }
 
 BOOL CEdit::SetReadOnly(BOOL readOnly)

@@ -44,7 +44,7 @@ CPaintDC::~CPaintDC()
         else
             w->update();
     }
-    DeleteDC(dc);
+    ::DeleteDC(dc);
 }
 
 CClientDC::CClientDC(CWnd* wnd)
@@ -57,7 +57,7 @@ CClientDC::~CClientDC()
 {
     HDC dc = m_hDC;
     m_hDC = nullptr;
-    DeleteDC(dc);
+    ::DeleteDC(dc);
 }
 
 HDC GetDC(HWND window)
@@ -67,5 +67,5 @@ HDC GetDC(HWND window)
 
 int ReleaseDC(HWND, HDC dc)
 {
-    return DeleteDC(dc) ? 1 : 0;
+    return ::DeleteDC(dc) ? 1 : 0;
 }

@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <vector>
 
+#include "platform/ui/CDC.h"
 #include "platform/ui/CDataExchange.h"
 #include "platform/ui/ControlFactory.h"
 #include "platform/ui/PlatformGdi.h"
@@ -581,7 +582,7 @@ void CWnd::SetWindowText(LPCWSTR text)
             e->setModified(false);
         }
         else if (auto* p = qobject_cast<QPlainTextEdit*>(w))
-            p->setPlainText(ToQString(value).replace(u"\r\n", u"\n"));
+            p->setPlainText(ToQString(value).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         break;
     case ControlKind::ComboBox:
         if (auto* c = qobject_cast<QComboBox*>(w))
@@ -632,7 +633,7 @@ void CWnd::GetWindowText(CString& text) const
         if (auto* e = qobject_cast<QLineEdit*>(w))
             text = FromQString(e->text());
         else if (auto* p = qobject_cast<QPlainTextEdit*>(w))
-            text = FromQString(p->toPlainText().replace(u"\n", u"\r\n"));
+            text = FromQString(p->toPlainText().replace(QStringLiteral("\n"), QStringLiteral("\r\n")));
         return;
     }
     if (m_hWnd->kind == ControlKind::ComboBox)

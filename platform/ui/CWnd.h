@@ -7,6 +7,7 @@
 
 class CDC;
 class CDataExchange;
+class CFont;
 
 // A window object. It is attached to at most one platform window (m_hWnd); messages sent to the
 // window arrive at WindowProc, which hands them to the On... operations below. Anything a
@@ -128,6 +129,9 @@ public:
     int MessageBox(LPCWSTR text, LPCWSTR caption = nullptr, UINT type = MB_OK);
     BOOL IsChild(const CWnd* wnd) const;
 
+protected:
+    // The window was made by this object (Create, a template) and goes with it.
+    bool m_bOwnsWindow = false;
 };
 
 PLATFORM_API BOOL ReleaseCapture();

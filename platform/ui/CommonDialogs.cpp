@@ -1,4 +1,5 @@
 // The system dialogs, each behind one replaceable function.
+#include <QApplication>
 #include <QColorDialog>
 #include <QDesktopServices>
 #include <QFileDialog>

@@ -274,7 +274,7 @@ HWND CreateControlWidget(QWidget* parent, const CString& className, const CStrin
         if (style & ES_MULTILINE)
         {
             auto* e = new QPlainTextEdit(parent);
-            e->setPlainText(ToQString(text).replace(u"\r\n", u"\n"));
+            e->setPlainText(ToQString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
             e->setReadOnly(style & ES_READONLY);
             e->setTabChangesFocus(true);
             e->setLineWrapMode((style & ES_AUTOHSCROLL) ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);

@@ -931,10 +931,15 @@ int EnumFontsW(HDC, LPCWSTR faceName, FONTENUMPROCW proc, LPARAM data)
         return 0;
     const std::vector<FontFace> faces = g_fontSource ? g_fontSource() : SystemFontFaces();
     int result = 1;
+    std::vector<CString> seen;
     for (const FontFace& face : faces)
     {
         if (faceName && face.faceName.CompareNoCase(faceName) != 0)
             continue;
+        // One font per typeface name.
+        if (std::find(seen.begin(), seen.end(), face.faceName) != seen.end())
+            continue;
+        seen.push_back(face.faceName);
         LOGFONTW lf;
         lf.lfHeight = -MulDiv(8, GetScreenDpi(), 72);
         lf.lfWeight = FW_NORMAL;

@@ -6,6 +6,7 @@
 #include "core/CSitewrightExtension.h"
 #include "core/RowquiltModule.h"
 #include "platform/Resources.h"
+#include "tests/support/TestSupport.h"
 
 namespace
 {
@@ -97,13 +98,15 @@ TEST(Exports, ToolbarBitmapShowsJustifiedRowsOfBlueBlocks)
     ASSERT_NE(res, nullptr);
     const auto* bmp = static_cast<const BYTE*>(LockResource(LoadResource(RowquiltModule(), res)));
     ASSERT_GE(SizeofResource(RowquiltModule(), res), 54u + 16 * 16 * 3);
-    auto le32 = [&](int at) { return int(bmp[at] | bmp[at + 1] << 8 | bmp[at + 2] << 16 | bmp[at + 3] << 24); };
+    auto le32 = [&](int at)
+    { return int(bmp[at] | bmp[at + 1] << 8 | bmp[at + 2] << 16 | bmp[at + 3] << 24); };
     const int offset = le32(10);
     const int height = le32(22);
     ASSERT_EQ(le32(18), 16);
     ASSERT_EQ(std::abs(height), 16);
     ASSERT_EQ(bmp[28], 24);
-    auto pixel = [&](int x, int y) {
+    auto pixel = [&](int x, int y)
+    {
         const int row = height > 0 ? 15 - y : y;
         const BYTE* p = bmp + offset + row * 48 + x * 3;
         return RGB(p[2], p[1], p[0]);
@@ -132,10 +135,7 @@ TEST(Exports, ToolbarBitmapShowsJustifiedRowsOfBlueBlocks)
 // The built module offers its five entry points by name to a host that loads it.
 TEST(Exports, BuiltModuleExportsTheFiveFunctionsByName)
 {
-    const char* appDir = std::getenv("ROWQUILT_APP_DIR");
-    if (!appDir)
-        GTEST_SKIP() << "ROWQUILT_APP_DIR is not set";
-    const std::string path = std::string(appDir) + "/extensions/rowquilt.swx64";
+    const std::string path = testing_support::AppDir() + "/extensions/rowquilt.swx64";
     void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(module, nullptr) << ::dlerror();
     for (const char* name : {"GetDescription", "GetToolbarText", "GetToolbarBitmap",

@@ -51,9 +51,9 @@ TEST(ExtensionObject, UnusedSlotsAnswerNothing)
     EXPECT_EQ(x->GetDisplayMode(), 1);
     EXPECT_EQ(x->GetURLCount(), 0);
     EXPECT_EQ(x->IncludePngFix(), 0);
-    for (const CString& text : {x->GetBeginOfBodyHTML(), x->GetBkColor(), x->GetBkImage(),
-                                x->GetEndOfBodyHTML(), x->GetStartofPageHTML(), x->GetTheme(),
-                                x->GetUniqueName(), x->GetURL(0), x->GetURL(-7)})
+    for (const CString& text :
+         {x->GetBeginOfBodyHTML(), x->GetBkColor(), x->GetBkImage(), x->GetEndOfBodyHTML(),
+          x->GetStartofPageHTML(), x->GetTheme(), x->GetUniqueName(), x->GetURL(0), x->GetURL(-7)})
         EXPECT_TRUE(text.IsEmpty());
     CStringArray fonts;
     fonts.Add(u"Verdana");

@@ -31,9 +31,18 @@ public:
         return out;
     }
 
-    static std::string Text(int v) { return std::to_string(v); }
-    static std::string Text(COLORREF v) { return "#" + std::to_string(v); }
-    static std::string Text(const CString& v) { return "\"" + v.ToUtf8() + "\""; }
+    static std::string Text(int v)
+    {
+        return std::to_string(v);
+    }
+    static std::string Text(COLORREF v)
+    {
+        return "#" + std::to_string(v);
+    }
+    static std::string Text(const CString& v)
+    {
+        return "\"" + v.ToUtf8() + "\"";
+    }
     static std::string Text(const CStringArray& v)
     {
         std::string s = "[";

@@ -35,9 +35,10 @@ protected:
 
 TEST_F(LightboxDir, ListingDropsOtherAddOnsFilesAndNamesThatNameNothing)
 {
-    for (const char* folder : {"magnificpopup", "Cycle", "PIKACHOOSE", "cycle2", "my-nivo-slider",
-                               "Nivo-Lightbox", "fancy.box", "jqFancyTransitions", "fluidbox",
-                               "jcarousel", "unitegallery", "prettyphoto", ".hidden", "...", "a\\b"})
+    for (const char* folder :
+         {"magnificpopup", "Cycle", "PIKACHOOSE", "cycle2", "my-nivo-slider", "Nivo-Lightbox",
+          "fancy.box", "jqFancyTransitions", "fluidbox", "jcarousel", "unitegallery", "prettyphoto",
+          ".hidden", "...", "a\\b"})
         Define(folder, "");
     WriteTextFile(m_app + "lightbox/readme.txt", "not a lightbox");
     WriteTextFile(m_app + "lightbox/plainfile", "");
@@ -77,7 +78,8 @@ TEST_F(LightboxDir, LongValuesAreCutAtCapacity)
     const std::string settings(600, 's');
     const std::string rel(300, 'r');
     Define("box", "[attribute]\nrel=" + rel + "\n[init]\nsettings=" + settings + "\n");
-    EXPECT_EQ(ReadLightboxValue(u"box", u"init", u"settings", 512).ToUtf8(), settings.substr(0, 511));
+    EXPECT_EQ(ReadLightboxValue(u"box", u"init", u"settings", 512).ToUtf8(),
+              settings.substr(0, 511));
     EXPECT_EQ(ReadLightboxValue(u"box", u"attribute", u"rel", 256).ToUtf8(), rel.substr(0, 255));
     EXPECT_EQ(ReadLightboxValue(u"box", u"attribute", u"rel", 1), u"");
     EXPECT_EQ(ReadLightboxValue(u"box", u"attribute", u"rel", 0), u"");
@@ -107,8 +109,15 @@ TEST_F(LightboxDir, NamesThatCouldLeaveTheDirectoryReadAsNotInstalled)
     Define("sub/inner", ini);
     Define("back\\slash", ini);
     Define("good", ini);
-    const CString names[] = {u"", u".", u"..", u"sub/inner", u"back\\slash", u"../lightbox/good",
-                             u"good/", u"/good", CString(std::u16string(u"..\0x", 4)),
+    const CString names[] = {u"",
+                             u".",
+                             u"..",
+                             u"sub/inner",
+                             u"back\\slash",
+                             u"../lightbox/good",
+                             u"good/",
+                             u"/good",
+                             CString(std::u16string(u"..\0x", 4)),
                              CString(std::u16string(u"good\0", 5))};
     for (const CString& name : names)
     {

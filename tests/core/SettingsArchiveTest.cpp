@@ -125,9 +125,10 @@ TEST(SettingsArchive, NewObjectStoresTheExact340Bytes)
     CExtensionProbe x;
     const Bytes stored = Store(x);
     ASSERT_EQ(stored.size(), 340u);
-    const Bytes head = {0x64, 0, 0, 0, 0x01, 0, 0, 0, 0xFF, 0xFE, 0xFF, 0x05, 'f', 0, 'a', 0, 'l', 0,
-                        's',  0, 'e', 0, 0x06, 0, 0, 0, 0,    0,    0,    0,    0x78, 0, 0, 0,
-                        0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0xFF, 0xFE, 0xFF, 0x0D, 'm', 0};
+    const Bytes head = {0x64, 0,    0,   0, 0x01, 0,    0,    0,    0xFF, 0xFE, 0xFF, 0x05,
+                        'f',  0,    'a', 0, 'l',  0,    's',  0,    'e',  0,    0x06, 0,
+                        0,    0,    0,   0, 0,    0,    0x78, 0,    0,    0,    0xFF, 0xFF,
+                        0xFF, 0xFF, 0,   0, 0xFF, 0xFE, 0xFF, 0x0D, 'm',  0};
     EXPECT_TRUE(std::equal(head.begin(), head.end(), stored.begin()));
     EXPECT_EQ(std::size(kOptions) - 1, 78u);
     EXPECT_EQ(stored, DefaultRecord().b);
@@ -188,15 +189,15 @@ TEST(SettingsArchive, LoadsEightBitAndLongFormTexts)
 {
     Record r;
     r.I32(100).I32(0);
-    r.Raw({0x05, 'A', 'r', 'i', 'a', 'l'});                              // 8-bit, one-byte length
-    r.I32(1).I32(0).I32(2).I32(3).Raw({0, 0});                           // no images
-    r.Raw({0xFF, 0x03, 0x00, 'c', 'a', 't'});                            // 8-bit, 16-bit length
-    r.Raw({0xFF, 0xFE, 0xFF, 0xFF, 0x02, 0x00}).Units(u"\u00e4\u20ac");  // UTF-16, 16-bit length
+    r.Raw({0x05, 'A', 'r', 'i', 'a', 'l'});                             // 8-bit, one-byte length
+    r.I32(1).I32(0).I32(2).I32(3).Raw({0, 0});                          // no images
+    r.Raw({0xFF, 0x03, 0x00, 'c', 'a', 't'});                           // 8-bit, 16-bit length
+    r.Raw({0xFF, 0xFE, 0xFF, 0xFF, 0x02, 0x00}).Units(u"\u00e4\u20ac"); // UTF-16, 16-bit length
     r.I32(0).I32(0).I32(0).I32(0).I32(0);
-    r.Raw({0xFF, 0xFF, 0xFF, 0x02, 0, 0, 0, 0x80, 0xE4});                // 8-bit, 32-bit length
+    r.Raw({0xFF, 0xFF, 0xFF, 0x02, 0, 0, 0, 0x80, 0xE4}); // 8-bit, 32-bit length
     r.I32(0).I32(0).I32(0).I32(0).I32(0).I32(0).I32(0).I32(0).I32(0);
     r.Raw({0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0, 0, 0, 0, 0});
-    r.Units(u"ok");                                                      // UTF-16, 64-bit length
+    r.Units(u"ok"); // UTF-16, 64-bit length
     r.I32(0).I32(0).I32(7);
     CExtensionProbe x;
     Load(x, r.b);
@@ -221,7 +222,8 @@ TEST(SettingsArchive, RecordCutAtAnyByteKeepsEarlierNewAndLaterOldValues)
     std::vector<std::size_t> entryEnds; // inside the list
     {
         std::size_t at = 4;
-        auto measure = [](auto&& write) {
+        auto measure = [](auto&& write)
+        {
             CMemFile f;
             CArchive ar(&f, CArchive::store);
             write(ar);
@@ -229,10 +231,10 @@ TEST(SettingsArchive, RecordCutAtAnyByteKeepsEarlierNewAndLaterOldValues)
             return f.Data().size();
         };
         const auto addInt = [&](auto) { ends.push_back(at += 4); };
-        const auto addText = [&](const CString& s) {
-            ends.push_back(at += measure([&](CArchive& ar) { ar << s; }));
-        };
-        const auto addList = [&](const CStringArray& list) {
+        const auto addText = [&](const CString& s)
+        { ends.push_back(at += measure([&](CArchive& ar) { ar << s; })); };
+        const auto addList = [&](const CStringArray& list)
+        {
             std::size_t inner = at + 2;
             for (const CString& e : list)
                 entryEnds.push_back(inner += measure([&](CArchive& ar) { ar << e; }));
@@ -280,7 +282,7 @@ TEST(SettingsArchive, RecordCutAtAnyByteKeepsEarlierNewAndLaterOldValues)
                 {
                     CStringArray expected;
                     for (int k = 0; k < stored.m_arrImages.GetSize(); ++k)
-                        expected.Add(entryEnds[std::size_t(k)] <= cut ? stored.m_arrImages[k]
+                        expected.Add(entryEnds[std::size_t(k)] <= cut    ? stored.m_arrImages[k]
                                      : k < before->m_arrImages.GetSize() ? before->m_arrImages[k]
                                                                          : CString());
                     EXPECT_EQ(got[f], CExtensionProbe::Text(expected));
@@ -328,18 +330,28 @@ TEST(SettingsArchive, ForgedLengthsAndCountsEndAsEndOfData)
         Bytes forged;
     };
     const Case cases[] = {
-        {"UTF-16 text, 32-bit length", prefix, {0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 'a', 0}},
-        {"UTF-16 text, 32-bit length 0x7FFFFFFF", prefix, {0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 'a', 0}},
-        {"UTF-16 text, 64-bit length", prefix, {0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 'a', 0}},
+        {"UTF-16 text, 32-bit length",
+         prefix,
+         {0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 'a', 0}},
+        {"UTF-16 text, 32-bit length 0x7FFFFFFF",
+         prefix,
+         {0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 'a', 0}},
+        {"UTF-16 text, 64-bit length", prefix, {0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                0xFF, 0xFF, 0xFF, 0xFF, 'a',  0}},
         {"UTF-16 text, 16-bit length", prefix, {0xFF, 0xFE, 0xFF, 0xFF, 0xFD, 0xFF, 'a', 0}},
         {"8-bit text, 32-bit length", prefix, {0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 'a', 'b'}},
-        {"8-bit text, 64-bit length", prefix, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0,
-                                               0, 0, 0, 0x80, 'a'}},
+        {"8-bit text, 64-bit length",
+         prefix,
+         {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0x80, 'a'}},
         {"list, 32-bit count", listPrefix, {0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0x01, 'a'}},
-        {"list, 32-bit count 0x7FFFFFFF", listPrefix, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0x01, 'a'}},
-        {"list, 64-bit count", listPrefix, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                            0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00}},
+        {"list, 32-bit count 0x7FFFFFFF",
+         listPrefix,
+         {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0x01, 'a'}},
+        {"list, 64-bit count",
+         listPrefix,
+         {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00,
+          0x00}},
         {"list, 16-bit count", listPrefix, {0xFE, 0xFF, 0x00, 0x00}},
     };
     for (const Case& c : cases)

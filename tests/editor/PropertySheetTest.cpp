@@ -1,6 +1,8 @@
 // The property sheet: copies in, copies back only on OK, Help on both pages.
 #include <gtest/gtest.h>
 
+#include "core/RowquiltModule.h"
+#include "editor/CAddImageDlg.h"
 #include "editor/CRowquiltPage1.h"
 #include "editor/CRowquiltPage2.h"
 #include "editor/OpenHelpDocument.h"
@@ -154,7 +156,7 @@ TEST(PropertySheet, TitleCaseAloneMakesTheListsDiffer)
     TestGallery g;
     g.m_arrImages.Add(u"/pics/sky.jpg|Sky|||");
     ModalAnswers answers;
-    answers.On(CAddImageDlgTemplate, [](CWnd& dlg) {
+    answers.On(CAddImageDlg::IDD, [](CWnd& dlg) {
         TypeText(dlg, 286, "SKY");
         Click(dlg, IDOK);
     });

@@ -77,7 +77,9 @@ TEST(CArchive, ReadsEightBitTextsAsWindows1252)
     longForm.resize(3 + 256, 'z');
     EXPECT_EQ(LoadText(longForm), CString(u'z', 256));
     EXPECT_EQ(LoadText({0xFF, 0xFF, 0xFF, 0x02, 0x00, 0x00, 0x00, 'o', 'k'}), u"ok");
-    EXPECT_EQ(LoadText({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0, 0, 0, 0, 0, 'o', 'k'}), u"ok");
+    EXPECT_EQ(
+        LoadText({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0, 0, 0, 0, 0, 'o', 'k'}),
+        u"ok");
 }
 
 TEST(CArchive, ShortTextRaisesEndOfDataAndKeepsTheOldValue)
@@ -174,7 +176,12 @@ TEST(CArchive, LargeRecordsCrossTheBuffer)
     for (int i = 0; i < 3000; ++i)
         list.Add(CString(char16_t(u'a' + i % 26), 1 + i % 300));
     list.Add(CString(u'L', 200000));
-    const Bytes bytes = Stored([&](CArchive& ar) { list.Serialize(ar); ar << 7; });
+    const Bytes bytes = Stored(
+        [&](CArchive& ar)
+        {
+            list.Serialize(ar);
+            ar << 7;
+        });
     CMemFile file(bytes);
     CArchive ar(&file, CArchive::load);
     CStringArray back;

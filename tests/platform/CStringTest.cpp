@@ -13,7 +13,8 @@ TEST(CString, FormatFollowsPrintf)
         CString got;
         const char16_t* expected;
     };
-    auto f = [](LPCWSTR format, auto... args) {
+    auto f = [](LPCWSTR format, auto... args)
+    {
         CString s;
         s.Format(format, args...);
         return s;
@@ -51,9 +52,11 @@ TEST(CString, CaseMappingIsUnicodeAndLocaleFree)
     {
         std::setlocale(LC_ALL, locale);
         SCOPED_TRACE(locale);
-        CString s(u"\u00c4PFEL \u00d6L \u00dcBER STRA\u00dfE \u0391\u0392\u0393 \u03a3\u03a3 I \u0130 \u0401 K\u212a");
+        CString s(u"\u00c4PFEL \u00d6L \u00dcBER STRA\u00dfE \u0391\u0392\u0393 \u03a3\u03a3 I "
+                  u"\u0130 \u0401 K\u212a");
         s.MakeLower();
-        EXPECT_EQ(s, u"\u00e4pfel \u00f6l \u00fcber stra\u00dfe \u03b1\u03b2\u03b3 \u03c3\u03c3 i i \u0451 kk");
+        EXPECT_EQ(s, u"\u00e4pfel \u00f6l \u00fcber stra\u00dfe \u03b1\u03b2\u03b3 \u03c3\u03c3 i "
+                     u"i \u0451 kk");
         CString u(u"\u00e4\u03c9\u0451 i \U00010428 \u00df \u1f80\u1fb3 \u03c2");
         u.MakeUpper();
         EXPECT_EQ(u, u"\u00c4\u03a9\u0401 I \U00010400 \u00df \u1f88\u1fbc \u03a3");
@@ -61,7 +64,8 @@ TEST(CString, CaseMappingIsUnicodeAndLocaleFree)
         EXPECT_EQ(CString(u"\u00c4rger").CompareNoCase(u"\u00e4RGER"), 0);
         EXPECT_NE(CString(u"a").CompareNoCase(u"b"), 0);
         EXPECT_LT(CString(u"a").CompareNoCase(u"B"), 0);
-        EXPECT_TRUE(platform::EqualsNoCase(u"\u03a3\u039f\u03a6\u0399\u0391", u"\u03c3\u03bf\u03c6\u03b9\u03b1"));
+        EXPECT_TRUE(platform::EqualsNoCase(u"\u03a3\u039f\u03a6\u0399\u0391",
+                                           u"\u03c3\u03bf\u03c6\u03b9\u03b1"));
     }
     std::setlocale(LC_ALL, saved.c_str());
 }
@@ -118,7 +122,7 @@ TEST(CStringArray, ExtractSubStringReadsFieldsBySkippingSeparators)
     };
     const Case cases[] = {
         {u"a|b|c|d|e", 0, TRUE, u"a"}, {u"a|b|c|d|e", 4, TRUE, u"e"}, {u"a|b|c|d|e", 5, FALSE, u""},
-        {u"a.jpg", 0, TRUE, u"a.jpg"}, {u"a.jpg", 1, FALSE, u""},    {u"a||||", 3, TRUE, u""},
+        {u"a.jpg", 0, TRUE, u"a.jpg"}, {u"a.jpg", 1, FALSE, u""},     {u"a||||", 3, TRUE, u""},
         {u"", 0, TRUE, u""},           {u"|x", 1, TRUE, u"x"},        {u"a|b", -1, FALSE, u""},
     };
     for (const Case& c : cases)

@@ -23,8 +23,8 @@ TEST(CFileFind, ListsDotsFirstThenNamesInByteOrder)
         names.push_back(finder.GetFileName().ToUtf8());
         dirs.push_back(finder.IsDirectory());
     }
-    EXPECT_EQ(names, (std::vector<std::string>{".", "..", "B.txt", "a", "b.txt", "folder.x", "z.css",
-                                               "\xc3\xa4.js"}));
+    EXPECT_EQ(names, (std::vector<std::string>{".", "..", "B.txt", "a", "b.txt", "folder.x",
+                                               "z.css", "\xc3\xa4.js"}));
     EXPECT_EQ(dirs, (std::vector<bool>{true, true, false, false, false, true, false, false}));
 
     ASSERT_TRUE(finder.FindFile(CString::FromUtf8(dir + "*.js")));
@@ -49,7 +49,8 @@ TEST(FileSystem, CopyAndCreateFolders)
     EXPECT_EQ(ReadText(dir + "old.txt"), "new content");
     EXPECT_FALSE(CopyFileW(CString::FromUtf8(dir + "none"), old, FALSE));
     EXPECT_FALSE(CopyFileW(src, CString::FromUtf8(dir + "no/such/folder/x"), FALSE));
-    EXPECT_FALSE(CopyFileW(CString::FromUtf8(dir), old, FALSE)) << "a folder is not copied as a file";
+    EXPECT_FALSE(CopyFileW(CString::FromUtf8(dir), old, FALSE))
+        << "a folder is not copied as a file";
 
     const CString made = CString::FromUtf8(dir + "made");
     EXPECT_TRUE(CreateDirectoryW(made, nullptr));

@@ -81,7 +81,8 @@ TEST(IniReader, Encodings)
     EXPECT_EQ(Value("\xEF\xBB\xBF" + utf8, u"attribute", u"rel"), "gr\u00fc\u00df \u20ac");
     EXPECT_EQ(Value("\xEF\xBB\xBF[attribute]\nrel=x\n", u"attribute", u"rel"), "x")
         << "a BOM does not hide the first section";
-    const std::string utf16 = Utf16File(u"[Attribute]\r\nrel=\"\u00e4\u03a9\"\r\n[init]\r\nsettings=s\r\n");
+    const std::string utf16 =
+        Utf16File(u"[Attribute]\r\nrel=\"\u00e4\u03a9\"\r\n[init]\r\nsettings=s\r\n");
     EXPECT_EQ(Value(utf16, u"attribute", u"rel"), "\u00e4\u03a9");
     EXPECT_EQ(Value(utf16, u"init", u"settings"), "s");
     EXPECT_EQ(Value(utf16 + "\x41", u"init", u"settings"), "s") << "an odd last byte is ignored";
@@ -94,7 +95,8 @@ TEST(IniReader, SystemCallCutsAtCapacityAndFallsBackToTheDefault)
 {
     const std::string dir = testing_support::MakeTempDir("ini");
     const std::string path = dir + "lightbox.ini";
-    testing_support::WriteTextFile(path, "[init]\nsettings=" + std::string(600, 's') + "\nshort=ab\n");
+    testing_support::WriteTextFile(path,
+                                   "[init]\nsettings=" + std::string(600, 's') + "\nshort=ab\n");
     const CString file = CString::FromUtf8(path);
     std::vector<WCHAR> buffer(1024, u'#');
     EXPECT_EQ(GetPrivateProfileStringW(u"init", u"settings", u"", buffer.data(), 512, file), 511u);

@@ -15,7 +15,8 @@ std::string Shape(CXmlElement& e)
     {
         std::vector<std::string> pairs;
         for (int i = 0; i < e.GetAttributeCount(); ++i)
-            pairs.push_back(e.GetAttributeKey(i).ToUtf8() + "=" + e.GetAttributeValue(i).ToUtf8() + ";");
+            pairs.push_back(e.GetAttributeKey(i).ToUtf8() + "=" + e.GetAttributeValue(i).ToUtf8() +
+                            ";");
         std::sort(pairs.begin(), pairs.end());
         s += "{";
         for (const std::string& p : pairs)
@@ -55,7 +56,8 @@ TEST(SiteXml, ScannerRules)
          "site(page{name=Home;},)"},
         {u"<site><folder name=\"Docs\"><page name=\"Intro\" url=\"docs/intro.html\"/></folder>"
          u"<page name=\"Home\" url=\"index.html\"></page></site>",
-         "site(folder{name=Docs;}(page{name=Intro;url=docs/intro.html;},),page{name=Home;url=index.html;},)"},
+         "site(folder{name=Docs;}(page{name=Intro;url=docs/"
+         "intro.html;},),page{name=Home;url=index.html;},)"},
         // End tags are not matched: a wrong name still closes, and at the root nothing happens.
         {u"<a><b></wrong><c/></a></a></a><d/>", "a(b,c,d,)"},
         // Two top-level elements: the second hangs below the first.

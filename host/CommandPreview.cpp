@@ -1,0 +1,80 @@
+// swhost preview: the placeholder that the designer's canvas shows for a new gallery, as a PNG.
+#include <QApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <regex>
+
+#include "host/HostSupport.h"
+#include "platform/ui/Gdi.h"
+#include "platform/ui/QtAccess.h"
+
+namespace
+{
+bool ParseSize(const std::string& text, int& width, int& height)
+{
+    static const std::regex form("([0-9]{1,5})x([0-9]{1,5})");
+    std::smatch m;
+    if (!std::regex_match(text, m, form))
+        return false;
+    width = std::atoi(m[1].str().c_str());
+    height = std::atoi(m[2].str().c_str());
+    return width > 0 && height > 0 && width <= 8192 && height <= 8192;
+}
+
+int RunPreview(const HostArgs& args)
+{
+    const std::string* size = args.Get("--size");
+    const std::string* out = args.Get("--out");
+    int width = 0;
+    int height = 0;
+    if (!size || !ParseSize(*size, width, height))
+        return HostFail("--size WxH is needed, with W and H from 1 to 8192");
+    if (!out || out->empty())
+        return HostFail("--out FILE.png is needed");
+    // Drawing needs the toolkit; without a display it draws offscreen.
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    std::unique_ptr<QApplication> qt;
+    if (!QCoreApplication::instance())
+    {
+        static int argc = 1;
+        static char name[] = "swhost";
+        static char* argv[] = {name, nullptr};
+        qt = std::make_unique<QApplication>(argc, argv);
+    }
+    auto module = LoadModuleFor(args);
+    if (!module)
+        return 1;
+    auto object = module->CreateObject();
+    if (!object)
+        return HostFail("the module could not create an extension object");
+    QImage canvas(width, height, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    HDC dc = AfxCreateImageDC(&canvas);
+    const RECT rect{0, 0, width, height};
+    object->Draw(dc, &rect);
+    DeleteDC(dc);
+    object.reset();
+    // Written beside the target first, then moved over it, so a failed save leaves no half file.
+    const std::string temporary = *out + ".tmp";
+    if (!canvas.save(QString::fromStdString(temporary), "PNG"))
+    {
+        std::remove(temporary.c_str());
+        return HostFail("cannot write " + *out);
+    }
+    if (std::rename(temporary.c_str(), out->c_str()) != 0)
+    {
+        std::remove(temporary.c_str());
+        return HostFail("cannot write " + *out);
+    }
+    return 0;
+}
+
+const HostCommandRegistration kPreview({"preview",
+                                        "preview [--module PATH] --size WxH --out FILE.png\n"
+                                        "         the placeholder a new gallery shows on the design canvas",
+                                        {}, RunPreview});
+} // namespace
