@@ -28,11 +28,10 @@ public:
     void OnOK() override;
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
+    const DRS_MAP_ENTRY* GetResizeMap() const override;
+
     // The icon size of the tree for a screen resolution.
     static int GetIconSize(int dpi);
-
-protected:
-    const DRS_ENTRY* GetResizeMap() const override;
 
 private:
     void AddChildItems(CXmlElement* element, HTREEITEM parent);

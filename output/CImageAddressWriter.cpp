@@ -42,8 +42,8 @@ const CString& CImageAddressWriter::SubFolderOf(std::u16string_view name)
     while (i > 0 && name[i - 1] != u'.' && name[i - 1] != u'\\' && name[i - 1] != u'/' &&
            name[i - 1] != u':')
         --i;
-    const std::u16string_view key = i > 0 && name[i - 1] == u'.' ? name.substr(i - 1)
-                                                                  : std::u16string_view();
+    const std::u16string_view key =
+        i > 0 && name[i - 1] == u'.' ? name.substr(i - 1) : std::u16string_view();
     if (m_pLastSubFolder && key == m_strLastKey)
         return *m_pLastSubFolder;
     auto found = m_subFolders.find(std::u16string(key));

@@ -9,5 +9,4 @@
 // The first position from start of ch in text, or npos.
 std::size_t FindUnit(std::u16string_view text, char16_t ch, std::size_t start = 0);
 // The first position from start of a or b in text, or npos.
-std::size_t FindEitherUnit(std::u16string_view text, char16_t a, char16_t b,
-                           std::size_t start = 0);
+std::size_t FindEitherUnit(std::u16string_view text, char16_t a, char16_t b, std::size_t start = 0);

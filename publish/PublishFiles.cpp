@@ -1,3 +1,5 @@
+#include <set>
+
 #include "core/CSitewrightExtension.h"
 #include "core/Lightbox.h"
 #include "core/SiteFolders.h"
@@ -21,11 +23,17 @@ int CSitewrightExtension::CopyFiles(LPCWSTR folder, LPCWSTR)
         return 1;
 
     CString path;
+    // Each image folder is made once per call, not once per image.
+    std::set<CString> prepared;
     for (int i = 0; i < m_arrImages.GetSize(); ++i)
     {
         AfxExtractSubString(path, m_arrImages[i], 0, u'|');
         const CString root = GetPublishRoot(pageFolder);
-        const CString sub = PrepareImagesFolder(root, path);
+        CString sub = GetPublishSubFolder(path);
+        if (prepared.insert(root + sub).second)
+            CreateFolderChain(root + sub);
+        if (!sub.IsEmpty())
+            sub += u'/';
         // A web address names no local file; trying it would read a path below the working folder.
         if (IsWebAddress(path))
             continue;

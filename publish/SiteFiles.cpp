@@ -121,8 +121,10 @@ int WriteResourceFile(LPCWSTR name, LPCWSTR type, const CString& folder)
     {
         try
         {
+            // No fsync: the pictures published beside it are not synced either, and syncing one
+            // file behind hundreds of megabytes of fresh copies stalls the host for longer than
+            // the whole copy.
             file.Write(bytes, UINT(size));
-            file.Flush();
             file.Close();
             written = true;
         }

@@ -237,7 +237,7 @@ CXmlElement* CXmlDocument::FindElementByName(LPCWSTR name, CXmlElement* start)
             child = parent->GetNextChild();
             continue;
         }
-        if (platform::EqualsNoCase(child->GetAttribute(u"name").View(), wanted))
+        if (platform::EqualsNoCase(child->GetAttributeView(u"name"), wanted))
             return child;
         path.push_back(parent);
         parent = child;

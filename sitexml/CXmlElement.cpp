@@ -1,6 +1,7 @@
 #include "sitexml/CXmlElement.h"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 
 #include "platform/CException.h"
@@ -12,17 +13,18 @@ namespace
 class ElementPool
 {
 public:
+    // One pool for the process, never destroyed: elements may outlive any other static object.
     static ElementPool& Instance()
     {
-        thread_local ElementPool pool;
-        return pool;
+        static ElementPool* pool = new ElementPool;
+        return *pool;
     }
-    ~ElementPool() { Release(); }
 
     void* Allocate(std::size_t size)
     {
         if (size > kBlock)
             return ::operator new(size);
+        Lock lock(m_busy);
         ++m_live;
         if (m_free)
         {
@@ -45,6 +47,7 @@ public:
             ::operator delete(p);
             return;
         }
+        Lock lock(m_busy);
         auto* b = static_cast<FreeBlock*>(p);
         b->next = m_free;
         m_free = b;
@@ -56,6 +59,25 @@ private:
     struct FreeBlock
     {
         FreeBlock* next;
+    };
+    // Elements are made on the user-interface thread; the lock only keeps the pool sound should
+    // another thread ever make or delete one, and costs next to nothing uncontended.
+    class Lock
+    {
+    public:
+        explicit Lock(std::atomic_flag& flag) : m_flag(flag)
+        {
+            while (m_flag.test_and_set(std::memory_order_acquire))
+                m_flag.wait(true, std::memory_order_relaxed);
+        }
+        ~Lock()
+        {
+            m_flag.clear(std::memory_order_release);
+            m_flag.notify_one();
+        }
+
+    private:
+        std::atomic_flag& m_flag;
     };
     static constexpr std::size_t kBlock = (sizeof(CXmlElement) + 15) / 16 * 16;
     static constexpr std::size_t kBlocksPerSlab = 512;
@@ -73,6 +95,7 @@ private:
     FreeBlock* m_free = nullptr;
     std::size_t m_used = 0;
     std::size_t m_live = 0;
+    std::atomic_flag m_busy;
 };
 
 bool IsSpace(char16_t ch)
@@ -93,14 +116,36 @@ std::u16string_view Trimmed(std::u16string_view s)
 }
 } // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ROWQUILT_ELEMENT_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ROWQUILT_ELEMENT_POOL 0
+#endif
+#endif
+#ifndef ROWQUILT_ELEMENT_POOL
+#define ROWQUILT_ELEMENT_POOL 1
+#endif
+
+// Under the address checker every element is a system allocation of its own, so that a use after
+// deletion is caught.
 void* CXmlElement::operator new(std::size_t size)
 {
+#if ROWQUILT_ELEMENT_POOL
     return ElementPool::Instance().Allocate(size);
+#else
+    return ::operator new(size);
+#endif
 }
 
 void CXmlElement::operator delete(void* p, std::size_t size) noexcept
 {
+#if ROWQUILT_ELEMENT_POOL
     ElementPool::Instance().Free(p, size);
+#else
+    (void)size;
+    ::operator delete(p);
+#endif
 }
 
 CXmlElement::~CXmlElement()
@@ -157,8 +202,13 @@ const CXmlElement::Attribute* CXmlElement::Find(std::u16string_view key) const
 
 CString CXmlElement::GetAttribute(LPCWSTR key) const
 {
-    const Attribute* a = Find(key ? std::u16string_view(key) : std::u16string_view());
-    return a ? CString(Resolve(a->value)) : CString();
+    return CString(GetAttributeView(key ? std::u16string_view(key) : std::u16string_view()));
+}
+
+std::u16string_view CXmlElement::GetAttributeView(std::u16string_view key) const
+{
+    const Attribute* a = Find(key);
+    return a ? Resolve(a->value) : std::u16string_view();
 }
 
 CString CXmlElement::GetAttributeKey(int index) const

@@ -25,6 +25,8 @@ public:
 
     // The value stored under key (case-sensitive), or an empty text.
     CString GetAttribute(LPCWSTR key) const;
+    // The same value without a copy; valid until the element's attributes change.
+    std::u16string_view GetAttributeView(std::u16string_view key) const;
     // Starts the child iteration: the first child, or null when there is none.
     CXmlElement* GetFirstChild();
     // The child under the iteration cursor, or null at the end.

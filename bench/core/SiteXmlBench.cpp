@@ -97,35 +97,47 @@ void BM_SiteXmlParseVsPugixml(benchmark::State& state)
 }
 BENCHMARK(BM_SiteXmlParseVsPugixml)->Arg(50000)->Unit(benchmark::kMillisecond);
 
-// Time per page at 5,000 and at 50,000 pages in the same run: a ratio near 1 means linear time.
+// Time per page at 5,000, 20,000 and 50,000 pages in the same run: a ratio near 1 means linear
+// time. pugixml's ratio over the same texts shows what the memory hierarchy adds on its own.
 void BM_SiteXmlTimePerPage(benchmark::State& state)
 {
-    const std::u16string small = MakeSite(5000);
-    const std::u16string large = MakeSite(50000);
-    double tSmall = 0, tLarge = 0;
-    for (auto _ : state)
+    const int sizes[] = {5000, 20000, 50000};
+    std::u16string texts[3];
+    std::string utf8[3];
+    for (int k = 0; k < 3; ++k)
     {
-        auto t0 = Clock::now();
-        for (int k = 0; k < 10; ++k)
-        {
-            CXmlDocument doc;
-            doc.Parse(small.c_str());
-            benchmark::DoNotOptimize(doc.m_root.m_children.size());
-        }
-        auto t1 = Clock::now();
-        {
-            CXmlDocument doc;
-            doc.Parse(large.c_str());
-            benchmark::DoNotOptimize(doc.m_root.m_children.size());
-        }
-        auto t2 = Clock::now();
-        tSmall += Seconds(t1 - t0) / 10;
-        tLarge += Seconds(t2 - t1);
+        texts[k] = MakeSite(sizes[k]);
+        utf8[k] = CString(texts[k]).ToUtf8();
     }
+    double ours[3] = {}, pugi[3] = {};
+    for (auto _ : state)
+        for (int k = 0; k < 3; ++k)
+        {
+            const int repeat = 50000 / sizes[k];
+            auto t0 = Clock::now();
+            for (int r = 0; r < repeat; ++r)
+            {
+                CXmlDocument doc;
+                doc.Parse(texts[k].c_str());
+                benchmark::DoNotOptimize(doc.m_root.m_children.size());
+            }
+            auto t1 = Clock::now();
+            for (int r = 0; r < repeat; ++r)
+            {
+                pugi::xml_document doc;
+                doc.load_buffer(utf8[k].data(), utf8[k].size());
+                benchmark::DoNotOptimize(doc.first_child());
+            }
+            auto t2 = Clock::now();
+            ours[k] += Seconds(t1 - t0) / (repeat * sizes[k]);
+            pugi[k] += Seconds(t2 - t1) / (repeat * sizes[k]);
+        }
     const double n = double(state.iterations());
-    state.counters["ns_per_page_5000"] = tSmall / n / 5000 * 1e9;
-    state.counters["ns_per_page_50000"] = tLarge / n / 50000 * 1e9;
-    state.counters["per_page_ratio"] = (tLarge / 50000) / (tSmall / 5000);
+    state.counters["ns_per_page_5000"] = ours[0] / n * 1e9;
+    state.counters["ns_per_page_20000"] = ours[1] / n * 1e9;
+    state.counters["ns_per_page_50000"] = ours[2] / n * 1e9;
+    state.counters["per_page_ratio"] = ours[2] / ours[0];
+    state.counters["pugixml_per_page_ratio"] = pugi[2] / pugi[0];
 }
 BENCHMARK(BM_SiteXmlTimePerPage)->Unit(benchmark::kMillisecond);
 } // namespace

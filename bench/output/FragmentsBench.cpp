@@ -126,8 +126,8 @@ BENCHMARK(BM_Fragment)->Apply(Arguments)->UseManualTime()->Unit(benchmark::kMicr
 
 std::string MakeAppFolder()
 {
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("rowquilt-bench-" + std::to_string(::getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("rowquilt-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir / "lightbox" / "magnificpopup");
     std::ofstream(dir / "lightbox" / "magnificpopup" / "lightbox.ini")
         << "[attribute]\nrel=$ID$\n[init]\nscript=$('#$ID$').magnificPopup({$SETTINGS$});\n"

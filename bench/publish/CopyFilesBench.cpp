@@ -77,8 +77,8 @@ void BM_CopyFiles(benchmark::State& state)
     CBenchGallery gallery;
     const fs::path ours = WorkFolder() / "ours";
     const fs::path theirs = WorkFolder() / "cp";
-    const std::string cp = "cp -r '" + SourceFolder().string() + "/.' '" +
-                           (theirs / "images").string() + "/'";
+    const std::string cp =
+        "cp -r '" + SourceFolder().string() + "/.' '" + (theirs / "images").string() + "/'";
     double oursSeconds = 0, cpSeconds = 0;
     if (warm)
     {
@@ -95,15 +95,28 @@ void BM_CopyFiles(benchmark::State& state)
             fs::create_directories(ours);
             fs::create_directories(theirs / "images");
         }
-        const auto t0 = Clock::now();
-        gallery.CopyFiles(CString::FromUtf8(ours.string() + "/"), u"");
-        const auto t1 = Clock::now();
-        if (std::system(cp.c_str()) != 0)
-            state.SkipWithError("cp failed");
-        const auto t2 = Clock::now();
-        oursSeconds += Seconds(t0, t1);
-        cpSeconds += Seconds(t1, t2);
-        state.SetIterationTime(Seconds(t0, t1));
+        // Taking turns at going first shares out the file system's work left over from the
+        // previous round (freeing the deleted copies).
+        const bool oursFirst = state.iterations() % 2 == 0;
+        double oursTime = 0, cpTime = 0;
+        for (int turn = 0; turn < 2; ++turn)
+        {
+            const auto t0 = Clock::now();
+            if ((turn == 0) == oursFirst)
+            {
+                gallery.CopyFiles(CString::FromUtf8(ours.string() + "/"), u"");
+                oursTime = Seconds(t0, Clock::now());
+            }
+            else
+            {
+                if (std::system(cp.c_str()) != 0)
+                    state.SkipWithError("cp failed");
+                cpTime = Seconds(t0, Clock::now());
+            }
+        }
+        oursSeconds += oursTime;
+        cpSeconds += cpTime;
+        state.SetIterationTime(oursTime);
     }
     const double n = double(state.iterations());
     state.counters["ms"] = oursSeconds / n * 1e3;
@@ -126,7 +139,8 @@ int main(int argc, char** argv)
     CWinApp app(u"Sitewright", u"Designer");
     SetRowquiltModule(
         AfxRegisterModule(&RowquiltResources(), reinterpret_cast<const void*>(&main)));
-    WorkFolder() = fs::temp_directory_path() / ("rowquilt-copy-bench-" + std::to_string(::getpid()));
+    WorkFolder() =
+        fs::temp_directory_path() / ("rowquilt-copy-bench-" + std::to_string(::getpid()));
     MakePictures();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -233,6 +233,15 @@ INT_PTR CDialog::GetModalResult() const
     return m_nModalResult;
 }
 
+void CDialog::MapDialogRect(RECT* rect) const
+{
+    QWidget* w = WidgetOf(m_hWnd);
+    if (!w || !rect)
+        return;
+    const QRect r = DialogUnitsOf(w->font()).ToPixels(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
+    *rect = RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
 void CDialog::NextDlgCtrl() const
 {
     if (QWidget* w = QApplication::focusWidget())

@@ -24,6 +24,8 @@ public:
     // The result EndDialog recorded; -1 while the dialog has not ended.
     INT_PTR GetModalResult() const;
     UINT GetTemplateID() const { return m_nIDTemplate; }
+    // Dialog units of this dialog's font into pixels.
+    void MapDialogRect(RECT* rect) const;
     void NextDlgCtrl() const;
     void GotoDlgCtrl(CWnd* control);
 

@@ -1,147 +1,100 @@
 #!/usr/bin/env python3
-"""Draws the page picker's three tree icons as Windows .ico files.
+"""Draws the page picker's three tree icons: 31718 a house, 31717 a blank sheet (16, 24 and 32
+pixels) and 31013 a yellow folder (16 pixels only).
 
-31718 a house (the site), 31717 a blank sheet (a page), both at 16, 24 and 32 pixels;
-31013 a yellow folder at 16 pixels only (larger sizes are scaled from it).
-Shapes are polygons in a unit square, filled with an outline and sampled 4x4 per pixel.
-Run once when the pictures change; the files it writes are kept in the repository."""
-import math
+Run once when the pictures change; the ICO files it writes are kept in the repository."""
 import struct
 import sys
 from pathlib import Path
 
-SAMPLES = 4
+CLEAR = None
 
 
-def inside(poly, x, y):
-    hit = False
-    n = len(poly)
-    for i in range(n):
-        x1, y1 = poly[i]
-        x2, y2 = poly[(i + 1) % n]
-        if (y1 > y) != (y2 > y) and x < x1 + (y - y1) * (x2 - x1) / (y2 - y1):
-            hit = not hit
-    return hit
-
-
-def edge_distance(poly, x, y):
-    best = 1e9
-    n = len(poly)
-    for i in range(n):
-        x1, y1 = poly[i]
-        x2, y2 = poly[(i + 1) % n]
-        dx, dy = x2 - x1, y2 - y1
-        t = 0.0 if dx == dy == 0 else max(0.0, min(1.0, ((x - x1) * dx + (y - y1) * dy) / (dx * dx + dy * dy)))
-        best = min(best, math.hypot(x - x1 - t * dx, y - y1 - t * dy))
-    return best
-
-
-def rect(l, t, r, b):
-    return [(l, t), (r, t), (r, b), (l, b)]
-
-
-def render(size, shapes):
-    """shapes: (polygon, fill, outline) in painting order; outline None for none.
-    Returns rows of (r, g, b, a), top row first."""
-    stroke = 1.0 / size  # one pixel, whatever the size
-    rows = []
-    for py in range(size):
-        row = []
-        for px in range(size):
-            acc = [0.0, 0.0, 0.0, 0.0]
-            for sy in range(SAMPLES):
-                for sx in range(SAMPLES):
-                    x = (px + (sx + 0.5) / SAMPLES) / size
-                    y = (py + (sy + 0.5) / SAMPLES) / size
-                    colour = None
-                    for poly, fill, outline in shapes:
-                        if inside(poly, x, y):
-                            colour = outline if outline and edge_distance(poly, x, y) < stroke else fill
-                    if colour:
-                        acc[0] += colour[0]
-                        acc[1] += colour[1]
-                        acc[2] += colour[2]
-                        acc[3] += 1
-            n = SAMPLES * SAMPLES
-            a = acc[3] / n
-            if a == 0:
-                row.append((0, 0, 0, 0))
-            else:
-                row.append((round(acc[0] / acc[3]), round(acc[1] / acc[3]), round(acc[2] / acc[3]), round(255 * a)))
-        rows.append(row)
-    return rows
-
-
-def dib(size, rows):
-    """A 32-bit icon image with its alpha channel and the AND mask that matches it."""
-    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, 0, 0, 0, 0, 0)
-    pixels = bytearray()
-    for row in reversed(rows):
-        for r, g, b, a in row:
-            pixels += bytes((b, g, r, a))
-    mask_stride = ((size + 31) // 32) * 4
+def dib(size, pixel):
+    """One icon image: a 32-bit DIB with alpha, bottom-up, followed by its AND mask."""
+    rows = bytearray()
     mask = bytearray()
-    for row in reversed(rows):
-        line = bytearray(mask_stride)
-        for x, (_, _, _, a) in enumerate(row):
-            if a < 128:
-                line[x // 8] |= 0x80 >> (x % 8)
-        mask += line
-    return header + bytes(pixels) + bytes(mask)
+    mask_stride = ((size + 31) // 32) * 4
+    for y in range(size - 1, -1, -1):
+        bits = 0
+        line_mask = bytearray(mask_stride)
+        for x in range(size):
+            c = pixel(x, y, size)
+            if c is CLEAR:
+                rows += bytes((0, 0, 0, 0))
+                line_mask[x // 8] |= 0x80 >> (x % 8)
+            else:
+                r, g, b = c
+                rows += bytes((b, g, r, 255))
+        mask += line_mask
+    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, len(rows) + len(mask), 0, 0, 0, 0)
+    return header + bytes(rows) + bytes(mask)
 
 
 def ico(images):
-    count = len(images)
-    out = struct.pack("<HHH", 0, 1, count)
-    offset = 6 + 16 * count
-    blobs = []
-    for size, data in images:
-        out += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(data), offset)
-        offset += len(data)
-        blobs.append(data)
-    return out + b"".join(blobs)
+    out = struct.pack("<HHH", 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    data = b""
+    for size, blob in images:
+        out += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(blob), offset + len(data))
+        data += blob
+    return out + data
 
 
-OUTLINE = (70, 60, 50)
+def house(x, y, s):
+    u = s / 16.0
+    roof_top = 1.5 * u
+    roof_bottom = 7.5 * u
+    cx = s / 2.0
+    if roof_top <= y + 0.5 <= roof_bottom:
+        half = (y + 0.5 - roof_top) * (s / 2.0 - 0.5) / (roof_bottom - roof_top)
+        if abs(x + 0.5 - cx) <= half + 0.5:
+            edge = abs(abs(x + 0.5 - cx) - half) < 1.0 or y + 0.5 > roof_bottom - 1
+            return (120, 30, 20) if edge else (200, 60, 40)
+    if 7.5 * u <= y + 0.5 <= 14.5 * u and 2.5 * u <= x + 0.5 <= 13.5 * u:
+        edge = x + 0.5 < 3.5 * u or x + 0.5 > 12.5 * u or y + 0.5 > 13.5 * u
+        door = 6.5 * u <= x + 0.5 <= 9.5 * u and y + 0.5 >= 10 * u
+        if edge:
+            return (90, 70, 40)
+        if door:
+            return (110, 70, 30)
+        return (235, 215, 170)
+    return CLEAR
 
 
-def house():
-    roof = [(0.06, 0.50), (0.50, 0.08), (0.94, 0.50)]
-    chimney = rect(0.68, 0.12, 0.82, 0.40)
-    body = rect(0.16, 0.44, 0.84, 0.94)
-    door = rect(0.42, 0.62, 0.60, 0.94)
-    window = rect(0.22, 0.54, 0.36, 0.68)
-    return [
-        (chimney, (150, 80, 60), OUTLINE),
-        (body, (245, 232, 200), OUTLINE),
-        (roof, (196, 64, 48), OUTLINE),
-        (door, (120, 78, 40), OUTLINE),
-        (window, (150, 200, 240), OUTLINE),
-    ]
+def sheet(x, y, s):
+    u = s / 16.0
+    left, right, top, bottom = 3 * u, 13 * u, 1 * u, 15 * u
+    fold = 4 * u
+    px, py = x + 0.5, y + 0.5
+    if not (left <= px <= right and top <= py <= bottom):
+        return CLEAR
+    if px > right - fold and py < top + fold and (px - (right - fold)) > (py - top):
+        return CLEAR
+    border = px < left + 1 or px > right - 1 or py < top + 1 or py > bottom - 1
+    diagonal = px > right - fold and py < top + fold and abs((px - (right - fold)) - (py - top)) < 1.0
+    if border or diagonal:
+        return (80, 80, 80)
+    return (255, 255, 255)
 
 
-def sheet():
-    grey = (110, 110, 110)
-    page = [(0.18, 0.04), (0.62, 0.04), (0.84, 0.26), (0.84, 0.96), (0.18, 0.96)]
-    fold = [(0.62, 0.04), (0.84, 0.26), (0.62, 0.26)]
-    return [(page, (255, 255, 255), grey), (fold, (220, 220, 220), grey)]
+def folder(x, y, s):
+    px, py = x + 0.5, y + 0.5
+    if 1 <= px <= 7 and 2 <= py <= 4:
+        return (200, 150, 20) if py < 3 or px < 2 or px > 6 else (240, 200, 60)
+    if 1 <= px <= 15 and 4 <= py <= 14:
+        edge = px < 2 or px > 14 or py < 5 or py > 13
+        return (200, 150, 20) if edge else (250, 210, 70)
+    return CLEAR
 
 
-def folder():
-    edge = (150, 110, 20)
-    back = [(0.04, 0.18), (0.38, 0.18), (0.46, 0.28), (0.96, 0.28), (0.96, 0.88), (0.04, 0.88)]
-    front = [(0.04, 0.40), (0.96, 0.40), (0.96, 0.88), (0.04, 0.88)]
-    return [(back, (226, 178, 48), edge), (front, (252, 214, 92), edge)]
-
-
-def main(folder_out):
-    out = Path(folder_out)
+def main():
+    out = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).resolve().parent.parent / "icons"
     out.mkdir(parents=True, exist_ok=True)
-    for name, shapes, sizes in (("31718", house(), (16, 24, 32)), ("31717", sheet(), (16, 24, 32)),
-                                ("31013", folder(), (16,))):
-        images = [(s, dib(s, render(s, shapes))) for s in sizes]
-        (out / f"{name}.ico").write_bytes(ico(images))
+    (out / "31718.ico").write_bytes(ico([(s, dib(s, house)) for s in (16, 24, 32)]))
+    (out / "31717.ico").write_bytes(ico([(s, dib(s, sheet)) for s in (16, 24, 32)]))
+    (out / "31013.ico").write_bytes(ico([(16, dib(16, folder))]))
 
 
 if __name__ == "__main__":
-    main(sys.argv[1] if len(sys.argv) > 1 else str(Path(__file__).resolve().parent.parent / "icons"))
+    main()

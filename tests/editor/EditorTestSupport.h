@@ -12,6 +12,7 @@
 #include "platform/ui/CDialog.h"
 #include "platform/ui/CPropertySheet.h"
 #include "platform/ui/PlatformHooks.h"
+#include "tests/support/TestSupport.h"
 
 // A gallery whose settings the tests read and set directly.
 class TestGallery : public CSitewrightExtension

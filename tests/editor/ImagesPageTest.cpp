@@ -6,6 +6,7 @@
 
 #include "editor/CAddImageDlg.h"
 #include "editor/CRowquiltPage1.h"
+#include "editor/ImageEntry.h"
 #include "platform/ui/CFileDialog.h"
 #include "platform/ui/SystemMetrics.h"
 #include "tests/editor/EditorTestSupport.h"
@@ -84,7 +85,7 @@ TEST(ImagesPage, ShiftAddAppendsEveryChosenFileWithATitleFromItsName)
 {
     TestGallery g;
     g.m_arrImages.Add(u"first.jpg||||");
-    FileDialogAnswer files({u"/pics/a.b.jpg", u"C:\\pics\\README", u"/pics/c.png"});
+    FileDialogAnswer files({u"/pics/a.b.jpg", u"/pics/README", u"/pics/c.png"});
     ModalAnswers answers;
     OnImagesPage(g, answers, [](CRowquiltPage1& page) { Click(page, 1239, Qt::ShiftModifier); });
     ASSERT_EQ(files.requests.size(), 1u);
@@ -99,7 +100,7 @@ TEST(ImagesPage, ShiftAddAppendsEveryChosenFileWithATitleFromItsName)
     EXPECT_EQ(answers.Opened(CAddImageDlg::IDD), 0);
     ASSERT_EQ(g.m_arrImages.GetSize(), 4);
     EXPECT_EQ(g.m_arrImages[1], u"/pics/a.b.jpg|a.b|||");
-    EXPECT_EQ(g.m_arrImages[2], u"C:\\pics\\README|README|||");
+    EXPECT_EQ(g.m_arrImages[2], u"/pics/README|README|||");
     EXPECT_EQ(g.m_arrImages[3], u"/pics/c.png|c|||");
 }
 
@@ -108,7 +109,7 @@ TEST(ImagesPage, TooManyFilesAddsNothingAndSaysSo)
     TestGallery g;
     std::vector<CString> many;
     for (int i = 0; i < 400; ++i)
-        many.push_back(CString::FromUtf8("/a/rather/long/folder/name/for/pictures/picture-" + std::to_string(i) + ".jpg"));
+        many.push_back(CString::FromUtf8("/pictures/a-picture-with-a-rather-long-name-" + std::to_string(i) + ".jpg"));
     FileDialogAnswer files(many);
     MessageBoxRecorder boxes;
     ModalAnswers answers;
@@ -256,3 +257,13 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"FirstOfTwoDown", 4, {0, 2}, {292}, {u"b.jpg", u"a.jpg", u"c.jpg", u"d.jpg"}, {1, 2}},
         MoveCase{"NoneSelected", 3, {}, {292, 291}, {u"a.jpg", u"b.jpg", u"c.jpg"}, {}}),
     [](const ::testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
+
+TEST(ImagesPage, TitleFromAPathOfEitherSystem)
+{
+    const std::pair<const char16_t*, const char16_t*> cases[] = {
+        {u"C:\\pics\\a.b.jpg", u"a.b"}, {u"README", u"README"},       {u"/x/y.z/README", u"README"},
+        {u"C:\\pics.old\\file", u"file"}, {u"/pics/.hidden", u""},    {u"a.", u"a"},
+    };
+    for (const auto& [path, title] : cases)
+        EXPECT_EQ(image_entry::TitleFromPath(path), title) << CString(path).ToUtf8();
+}

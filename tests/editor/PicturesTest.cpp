@@ -24,6 +24,13 @@ TEST_P(Pictures, PagesAndImageDialog)
 {
     const int dpi = GetParam();
     ScreenDpi screen(dpi);
+    const std::string app = testing_support::MakeTempDir("pictures-app");
+    testing_support::WriteTextFile(app + "lightbox/magnificpopup/lightbox.ini", "[init]\nsettings=x\n");
+    testing_support::WriteTextFile(app + "lightbox/glightbox/lightbox.ini", "[init]\nsettings=x\n");
+    testing_support::SetAppFolder(app);
+    const auto fonts = SetFontEnumerationSource([] {
+        return std::vector<FontFace>{{u"Arial"}, {u"Georgia"}, {u"Verdana"}, {u"DejaVu Sans"}};
+    });
     const std::string suffix = "-" + std::to_string(dpi) + "dpi";
     TestGallery g;
     FillDemo(g);
@@ -42,6 +49,8 @@ TEST_P(Pictures, PagesAndImageDialog)
     g.m_arrImages.SetAt(1, u"/home/user/pictures/lighthouse.jpg|Lighthouse|The old lighthouse at dusk.|"
                            u"https://example.org/lighthouse|_blank");
     g.Properties(nullptr);
+    SetFontEnumerationSource(fonts);
+    testing_support::SetAppFolder(testing_support::TempRoot() + "app/");
     EXPECT_EQ(answers.Opened(CAddImageDlg::IDD), 1);
 }
 

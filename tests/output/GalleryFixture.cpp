@@ -8,8 +8,8 @@ void CTestGallery::AddImage(const std::string& file, const std::string& title,
                             const std::string& description, const std::string& url,
                             const std::string& target)
 {
-    m_arrImages.Add(CString::FromUtf8(file + "|" + title + "|" + description + "|" + url + "|" +
-                                      target));
+    m_arrImages.Add(
+        CString::FromUtf8(file + "|" + title + "|" + description + "|" + url + "|" + target));
 }
 
 void CTestGallery::SetMap(std::initializer_list<const char16_t*> entries)

@@ -15,18 +15,19 @@ TEST_F(HeadIncludesTest, PluginTagAndTheDefinitionsFiles)
 {
     // The listing is sorted by name; files two levels down, capital .JS, the INI file and other
     // files give no tag.
-    EXPECT_EQ(gallery.GetHeaderHtml(),
-              Crlf("<script type=\"text/javascript\" src=\"jquery.rowquilt.min.js\"></script>\n"
-                   "<script type=\"text/javascript\" src=\"./magnificpopup/both.js.css\"></script>\n"
-                   "<link rel=\"stylesheet\" href=\"./magnificpopup/css/extra.css\" "
-                   "type=\"text/css\">\n"
-                   "<script type=\"text/javascript\" src=\"./magnificpopup/data.json\"></script>\n"
-                   "<script type=\"text/javascript\" "
-                   "src=\"./magnificpopup/jquery.magnific-popup.min.js\"></script>\n"
-                   "<link rel=\"stylesheet\" href=\"./magnificpopup/magnific-popup.css\" "
-                   "type=\"text/css\">\n"
-                   "<link rel=\"stylesheet\" href=\"./magnificpopup/popup.css.map\" "
-                   "type=\"text/css\">\n"));
+    EXPECT_EQ(
+        gallery.GetHeaderHtml(),
+        Crlf("<script type=\"text/javascript\" src=\"jquery.rowquilt.min.js\"></script>\n"
+             "<script type=\"text/javascript\" src=\"./magnificpopup/both.js.css\"></script>\n"
+             "<link rel=\"stylesheet\" href=\"./magnificpopup/css/extra.css\" "
+             "type=\"text/css\">\n"
+             "<script type=\"text/javascript\" src=\"./magnificpopup/data.json\"></script>\n"
+             "<script type=\"text/javascript\" "
+             "src=\"./magnificpopup/jquery.magnific-popup.min.js\"></script>\n"
+             "<link rel=\"stylesheet\" href=\"./magnificpopup/magnific-popup.css\" "
+             "type=\"text/css\">\n"
+             "<link rel=\"stylesheet\" href=\"./magnificpopup/popup.css.map\" "
+             "type=\"text/css\">\n"));
 }
 
 TEST_F(HeadIncludesTest, OnlyThePluginTagWithoutADefinition)

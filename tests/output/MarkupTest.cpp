@@ -65,7 +65,8 @@ TEST_F(MarkupTest, FirstPageOfImagesAndTheButton)
         EXPECT_EQ(html.Find(u"-loadmore") >= 0, c.button) << c.entries << "/" << c.perPage;
         if (c.links > 0)
         {
-            EXPECT_GE(html.Find(CString::FromUtf8("img" + std::to_string(c.links - 1) + ".jpg")), 0);
+            EXPECT_GE(html.Find(CString::FromUtf8("img" + std::to_string(c.links - 1) + ".jpg")),
+                      0);
         }
         EXPECT_LT(html.Find(CString::FromUtf8("img" + std::to_string(c.links) + ".jpg")), 0);
     }
@@ -80,13 +81,15 @@ TEST_F(MarkupTest, CaptionBlocks)
         const char* caption;
     };
     const Case cases[] = {
-        {"Sea", "Blue", "<div class=\"caption\"><div class=\"title\">Sea</div>"
-                        "<div class=\"description\">Blue</div></div>"},
+        {"Sea", "Blue",
+         "<div class=\"caption\"><div class=\"title\">Sea</div>"
+         "<div class=\"description\">Blue</div></div>"},
         {"", "Blue", "<div class=\"caption\"><div class=\"description\">Blue</div></div>"},
         {"Sea", "", "<div class=\"caption\"><div class=\"title\">Sea</div></div>"},
         {"", "", "<div class=\"caption\"></div>"},
-        {"", "one\r\ntwo\nthree\rfour", "<div class=\"caption\"><div class=\"description\">"
-                                        "one<br>two<br>threefour</div></div>"},
+        {"", "one\r\ntwo\nthree\rfour",
+         "<div class=\"caption\"><div class=\"description\">"
+         "one<br>two<br>threefour</div></div>"},
         {"", "\r", "<div class=\"caption\"></div>"},
         {"<b>Bold</b>", "", "<div class=\"caption\"><div class=\"title\"><b>Bold</b></div></div>"},
     };

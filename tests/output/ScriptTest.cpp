@@ -46,8 +46,8 @@ TEST_F(ScriptTest, LoadMoreListAndHandler)
     gallery.SetMap({u"jpg|images"});
     gallery.SetSharedFolder(u"../");
     for (int i = 0; i < 12; ++i)
-        gallery.AddImage("C:\\p\\" + std::to_string(i) + ".jpg", "T" + std::to_string(i),
-                         "a\r\nb", "file://C:\\d\\x.pdf");
+        gallery.AddImage("C:\\p\\" + std::to_string(i) + ".jpg", "T" + std::to_string(i), "a\r\nb",
+                         "file://C:\\d\\x.pdf");
     EXPECT_EQ(
         gallery.GetDocumentReadyScript(),
         Crlf("   var current_$ID$ = 0;\n" + kDefaultOptions +
@@ -294,11 +294,16 @@ TEST_F(ScriptTest, GeneratedScriptsAreValidScript)
         int lastRow;
     };
     const Case cases[] = {
-        {u"magnificpopup", 10, 0, u"false", 1}, {u"magnificpopup", 1, 1, u"200%", 0},
-        {u"(none)", 1, 2, u"", 9},              {u"(none)", 0, 1, u"300", 4},
-        {u"stripjs", 1, 1, u"false", 2},        {u"prettyPhoto", 1, 0, u"", 3},
-        {u"PrettyPhoto", 2, 1, u"false", 1},    {u"fancybox", 1, 1, u"false", 1},
-        {u"../outside", 1, 1, u"", 1},          {u"nosettings", 1, 0, u"false", -1},
+        {u"magnificpopup", 10, 0, u"false", 1},
+        {u"magnificpopup", 1, 1, u"200%", 0},
+        {u"(none)", 1, 2, u"", 9},
+        {u"(none)", 0, 1, u"300", 4},
+        {u"stripjs", 1, 1, u"false", 2},
+        {u"prettyPhoto", 1, 0, u"", 3},
+        {u"PrettyPhoto", 2, 1, u"false", 1},
+        {u"fancybox", 1, 1, u"false", 1},
+        {u"../outside", 1, 1, u"", 1},
+        {u"nosettings", 1, 0, u"false", -1},
     };
     const std::string dir = MakeTempDir("node-check");
     int index = 0;
@@ -314,8 +319,8 @@ TEST_F(ScriptTest, GeneratedScriptsAreValidScript)
         g.m_strLightboxOptions = u"";
         // The host runs the script inside its document-ready handler.
         const std::string file = dir + "ready" + std::to_string(++index) + ".js";
-        WriteTextFile(file, "jQuery(function($)\n{\n" + PageScript(g.GetDocumentReadyScript()) +
-                                "});\n");
+        WriteTextFile(file,
+                      "jQuery(function($)\n{\n" + PageScript(g.GetDocumentReadyScript()) + "});\n");
         std::string output;
         EXPECT_EQ(RunNode("--check", file, output), 0)
             << CString(c.lightbox).ToUtf8() << " " << c.perPage << "\n"

@@ -202,8 +202,8 @@ TEST(StyleSheetTest, CaptionPlacementAndAlignment)
         CTestGallery gallery;
         gallery.m_nCaptionDisplay = 1;
         gallery.m_nCaptionVAlign = c.vAlign;
-        EXPECT_GE(gallery.GetCSS().Find(Crlf(std::string("   position: absolute;\n") + c.position +
-                                             "   left: 0;\n")),
+        EXPECT_GE(gallery.GetCSS().Find(
+                      Crlf(std::string("   position: absolute;\n") + c.position + "   left: 0;\n")),
                   0)
             << c.vAlign;
     }
@@ -252,12 +252,12 @@ TEST(StyleSheetTest, ColourForms)
 TEST(StyleSheetTest, PointSizes)
 {
     const std::pair<int, const char16_t*> sizes[] = {
-        {-5, u"8"},   {6, u"8"},    {7, u"9.3"},  {8, u"11"},   {9, u"12"},   {10, u"13"},
-        {11, u"15"},  {12, u"16"},  {13, u"17"},  {14, u"19"},  {15, u"20"},  {16, u"21"},
-        {17, u"24"},  {18, u"24"},  {19, u"27"},  {20, u"27"},  {22, u"29"},  {24, u"32"},
-        {26, u"35"},  {28, u"37"},  {29, u"43"},  {32, u"43"},  {36, u"48"},  {40, u"53"},
-        {48, u"64"},  {56, u"75"},  {64, u"85"},  {72, u"96"},  {80, u"107"}, {81, u"128"},
-        {96, u"128"}, {97, u"12"},  {100, u"12"}};
+        {-5, u"8"},   {6, u"8"},   {7, u"9.3"}, {8, u"11"},  {9, u"12"},   {10, u"13"},
+        {11, u"15"},  {12, u"16"}, {13, u"17"}, {14, u"19"}, {15, u"20"},  {16, u"21"},
+        {17, u"24"},  {18, u"24"}, {19, u"27"}, {20, u"27"}, {22, u"29"},  {24, u"32"},
+        {26, u"35"},  {28, u"37"}, {29, u"43"}, {32, u"43"}, {36, u"48"},  {40, u"53"},
+        {48, u"64"},  {56, u"75"}, {64, u"85"}, {72, u"96"}, {80, u"107"}, {81, u"128"},
+        {96, u"128"}, {97, u"12"}, {100, u"12"}};
     for (const auto& [points, pixels] : sizes)
         EXPECT_EQ(PointSizeToPixels(points), pixels) << points;
 }

@@ -83,8 +83,8 @@ TEST_F(PublishFilesTest, ImagesGoBelowTheRootAndTheRestBelowThePage)
     EXPECT_EQ(Tree(root), (std::vector<std::string>{"images/", "images/photo.jpg", "sky.png"}));
     // Of two files with one name, the later entry's file wins.
     EXPECT_EQ(ReadText(root + "images/photo.jpg"), "second photo");
-    EXPECT_EQ(Tree(page), (std::vector<std::string>{"js/", "js/jquery.rowquilt.min.js",
-                                                    "stripjs/"}));
+    EXPECT_EQ(Tree(page),
+              (std::vector<std::string>{"js/", "js/jquery.rowquilt.min.js", "stripjs/"}));
 }
 
 TEST_F(PublishFilesTest, WindowsStyleEntriesAndRepeatedPublishing)
@@ -107,11 +107,10 @@ TEST_F(PublishFilesTest, TheDefinitionFolderIsCopiedWithoutItsOwnIni)
     // Several trailing separators still give one before the definition's name.
     EXPECT_EQ(gallery.CopyFiles(CString::FromUtf8(page + "//"), u""), 1);
     EXPECT_EQ(Tree(page + "magnificpopup/"),
-              (std::vector<std::string>{"LOUD.JS", "both.js.css", "css/", "css/deeper/",
-                                        "css/deeper/too-deep.js", "css/extra.css",
-                                        "css/lightbox.ini", "data.json",
-                                        "jquery.magnific-popup.min.js", "magnific-popup.css",
-                                        "popup.css.map", "readme.txt"}));
+              (std::vector<std::string>{
+                  "LOUD.JS", "both.js.css", "css/", "css/deeper/", "css/deeper/too-deep.js",
+                  "css/extra.css", "css/lightbox.ini", "data.json", "jquery.magnific-popup.min.js",
+                  "magnific-popup.css", "popup.css.map", "readme.txt"}));
     EXPECT_EQ(ReadText(page + "magnificpopup/css/lightbox.ini"),
               "; kept: not the definition's own\n");
 
@@ -201,8 +200,8 @@ TEST(SiteFilesTest, FolderChains)
 TEST(SiteFilesTest, ResourceFiles)
 {
     const std::string folder = MakeTempDir("resource");
-    WriteTextFile(folder + "jquery.rowquilt.min.js", "an older, longer script than the current one"
-                                                     + std::string(1 << 20, ' '));
+    WriteTextFile(folder + "jquery.rowquilt.min.js",
+                  "an older, longer script than the current one" + std::string(1 << 20, ' '));
     EXPECT_EQ(WriteResourceFile(u"JQUERY.ROWQUILT.MIN.JS", u"JS", CString::FromUtf8(folder + "//")),
               1);
     EXPECT_EQ(ReadText(folder + "jquery.rowquilt.min.js"), PluginScript());

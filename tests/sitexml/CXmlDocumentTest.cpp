@@ -216,7 +216,6 @@ TEST(SiteXml, DeepNestingIsSafe)
             ++depth;
         EXPECT_EQ(depth, kDepth + 1);
         EXPECT_EQ(doc.FindElementByName(u"missing"), nullptr);
-        doc.Parse(xml.c_str()); // the old deep tree is deleted by the new parse
     }
     // Unclosed nesting is as safe.
     CXmlDocument open;

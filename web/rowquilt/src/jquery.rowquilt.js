@@ -18,6 +18,13 @@ var LAST_ROWS = ' justify nojustify center right hide ';
 // covers the last row.
 var SPINNER_ROOM = 40;
 var POLL_MS = 50;
+var frame = window.requestAnimationFrame
+  ? function (f) {
+      return window.requestAnimationFrame(f);
+    }
+  : function (f) {
+      return setTimeout(f, 16);
+    };
 
 function warn(text) {
   var c = window.console;
@@ -159,11 +166,7 @@ function hide(rec) {
 }
 
 function place(rec, left, top, width, height) {
-  var s = rec.el.style, img = rec.img, r = rec.r, iw = width, ih = height, is;
-  s.left = px(left);
-  s.top = px(top);
-  s.width = px(width);
-  s.height = px(height);
+  var s = rec.el.style, img = rec.img, r = rec.r, iw = width, ih = height, box = [left, top, width, height] + '', is;
   if (rec.hidden) s.visibility = '';
   if (!rec.shown && !rec.queued) {
     rec.queued = true;
@@ -172,16 +175,33 @@ function place(rec, left, top, width, height) {
   rec.hidden = false;
   rec.placed = true;
   rec.bottom = top + height;
+  // An entry that keeps its box is not written to: any style write on one of the many
+  // absolutely placed siblings costs the browser a layout of them all.
+  if (box == rec.box) return;
+  rec.box = box;
+  s.left = px(left);
+  s.top = px(top);
+  s.width = px(width);
+  s.height = px(height);
   // The image covers its box; rounding the box may crop at most a pixel of it.
   if (width / height > r) ih = Math.ceil(width / r);
   else iw = Math.ceil(height * r);
   is = img.style;
   is.width = px(iw);
   is.height = px(ih);
-  if (!rec.sized) is.maxWidth = 'none';
-  rec.sized = true;
+  is.maxWidth = 'none';
   is.marginLeft = px(-iw / 2);
   is.marginTop = px(-ih / 2);
+}
+
+// The fade-in starts in the frame after the one that places the entries: adding the class in
+// the layout pass would start every transition in the style pass that lays the rows out.
+function revealSoon(g) {
+  if (!g.frame && g.unshown.length)
+    g.frame = frame(function () {
+      g.frame = 0;
+      reveal(g);
+    });
 }
 
 function reveal(g) {
@@ -275,8 +295,9 @@ function layout(g, full, W) {
   // Entries not reached yet: new ones, and after a full pass those placed by an earlier one.
   for (; i < recs.length; i++) hide(recs[i]);
   g.y = res.y;
-  el.style.height = px(height + (pending ? SPINNER_ROOM : 0));
-  reveal(g);
+  height = px(height + (pending ? SPINNER_ROOM : 0));
+  if (height != el.style.height) el.style.height = height;
+  revealSoon(g);
   showSpinner(g);
   if (!pending) $(el).trigger('rowquilt-complete');
 }
@@ -288,7 +309,7 @@ function poll(g) {
       var need = scan(g);
       if (need || g.el.clientWidth != g.width) layout(g, need > 1);
       else {
-        reveal(g);
+        revealSoon(g);
         showSpinner(g);
       }
       poll(g);
@@ -302,7 +323,7 @@ function watchWidth(g) {
     if (g.el.clientWidth != g.width) layout(g, true);
   };
   // Resize observations arrive once per rendering step, with layout already done.
-  if (window.ResizeObserver) new ResizeObserver(check).observe(g.el);
+  if (window.ResizeObserver) (g.ro = new ResizeObserver(check)).observe(g.el);
   else
     $(window).on('resize', function () {
       if (!frame) frame = window.requestAnimationFrame ? window.requestAnimationFrame(check) : setTimeout(check, 16);
@@ -365,7 +386,9 @@ function noRewind(el) {
   collect(g, true);
   setCaptions(g);
   scan(g);
-  layout(g, false);
+  // Reading the width here would make the browser lay the appended entries out once before
+  // they are placed; a change of width reaches the resize observer in this same frame anyway.
+  layout(g, false, g.ro && g.width > 0 ? g.width : null);
   poll(g);
 }
 

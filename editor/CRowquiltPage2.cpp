@@ -104,6 +104,9 @@ BOOL CRowquiltPage2::OnInitDialog()
         m_cbDescriptionSize.AddString(text);
         m_cbLoadMoreFontSize.AddString(text);
     }
+    m_cbTitleSize.SetCurSel(CB_ERR);
+    m_cbDescriptionSize.SetCurSel(CB_ERR);
+    m_cbLoadMoreFontSize.SetCurSel(CB_ERR);
     for (int i = 0; i < int(std::size(kFontSizes)); ++i)
     {
         if (kFontSizes[i] == m_nTitleFontSize)

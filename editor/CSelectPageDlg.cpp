@@ -27,9 +27,9 @@ CSelectPageDlg::CSelectPageDlg(CWnd* parent) : CDialogResize(IDD, parent) {}
 
 CSelectPageDlg::~CSelectPageDlg() = default;
 
-const DRS_ENTRY* CSelectPageDlg::GetResizeMap() const
+const DRS_MAP_ENTRY* CSelectPageDlg::GetResizeMap() const
 {
-    static const DRS_ENTRY map[] = {
+    static const DRS_MAP_ENTRY map[] = {
         {kTree, DRS_SIZE_X | DRS_SIZE_Y},
         {IDOK, DRS_MOVE_X | DRS_MOVE_Y},
         {IDCANCEL, DRS_MOVE_X | DRS_MOVE_Y},
