@@ -154,7 +154,8 @@ void CAddImageDlg::OnSelChangeLinkType()
 void CAddImageDlg::OnBrowse()
 {
     UpdateData(TRUE);
-    CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kImageFileFilter, this, 0, TRUE);
+    CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                    kImageFileFilter, this, 0, TRUE);
     if (dlg.DoModal() != IDOK)
         return;
     m_strImage = dlg.GetPathName();

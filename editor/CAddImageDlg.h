@@ -11,7 +11,10 @@ class CXmlDocument;
 class CAddImageDlg : public CDialog
 {
 public:
-    enum { IDD = 32524 };
+    enum
+    {
+        IDD = 32524
+    };
 
     explicit CAddImageDlg(CWnd* parent = nullptr);
     ~CAddImageDlg() override;

@@ -37,7 +37,8 @@ BOOL CRowquiltPage1::OnInitDialog()
 
     RECT rc;
     m_lstImages.GetClientRect(&rc);
-    m_lstImages.InsertColumn(0, u"Filename", LVCFMT_LEFT, rc.right - rc.left - 4 * GetSystemMetrics(SM_CXBORDER));
+    m_lstImages.InsertColumn(0, u"Filename", LVCFMT_LEFT,
+                             rc.right - rc.left - 4 * GetSystemMetrics(SM_CXBORDER));
     m_lstImages.InsertColumn(1, u"Title", LVCFMT_LEFT, 0);
     m_lstImages.InsertColumn(2, u"Description", LVCFMT_LEFT, 0);
     m_lstImages.InsertColumn(3, u"URL", LVCFMT_LEFT, 0);
@@ -73,13 +74,26 @@ BOOL CRowquiltPage1::OnCommand(WPARAM wParam, LPARAM lParam)
     {
         switch (LOWORD(wParam))
         {
-        case 1239: OnAdd(); return TRUE;
-        case 5013: OnEdit(); return TRUE;
-        case 1347: OnRemove(); return TRUE;
-        case 303: OnRemoveAll(); return TRUE;
-        case 291: OnMoveUp(); return TRUE;
-        case 292: OnMoveDown(); return TRUE;
-        default: break;
+        case 1239:
+            OnAdd();
+            return TRUE;
+        case 5013:
+            OnEdit();
+            return TRUE;
+        case 1347:
+            OnRemove();
+            return TRUE;
+        case 303:
+            OnRemoveAll();
+            return TRUE;
+        case 291:
+            OnMoveUp();
+            return TRUE;
+        case 292:
+            OnMoveDown();
+            return TRUE;
+        default:
+            break;
         }
     }
     return CPropertyPage::OnCommand(wParam, lParam);
@@ -99,8 +113,9 @@ BOOL CRowquiltPage1::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
     return CPropertyPage::OnNotify(wParam, lParam, result);
 }
 
-void CRowquiltPage1::AppendRow(const CString& image, const CString& title, const CString& description,
-                               const CString& url, const CString& target)
+void CRowquiltPage1::AppendRow(const CString& image, const CString& title,
+                               const CString& description, const CString& url,
+                               const CString& target)
 {
     const int row = m_lstImages.InsertItem(m_lstImages.GetItemCount(), image);
     m_lstImages.SetItemText(row, 1, title);
@@ -119,13 +134,15 @@ void CRowquiltPage1::OnAdd()
     CAddImageDlg dlg;
     dlg.m_pSiteStructure = m_pSiteStructure;
     if (dlg.DoModal() == IDOK)
-        AppendRow(dlg.m_strImage, dlg.m_strTitle, dlg.m_strDescription, dlg.m_strURL, dlg.m_strTarget);
+        AppendRow(dlg.m_strImage, dlg.m_strTitle, dlg.m_strDescription, dlg.m_strURL,
+                  dlg.m_strTarget);
 }
 
 void CRowquiltPage1::AddFiles()
 {
     std::vector<WCHAR> names(kMultiFileBufferLength, 0);
-    CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_NOVALIDATE | OFN_ALLOWMULTISELECT, kImageFileFilter,
+    CFileDialog dlg(TRUE, nullptr, nullptr,
+                    OFN_HIDEREADONLY | OFN_NOVALIDATE | OFN_ALLOWMULTISELECT, kImageFileFilter,
                     this, 0, TRUE);
     dlg.GetOFN().lpstrFile = names.data();
     dlg.GetOFN().nMaxFile = kMultiFileBufferLength;

@@ -11,7 +11,10 @@ class CXmlDocument;
 class CRowquiltPage1 : public CPropertyPage
 {
 public:
-    enum { IDD = 32522 };
+    enum
+    {
+        IDD = 32522
+    };
 
     CRowquiltPage1();
     ~CRowquiltPage1() override;
@@ -34,8 +37,8 @@ public:
     void OnMoveDown();
 
 private:
-    void AppendRow(const CString& image, const CString& title, const CString& description, const CString& url,
-                   const CString& target);
+    void AppendRow(const CString& image, const CString& title, const CString& description,
+                   const CString& url, const CString& target);
     void AddFiles();
     void MoveRow(int from, int to);
 };

@@ -19,10 +19,14 @@ struct SpinRange
     int upper;
 };
 constexpr SpinRange kSpinRanges[] = {
-    {&CRowquiltPage2::m_spinRowHeight, 5093, 0, 9999},     {&CRowquiltPage2::m_spinMargins, 5094, 0, 999},
-    {&CRowquiltPage2::m_spinBorder, 5095, -1, 999},         {&CRowquiltPage2::m_spinCaptionAlpha, 5075, 0, 255},
-    {&CRowquiltPage2::m_spinCaptionPadding, 5098, 0, 99},   {&CRowquiltPage2::m_spinImagesPerPage, 5101, 0, 99},
-    {&CRowquiltPage2::m_spinLoadMorePaddingX, 5099, 0, 99}, {&CRowquiltPage2::m_spinLoadMorePaddingY, 5100, 0, 99},
+    {&CRowquiltPage2::m_spinRowHeight, 5093, 0, 9999},
+    {&CRowquiltPage2::m_spinMargins, 5094, 0, 999},
+    {&CRowquiltPage2::m_spinBorder, 5095, -1, 999},
+    {&CRowquiltPage2::m_spinCaptionAlpha, 5075, 0, 255},
+    {&CRowquiltPage2::m_spinCaptionPadding, 5098, 0, 99},
+    {&CRowquiltPage2::m_spinImagesPerPage, 5101, 0, 99},
+    {&CRowquiltPage2::m_spinLoadMorePaddingX, 5099, 0, 99},
+    {&CRowquiltPage2::m_spinLoadMorePaddingY, 5100, 0, 99},
     {&CRowquiltPage2::m_spinLoadMoreMargin, 5102, 0, 99},
 };
 
@@ -30,7 +34,8 @@ constexpr SpinRange kSpinRanges[] = {
 int ParseSize(const CString& text)
 {
     int value = 0;
-    for (int i = 0; i < text.GetLength() && text[i] >= u'0' && text[i] <= u'9' && value < 100000; ++i)
+    for (int i = 0; i < text.GetLength() && text[i] >= u'0' && text[i] <= u'9' && value < 100000;
+         ++i)
         value = value * 10 + (text[i] - u'0');
     return value;
 }
@@ -125,12 +130,23 @@ BOOL CRowquiltPage2::OnCommand(WPARAM wParam, LPARAM lParam)
     {
         switch (LOWORD(wParam))
         {
-        case 927: OnSelChangeLightbox(); return TRUE;
-        case 281: OnSelChangeFont(); return TRUE;
-        case 282: OnSelChangeTitleSize(); return TRUE;
-        case 284: OnSelChangeDescriptionSize(); return TRUE;
-        case 283: OnSelChangeLoadMoreFontSize(); return TRUE;
-        default: break;
+        case 927:
+            OnSelChangeLightbox();
+            return TRUE;
+        case 281:
+            OnSelChangeFont();
+            return TRUE;
+        case 282:
+            OnSelChangeTitleSize();
+            return TRUE;
+        case 284:
+            OnSelChangeDescriptionSize();
+            return TRUE;
+        case 283:
+            OnSelChangeLoadMoreFontSize();
+            return TRUE;
+        default:
+            break;
         }
     }
     return CPropertyPage::OnCommand(wParam, lParam);

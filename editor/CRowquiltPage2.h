@@ -11,7 +11,10 @@
 class CRowquiltPage2 : public CPropertyPage
 {
 public:
-    enum { IDD = 32521 };
+    enum
+    {
+        IDD = 32521
+    };
 
     CRowquiltPage2();
     ~CRowquiltPage2() override;

@@ -62,7 +62,8 @@ BOOL CSelectPageDlg::OnInitDialog()
     m_imlTree.Create(size, size, ILC_COLOR32 | ILC_MASK, 1, 1);
     for (UINT id : kIcons)
     {
-        if (HICON icon = LoadImageW(RowquiltModule(), MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, 0))
+        if (HICON icon =
+                LoadImageW(RowquiltModule(), MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, 0))
         {
             m_imlTree.Add(icon);
             DestroyIcon(icon);
@@ -70,7 +71,8 @@ BOOL CSelectPageDlg::OnInitDialog()
     }
     m_treePages.SetImageList(&m_imlTree, TVSIL_NORMAL);
 
-    const HTREEITEM root = m_treePages.InsertItem(u"Web Site", kRootImage, kRootImage, TVI_ROOT, TVI_LAST);
+    const HTREEITEM root =
+        m_treePages.InsertItem(u"Web Site", kRootImage, kRootImage, TVI_ROOT, TVI_LAST);
     if (m_pSiteStructure)
     {
         CXmlElement& top = m_pSiteStructure->GetRoot();
@@ -99,7 +101,8 @@ void CSelectPageDlg::AddChildItems(CXmlElement* element, HTREEITEM parent)
     if (!folder && element->m_strName.CompareNoCase(u"page") != 0)
         return;
     const int image = folder ? kFolderImage : kPageImage;
-    const HTREEITEM item = m_treePages.InsertItem(element->GetAttribute(u"name"), image, image, parent, TVI_LAST);
+    const HTREEITEM item =
+        m_treePages.InsertItem(element->GetAttribute(u"name"), image, image, parent, TVI_LAST);
     m_treePages.SetItemData(item, reinterpret_cast<DWORD_PTR>(element));
     for (CXmlElement* child : element->m_children)
         AddChildItems(child, item);
@@ -151,7 +154,8 @@ BOOL CSelectPageDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
             OnOK();
             *result = 0;
             return TRUE;
-        default: break;
+        default:
+            break;
         }
     }
     return CDialogResize::OnNotify(wParam, lParam, result);

@@ -12,7 +12,10 @@ class CXmlElement;
 class CSelectPageDlg : public CDialogResize
 {
 public:
-    enum { IDD = 31716 };
+    enum
+    {
+        IDD = 31716
+    };
 
     explicit CSelectPageDlg(CWnd* parent = nullptr);
     ~CSelectPageDlg() override;

@@ -31,7 +31,8 @@ public:
     {
         const int width = m_rcObject.right - m_rcObject.left;
         const int height = m_rcObject.bottom - m_rcObject.top;
-        return RECT{kCanvasMargin, kCanvasMargin + kTitleHeight, kCanvasMargin + (width > 0 ? width : 400),
+        return RECT{kCanvasMargin, kCanvasMargin + kTitleHeight,
+                    kCanvasMargin + (width > 0 ? width : 400),
                     kCanvasMargin + kTitleHeight + (height > 0 ? height : 300)};
     }
 
@@ -41,10 +42,12 @@ public:
         RECT client;
         GetClientRect(&client);
         dc.FillSolidRect(&client, RGB(255, 255, 255));
-        RECT title{kCanvasMargin, kCanvasMargin / 2, client.right - kCanvasMargin, kCanvasMargin + kTitleHeight};
+        RECT title{kCanvasMargin, kCanvasMargin / 2, client.right - kCanvasMargin,
+                   kCanvasMargin + kTitleHeight};
         dc.SetBkMode(TRANSPARENT);
         dc.SetTextColor(RGB(40, 40, 40));
-        dc.DrawText(m_strTitle, &title, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+        dc.DrawText(m_strTitle, &title,
+                    DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
         const RECT object = GetObjectRect();
         m_object.Draw(dc.m_hDC, &object);
     }
@@ -58,7 +61,8 @@ private:
 int RunEdit(const HostArgs& args)
 {
     if (args.positional.empty() || args.positional.size() > 2)
-        return HostFail("edit needs the project file and optionally a gallery: swhost edit PROJECT [GALLERY]");
+        return HostFail(
+            "edit needs the project file and optionally a gallery: swhost edit PROJECT [GALLERY]");
     const std::string* press = args.Get("--press");
     if (press && *press != "ok" && *press != "cancel")
         return HostFail("--press takes ok or cancel");
@@ -86,12 +90,14 @@ int RunEdit(const HostArgs& args)
     CSitewrightExtension& object = *gallery->m_pObject;
     const std::vector<BYTE> before = StoreRecord(object);
 
-    CCanvasWnd canvas(project.m_strTitle.IsEmpty() ? CString(u"(untitled site)") : project.m_strTitle, object,
-                      gallery->m_rcObject);
+    CCanvasWnd canvas(project.m_strTitle.IsEmpty() ? CString(u"(untitled site)")
+                                                   : project.m_strTitle,
+                      object, gallery->m_rcObject);
     const RECT objectRect = canvas.GetObjectRect();
     const RECT frame{0, 0, objectRect.right + kCanvasMargin, objectRect.bottom + kCanvasMargin};
     const CString caption = CString::FromUtf8("swhost - " + path + " - ") + gallery->m_strId;
-    if (!canvas.Create(u"SwhostCanvas", caption, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, frame, nullptr, 0))
+    if (!canvas.Create(u"SwhostCanvas", caption, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE,
+                       frame, nullptr, 0))
         return HostFail("cannot open the host window");
     AfxSetMainWnd(&canvas);
 
@@ -101,7 +107,8 @@ int RunEdit(const HostArgs& args)
     {
         const int button = *press == "ok" ? IDOK : IDCANCEL;
         previous = SetModalLoopHandler(
-            [button](CWnd& sheet) { sheet.SendMessage(WM_COMMAND, MAKEWPARAM(unsigned(button), BN_CLICKED), 0); });
+            [button](CWnd& sheet)
+            { sheet.SendMessage(WM_COMMAND, MAKEWPARAM(unsigned(button), BN_CLICKED), 0); });
     }
     object.Properties(canvas.m_hWnd);
     if (press)
@@ -111,18 +118,22 @@ int RunEdit(const HostArgs& args)
 
     if (StoreRecord(object) == before)
     {
-        std::printf("%s: gallery %s unchanged, nothing written\n", path.c_str(), gallery->m_strId.ToUtf8().c_str());
+        std::printf("%s: gallery %s unchanged, nothing written\n", path.c_str(),
+                    gallery->m_strId.ToUtf8().c_str());
         return 0;
     }
     if (!project.Save(path, error))
         return HostFail(error);
-    std::printf("%s: gallery %s changed, project saved\n", path.c_str(), gallery->m_strId.ToUtf8().c_str());
+    std::printf("%s: gallery %s changed, project saved\n", path.c_str(),
+                gallery->m_strId.ToUtf8().c_str());
     return 0;
 }
 
-const HostCommandRegistration kEdit({"edit",
-                                     "edit PROJECT [GALLERY] [--press ok|cancel] [--module PATH]\n"
-                                     "         open a gallery's property sheet over the page; OK saves the project "
-                                     "when the gallery changed",
-                                     {}, RunEdit});
+const HostCommandRegistration
+    kEdit({"edit",
+           "edit PROJECT [GALLERY] [--press ok|cancel] [--module PATH]\n"
+           "         open a gallery's property sheet over the page; OK saves the project "
+           "when the gallery changed",
+           {},
+           RunEdit});
 } // namespace

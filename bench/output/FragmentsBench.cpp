@@ -64,10 +64,11 @@ CString Produce(CBenchGallery& gallery, Fragment fragment)
     }
 }
 
-// Nanoseconds per entry, by fragment, lightbox and size, for the scaling summary.
-std::map<std::tuple<int, bool, int>, double>& PerEntry()
+// Seconds per entry of the fragment and of its floor, by fragment, lightbox and size, for the
+// scaling summary.
+std::map<std::tuple<int, bool, int>, std::pair<double, double>>& PerEntry()
 {
-    static std::map<std::tuple<int, bool, int>, double> results;
+    static std::map<std::tuple<int, bool, int>, std::pair<double, double>> results;
     return results;
 }
 
@@ -112,7 +113,8 @@ void BM_Fragment(benchmark::State& state)
     state.counters["ns_per_piece"] = seconds / n * 1e9 / double(pieces);
     state.counters["floor_ns_per_piece"] = floorSeconds / n * 1e9 / double(pieces);
     state.counters["ratio_vs_floor"] = seconds / std::max(floorSeconds, 1e-12);
-    PerEntry()[{int(fragment), lightbox, entries}] = seconds / n / double(pieces);
+    PerEntry()[{int(fragment), lightbox, entries}] = {seconds / n / double(pieces),
+                                                      floorSeconds / n / double(pieces)};
 }
 
 void Arguments(benchmark::internal::Benchmark* b)
@@ -144,15 +146,22 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("\nTime per entry at 100,000 against 10,000 entries:\n");
+    // A 100,000-entry text no longer fits the allocator's reusable memory, so every call also
+    // pays for fresh pages; the floor shows that cost, and the time above the floor shows the
+    // fragment's own work.
+    std::printf("\nPer entry at 100,000 against 10,000 entries: fragment, floor, above floor\n");
     for (int fragment : {kHtml, kScript})
         for (bool lightbox : {false, true})
         {
             const auto small = PerEntry().find({fragment, lightbox, 10000});
             const auto large = PerEntry().find({fragment, lightbox, 100000});
-            if (small != PerEntry().end() && large != PerEntry().end())
-                std::printf("  %-24s %-14s %.2f\n", kFragmentNames[fragment],
-                            lightbox ? "magnificpopup" : "(none)", large->second / small->second);
+            if (small == PerEntry().end() || large == PerEntry().end())
+                continue;
+            const auto [fs, ff] = small->second;
+            const auto [ls, lf] = large->second;
+            std::printf("  %-24s %-14s %.2f %.2f %.2f\n", kFragmentNames[fragment],
+                        lightbox ? "magnificpopup" : "(none)", ls / fs, lf / ff,
+                        (ls - lf) / (fs - ff));
         }
     std::filesystem::remove_all(folder);
     return 0;

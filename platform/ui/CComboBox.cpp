@@ -14,6 +14,20 @@ QComboBox* Combo(HWND h)
     return qobject_cast<QComboBox*>(WidgetOf(h));
 }
 
+// The toolkit selects the first item put into an empty list; the original control selects nothing.
+void InsertKeepingSelection(QComboBox* c, int at, const QString& text)
+{
+    const bool none = c->currentIndex() < 0;
+    const QString edit = c->isEditable() ? c->currentText() : QString();
+    c->insertItem(at, text);
+    if (none)
+    {
+        c->setCurrentIndex(-1);
+        if (c->isEditable())
+            c->setEditText(edit);
+    }
+}
+
 CString Lower(CString s)
 {
     s.MakeLower();
@@ -34,9 +48,7 @@ int CComboBox::AddString(LPCWSTR text)
         while (at < c->count() && FromQString(c->itemText(at)).CompareNoCase(item) <= 0)
             ++at;
     }
-    m_hWnd->quietNotify = true;
-    c->insertItem(at, ToQString(item));
-    m_hWnd->quietNotify = false;
+    InsertKeepingSelection(c, at, ToQString(item));
     return at;
 }
 
@@ -46,7 +58,7 @@ int CComboBox::InsertString(int index, LPCWSTR text)
     if (!c || index > c->count())
         return CB_ERR;
     const int at = index < 0 ? c->count() : index;
-    c->insertItem(at, ToQString(text));
+    InsertKeepingSelection(c, at, ToQString(text));
     return at;
 }
 

@@ -527,9 +527,11 @@ int DrawTextW(HDC dc, LPCWSTR text, int length, RECT* rect, UINT format)
     const QRect bound = fm.boundingRect(QRect(r.left(), r.top(), std::max(0, r.width()), 1 << 20), flags, s);
     if (format & DT_CALCRECT)
     {
-        rect->right = rect->left + bound.width();
-        rect->bottom = rect->top + bound.height();
-        return bound.height();
+        const int w = (format & DT_SINGLELINE) ? fm.horizontalAdvance(s) : bound.width();
+        const int h = (format & DT_SINGLELINE) ? fm.height() : bound.height();
+        rect->right = rect->left + w;
+        rect->bottom = rect->top + h;
+        return h;
     }
     QPainter* p = DCPainter(dc);
     if (!p)

@@ -194,7 +194,8 @@ void SavePicture(const CWnd& wnd, const std::string& name)
     ASSERT_NE(w, nullptr);
     w = w->window();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(w->grab().save(QString::fromStdString(testing_support::OutputDir() + name + ".png")));
+    EXPECT_TRUE(
+        w->grab().save(QString::fromStdString(testing_support::OutputDir() + name + ".png")));
 }
 
 void PressSheetButton(CWnd& sheet, int id)

@@ -10,8 +10,10 @@
 
 namespace
 {
-const char16_t kSite[] = u"<site><folder name=\"Docs\"><page name=\"Intro\" url=\"intro.html\"/></folder>"
-                         u"<page name=\"About-Us\" url=\"./about-us.html\"/><page name=\"Home\" url=\"index.html\"/></site>";
+const char16_t kSite[] =
+    u"<site><folder name=\"Docs\"><page name=\"Intro\" url=\"intro.html\"/></folder>"
+    u"<page name=\"About-Us\" url=\"./about-us.html\"/><page name=\"Home\" "
+    u"url=\"index.html\"/></site>";
 
 struct DialogRun
 {
@@ -24,23 +26,26 @@ struct DialogRun
 };
 
 // Opens the dialog for an entry, looks at its address row, lets body act, and reports.
-DialogRun RunDialog(CAddImageDlg& dlg, std::function<void(CAddImageDlg&)> body, const char* picture = nullptr)
+DialogRun RunDialog(CAddImageDlg& dlg, std::function<void(CAddImageDlg&)> body,
+                    const char* picture = nullptr)
 {
     DialogRun run;
     ModalAnswers answers;
-    answers.On(CAddImageDlg::IDD, [&](CWnd& wnd) {
-        auto& d = static_cast<CAddImageDlg&>(wnd);
-        run.pageMode = d.GetDlgItem(434)->IsWindowVisible();
-        EXPECT_EQ(run.pageMode, bool(d.GetDlgItem(192)->IsWindowVisible()));
-        EXPECT_NE(run.pageMode, bool(d.GetDlgItem(149)->IsWindowVisible()));
-        run.label = ItemText(d, 205);
-        run.pageField = ItemText(d, 434);
-        run.address = ItemText(d, 149);
-        run.linkType = static_cast<CComboBox*>(d.GetDlgItem(148))->GetCurSel();
-        if (picture)
-            SavePicture(d, picture);
-        body(d);
-    });
+    answers.On(CAddImageDlg::IDD,
+               [&](CWnd& wnd)
+               {
+                   auto& d = static_cast<CAddImageDlg&>(wnd);
+                   run.pageMode = d.GetDlgItem(434)->IsWindowVisible();
+                   EXPECT_EQ(run.pageMode, bool(d.GetDlgItem(192)->IsWindowVisible()));
+                   EXPECT_NE(run.pageMode, bool(d.GetDlgItem(149)->IsWindowVisible()));
+                   run.label = ItemText(d, 205);
+                   run.pageField = ItemText(d, 434);
+                   run.address = ItemText(d, 149);
+                   run.linkType = static_cast<CComboBox*>(d.GetDlgItem(148))->GetCurSel();
+                   if (picture)
+                       SavePicture(d, picture);
+                   body(d);
+               });
     run.result = dlg.DoModal();
     return run;
 }
@@ -49,7 +54,8 @@ int HistoryCount()
 {
     int count = -1;
     CAddImageDlg dlg;
-    RunDialog(dlg, [&count](CAddImageDlg& d) { count = static_cast<CComboBox*>(d.GetDlgItem(149))->GetCount(); });
+    RunDialog(dlg, [&count](CAddImageDlg& d)
+              { count = static_cast<CComboBox*>(d.GetDlgItem(149))->GetCount(); });
     return count;
 }
 } // namespace
@@ -60,10 +66,14 @@ TEST(ImageDialog, NewImageOpensInPageModeAndStoresAnEmptyUrl)
     site.Parse(kSite);
     CAddImageDlg dlg;
     dlg.m_pSiteStructure = &site;
-    const DialogRun run = RunDialog(dlg, [](CAddImageDlg& d) {
-        EXPECT_EQ(CWnd::GetFocus(), d.GetDlgItem(285));
-        Click(d, IDOK);
-    }, "add-image-new");
+    const DialogRun run = RunDialog(
+        dlg,
+        [](CAddImageDlg& d)
+        {
+            EXPECT_EQ(CWnd::GetFocus(), d.GetDlgItem(285));
+            Click(d, IDOK);
+        },
+        "add-image-new");
     EXPECT_EQ(run.result, IDOK);
     EXPECT_TRUE(run.pageMode);
     EXPECT_EQ(run.label, u"&Page:");
@@ -76,14 +86,16 @@ TEST(ImageDialog, SwitchingToAWebAddressOffersTheSchemeWhichIsNotRemembered)
 {
     const int before = HistoryCount();
     CAddImageDlg dlg;
-    RunDialog(dlg, [](CAddImageDlg& d) {
-        PickComboItem(d, 148, 0);
-        EXPECT_EQ(ItemText(d, 149), u"http://");
-        EXPECT_EQ(ItemText(d, 205), u"&URL:");
-        EXPECT_TRUE(d.GetDlgItem(149)->IsWindowVisible());
-        EXPECT_FALSE(d.GetDlgItem(434)->IsWindowVisible());
-        Click(d, IDOK);
-    });
+    RunDialog(dlg,
+              [](CAddImageDlg& d)
+              {
+                  PickComboItem(d, 148, 0);
+                  EXPECT_EQ(ItemText(d, 149), u"http://");
+                  EXPECT_EQ(ItemText(d, 205), u"&URL:");
+                  EXPECT_TRUE(d.GetDlgItem(149)->IsWindowVisible());
+                  EXPECT_FALSE(d.GetDlgItem(434)->IsWindowVisible());
+                  Click(d, IDOK);
+              });
     EXPECT_EQ(dlg.m_strURL, u"http://");
     EXPECT_EQ(HistoryCount(), before);
 }
@@ -92,16 +104,21 @@ TEST(ImageDialog, TypedWebAddressIsRememberedAndOfferedNextTime)
 {
     CAddImageDlg dlg;
     dlg.m_strURL = u"https://example.org/one";
-    RunDialog(dlg, [](CAddImageDlg& d) {
-        TypeText(d, 149, "https://example.org/two");
-        Click(d, IDOK);
-    });
+    RunDialog(dlg,
+              [](CAddImageDlg& d)
+              {
+                  TypeText(d, 149, "https://example.org/two");
+                  Click(d, IDOK);
+              });
     EXPECT_EQ(dlg.m_strURL, u"https://example.org/two");
     CAddImageDlg next;
     bool offered = false;
-    RunDialog(next, [&offered](CAddImageDlg& d) {
-        offered = static_cast<CComboBox*>(d.GetDlgItem(149))->FindStringExact(-1, u"https://example.org/two") >= 0;
-    });
+    RunDialog(next,
+              [&offered](CAddImageDlg& d)
+              {
+                  offered = static_cast<CComboBox*>(d.GetDlgItem(149))
+                                ->FindStringExact(-1, u"https://example.org/two") >= 0;
+              });
     EXPECT_TRUE(offered);
 }
 
@@ -112,7 +129,7 @@ struct LinkCase
     bool pageMode;
     const char16_t* label;
     int linkType;
-    const char16_t* shown;  // the page field in page mode, the address otherwise
+    const char16_t* shown; // the page field in page mode, the address otherwise
 };
 
 class ImageDialogLinks : public ::testing::TestWithParam<LinkCase>
@@ -127,8 +144,8 @@ TEST_P(ImageDialogLinks, LinkTypeComesFromTheUrl)
     CAddImageDlg dlg;
     dlg.m_pSiteStructure = &site;
     dlg.m_strURL = c.url;
-    const DialogRun run = RunDialog(dlg, [](CAddImageDlg& d) { Click(d, IDOK); },
-                              (std::string("add-image-") + c.name).c_str());
+    const DialogRun run = RunDialog(
+        dlg, [](CAddImageDlg& d) { Click(d, IDOK); }, (std::string("add-image-") + c.name).c_str());
     EXPECT_EQ(run.pageMode, c.pageMode);
     EXPECT_EQ(run.label, c.label);
     EXPECT_EQ(run.linkType, c.linkType);
@@ -138,10 +155,12 @@ TEST_P(ImageDialogLinks, LinkTypeComesFromTheUrl)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ImageDialogLinks,
-    ::testing::Values(LinkCase{"web", u"http://example.org/a.html", false, u"&URL:", 0, u"http://example.org/a.html"},
-                      LinkCase{"pageOfTheSite", u"./about-us.html", true, u"&Page:", 1, u"about-us"},
-                      LinkCase{"pageNotInTheSite", u"./gone.html", false, u"URL:", 1, u"./gone.html"},
-                      LinkCase{"plainFileName", u"news.html", false, u"URL:", 1, u"news.html"}),
+    ::testing::Values(
+        LinkCase{"web", u"http://example.org/a.html", false, u"&URL:", 0,
+                 u"http://example.org/a.html"},
+        LinkCase{"pageOfTheSite", u"./about-us.html", true, u"&Page:", 1, u"about-us"},
+        LinkCase{"pageNotInTheSite", u"./gone.html", false, u"URL:", 1, u"./gone.html"},
+        LinkCase{"plainFileName", u"news.html", false, u"URL:", 1, u"news.html"}),
     [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
 
 TEST(ImageDialog, PickingAPageKeepsTheTypedTitle)
@@ -152,24 +171,29 @@ TEST(ImageDialog, PickingAPageKeepsTheTypedTitle)
     dlg.m_pSiteStructure = &site;
     dlg.m_strTitle = u"Old";
     ModalAnswers answers;
-    answers.On(CSelectPageDlg::IDD, [](CWnd& wnd) {
-        auto& picker = static_cast<CSelectPageDlg&>(wnd);
-        EXPECT_EQ(picker.m_strPage, u"Click 'Select' to choose a page");
-        HTREEITEM root = picker.m_treePages.GetRootItem();
-        HTREEITEM home = picker.m_treePages.GetNextSiblingItem(
-            picker.m_treePages.GetNextSiblingItem(picker.m_treePages.GetChildItem(root)));
-        ASSERT_EQ(picker.m_treePages.GetItemText(home), u"Home");
-        picker.m_treePages.SelectItem(home);
-        Click(picker, IDOK);
-    });
-    answers.On(CAddImageDlg::IDD, [](CWnd& d) {
-        TypeText(d, 286, "Typed");
-        Click(d, 192);
-        EXPECT_EQ(ItemText(d, 434), u"Home");
-        EXPECT_EQ(ItemText(d, 286), u"Typed");
-        SavePicture(d, "add-image-page-chosen");
-        Click(d, IDOK);
-    });
+    answers.On(CSelectPageDlg::IDD,
+               [](CWnd& wnd)
+               {
+                   auto& picker = static_cast<CSelectPageDlg&>(wnd);
+                   EXPECT_EQ(picker.m_strPage, u"Click 'Select' to choose a page");
+                   HTREEITEM root = picker.m_treePages.GetRootItem();
+                   HTREEITEM home =
+                       picker.m_treePages.GetNextSiblingItem(picker.m_treePages.GetNextSiblingItem(
+                           picker.m_treePages.GetChildItem(root)));
+                   ASSERT_EQ(picker.m_treePages.GetItemText(home), u"Home");
+                   picker.m_treePages.SelectItem(home);
+                   Click(picker, IDOK);
+               });
+    answers.On(CAddImageDlg::IDD,
+               [](CWnd& d)
+               {
+                   TypeText(d, 286, "Typed");
+                   Click(d, 192);
+                   EXPECT_EQ(ItemText(d, 434), u"Home");
+                   EXPECT_EQ(ItemText(d, 286), u"Typed");
+                   SavePicture(d, "add-image-page-chosen");
+                   Click(d, IDOK);
+               });
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(answers.Opened(CSelectPageDlg::IDD), 1);
     EXPECT_EQ(dlg.m_strTitle, u"Typed");
@@ -181,11 +205,13 @@ TEST(ImageDialog, BrowseReplacesThePathAndLeavesTheTitle)
     FileDialogAnswer files({u"/pics/chosen.png"});
     CAddImageDlg dlg;
     dlg.m_strImage = u"/pics/old.png";
-    RunDialog(dlg, [](CAddImageDlg& d) {
-        Click(d, 128);
-        EXPECT_EQ(ItemText(d, 285), u"/pics/chosen.png");
-        Click(d, IDOK);
-    });
+    RunDialog(dlg,
+              [](CAddImageDlg& d)
+              {
+                  Click(d, 128);
+                  EXPECT_EQ(ItemText(d, 285), u"/pics/chosen.png");
+                  Click(d, IDOK);
+              });
     ASSERT_EQ(files.requests.size(), 1u);
     EXPECT_FALSE(files.requests[0].multiSelect);
     EXPECT_EQ(files.requests[0].filters.size(), 5u);
@@ -198,19 +224,23 @@ TEST(ImageDialog, DescriptionKeepsItsLineBreaksAndCancelChangesNothing)
     CAddImageDlg dlg;
     dlg.m_strDescription = u"one\r\ntwo";
     dlg.m_strTarget = u"_parent";
-    RunDialog(dlg, [](CAddImageDlg& d) {
-        EXPECT_EQ(static_cast<CComboBox*>(d.GetDlgItem(150))->GetCurSel(), 2);
-        Click(d, IDOK);
-    });
+    RunDialog(dlg,
+              [](CAddImageDlg& d)
+              {
+                  EXPECT_EQ(static_cast<CComboBox*>(d.GetDlgItem(150))->GetCurSel(), 2);
+                  Click(d, IDOK);
+              });
     EXPECT_EQ(dlg.m_strDescription, u"one\r\ntwo");
     EXPECT_EQ(dlg.m_strTarget, u"_parent");
 
     CAddImageDlg cancelled;
     cancelled.m_strTitle = u"Kept";
-    const DialogRun run = RunDialog(cancelled, [](CAddImageDlg& d) {
-        TypeText(d, 286, "Lost");
-        Click(d, IDCANCEL);
-    });
+    const DialogRun run = RunDialog(cancelled,
+                                    [](CAddImageDlg& d)
+                                    {
+                                        TypeText(d, 286, "Lost");
+                                        Click(d, IDCANCEL);
+                                    });
     EXPECT_EQ(run.result, IDCANCEL);
     EXPECT_EQ(cancelled.m_strTitle, u"Kept");
 }

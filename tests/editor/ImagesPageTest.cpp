@@ -16,10 +16,12 @@ namespace
 // Runs body on the Images page of a sheet opened over gallery g, then presses OK.
 void OnImagesPage(TestGallery& g, ModalAnswers& answers, std::function<void(CRowquiltPage1&)> body)
 {
-    answers.On(0, [body](CWnd& wnd) {
-        body(*static_cast<CRowquiltPage1*>(AsSheet(wnd).GetPage(0)));
-        PressSheetButton(wnd, IDOK);
-    });
+    answers.On(0,
+               [body](CWnd& wnd)
+               {
+                   body(*static_cast<CRowquiltPage1*>(AsSheet(wnd).GetPage(0)));
+                   PressSheetButton(wnd, IDOK);
+               });
     g.Properties(nullptr);
 }
 
@@ -63,22 +65,26 @@ TEST(ImagesPage, ShowsTheFileNamesAndHidesTheOtherFields)
     TestGallery g;
     g.m_arrImages.Add(u"/pics/sea.jpg|Sea|Deep|page2.html|_blank");
     ModalAnswers answers;
-    OnImagesPage(g, answers, [](CRowquiltPage1& page) {
-        CListCtrl& list = page.m_lstImages;
-        ASSERT_EQ(list.GetColumnCount(), 5);
-        RECT rc;
-        list.GetClientRect(&rc);
-        EXPECT_EQ(list.GetColumnWidth(0), rc.right - rc.left - 4 * GetSystemMetrics(SM_CXBORDER));
-        for (int column = 1; column < 5; ++column)
-            EXPECT_EQ(list.GetColumnWidth(column), 0);
-        EXPECT_TRUE(list.GetExtendedStyle() & LVS_EX_FULLROWSELECT);
-        const CString fields[] = {u"/pics/sea.jpg", u"Sea", u"Deep", u"page2.html", u"_blank"};
-        for (int column = 0; column < 5; ++column)
-            EXPECT_EQ(list.GetItemText(0, column), fields[column]);
-        for (int id : {1239, 5013, 1347, 303, 291, 292})
-            EXPECT_TRUE(page.GetDlgItem(id)->IsWindowEnabled());
-        SavePicture(page, "images-page");
-    });
+    OnImagesPage(
+        g, answers,
+        [](CRowquiltPage1& page)
+        {
+            CListCtrl& list = page.m_lstImages;
+            ASSERT_EQ(list.GetColumnCount(), 5);
+            RECT rc;
+            list.GetClientRect(&rc);
+            EXPECT_EQ(list.GetColumnWidth(0),
+                      rc.right - rc.left - 4 * GetSystemMetrics(SM_CXBORDER));
+            for (int column = 1; column < 5; ++column)
+                EXPECT_EQ(list.GetColumnWidth(column), 0);
+            EXPECT_TRUE(list.GetExtendedStyle() & LVS_EX_FULLROWSELECT);
+            const CString fields[] = {u"/pics/sea.jpg", u"Sea", u"Deep", u"page2.html", u"_blank"};
+            for (int column = 0; column < 5; ++column)
+                EXPECT_EQ(list.GetItemText(0, column), fields[column]);
+            for (int id : {1239, 5013, 1347, 303, 291, 292})
+                EXPECT_TRUE(page.GetDlgItem(id)->IsWindowEnabled());
+            SavePicture(page, "images-page");
+        });
 }
 
 TEST(ImagesPage, ShiftAddAppendsEveryChosenFileWithATitleFromItsName)
@@ -109,14 +115,17 @@ TEST(ImagesPage, TooManyFilesAddsNothingAndSaysSo)
     TestGallery g;
     std::vector<CString> many;
     for (int i = 0; i < 400; ++i)
-        many.push_back(CString::FromUtf8("/pictures/a-picture-with-a-rather-long-name-" + std::to_string(i) + ".jpg"));
+        many.push_back(CString::FromUtf8("/pictures/a-picture-with-a-rather-long-name-" +
+                                         std::to_string(i) + ".jpg"));
     FileDialogAnswer files(many);
     MessageBoxRecorder boxes;
     ModalAnswers answers;
-    OnImagesPage(g, answers, [](CRowquiltPage1& page) {
-        Click(page, 1239, Qt::ShiftModifier);
-        EXPECT_EQ(page.m_lstImages.GetItemCount(), 0);
-    });
+    OnImagesPage(g, answers,
+                 [](CRowquiltPage1& page)
+                 {
+                     Click(page, 1239, Qt::ShiftModifier);
+                     EXPECT_EQ(page.m_lstImages.GetItemCount(), 0);
+                 });
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, u"Too many files selected!");
     EXPECT_EQ(boxes.shown[0].type & 0xF, MB_OK);
@@ -137,20 +146,24 @@ TEST(ImagesPage, AddWithoutShiftOpensTheImageDialogEmpty)
 {
     TestGallery g;
     ModalAnswers answers;
-    answers.On(CAddImageDlg::IDD, [](CWnd& wnd) {
-        auto& dlg = static_cast<CAddImageDlg&>(wnd);
-        EXPECT_EQ(dlg.m_strImage, u"");
-        EXPECT_NE(dlg.m_pSiteStructure, nullptr);
-        TypeText(dlg, 285, "/pics/new.jpg");
-        TypeText(dlg, 286, "New");
-        TypeText(dlg, 150, "_self");
-        Click(dlg, IDOK);
-    });
-    OnImagesPage(g, answers, [](CRowquiltPage1& page) {
-        EXPECT_NE(page.m_pSiteStructure, nullptr);
-        Click(page, 1239);
-        Click(page, 1239);  // answered the same way: a second row
-    });
+    answers.On(CAddImageDlg::IDD,
+               [](CWnd& wnd)
+               {
+                   auto& dlg = static_cast<CAddImageDlg&>(wnd);
+                   EXPECT_EQ(dlg.m_strImage, u"");
+                   EXPECT_NE(dlg.m_pSiteStructure, nullptr);
+                   TypeText(dlg, 285, "/pics/new.jpg");
+                   TypeText(dlg, 286, "New");
+                   TypeText(dlg, 150, "_self");
+                   Click(dlg, IDOK);
+               });
+    OnImagesPage(g, answers,
+                 [](CRowquiltPage1& page)
+                 {
+                     EXPECT_NE(page.m_pSiteStructure, nullptr);
+                     Click(page, 1239);
+                     Click(page, 1239); // answered the same way: a second row
+                 });
     ASSERT_EQ(g.m_arrImages.GetSize(), 2);
     EXPECT_EQ(g.m_arrImages[0], u"/pics/new.jpg|New|||_self");
 }
@@ -161,22 +174,27 @@ TEST(ImagesPage, DoubleClickEditsThatRowAndCancelKeepsIt)
     g.m_arrImages.Add(u"a.jpg|A|||");
     g.m_arrImages.Add(u"b.jpg|B|Bee|http://b.example/|_top");
     ModalAnswers answers;
-    answers.On(CAddImageDlg::IDD, [](CWnd& wnd) {
-        auto& dlg = static_cast<CAddImageDlg&>(wnd);
-        EXPECT_EQ(dlg.m_strImage, u"b.jpg");
-        EXPECT_EQ(dlg.m_strTitle, u"B");
-        EXPECT_EQ(dlg.m_strDescription, u"Bee");
-        EXPECT_EQ(dlg.m_strURL, u"http://b.example/");
-        EXPECT_EQ(dlg.m_strTarget, u"_top");
-        TypeText(dlg, 286, "changed");
-    });
-    OnImagesPage(g, answers, [](CRowquiltPage1& page) {
-        auto* view = qobject_cast<QAbstractItemView*>(Widget(&page.m_lstImages));
-        ASSERT_NE(view, nullptr);
-        const QRect cell = view->visualRect(view->model()->index(1, 0));
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
-        QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
-    });
+    answers.On(CAddImageDlg::IDD,
+               [](CWnd& wnd)
+               {
+                   auto& dlg = static_cast<CAddImageDlg&>(wnd);
+                   EXPECT_EQ(dlg.m_strImage, u"b.jpg");
+                   EXPECT_EQ(dlg.m_strTitle, u"B");
+                   EXPECT_EQ(dlg.m_strDescription, u"Bee");
+                   EXPECT_EQ(dlg.m_strURL, u"http://b.example/");
+                   EXPECT_EQ(dlg.m_strTarget, u"_top");
+                   TypeText(dlg, 286, "changed");
+               });
+    OnImagesPage(
+        g, answers,
+        [](CRowquiltPage1& page)
+        {
+            auto* view = qobject_cast<QAbstractItemView*>(Widget(&page.m_lstImages));
+            ASSERT_NE(view, nullptr);
+            const QRect cell = view->visualRect(view->model()->index(1, 0));
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        });
     EXPECT_EQ(answers.Opened(CAddImageDlg::IDD), 1);
     EXPECT_EQ(g.m_arrImages[1], u"b.jpg|B|Bee|http://b.example/|_top");
 }
@@ -186,16 +204,20 @@ TEST(ImagesPage, EditReplacesTheRowInPlace)
     auto gallery = MakeGallery(3);
     TestGallery& g = *gallery;
     ModalAnswers answers;
-    answers.On(CAddImageDlg::IDD, [](CWnd& dlg) {
-        TypeText(dlg, 286, "Bee");
-        Click(dlg, IDOK);
-    });
-    OnImagesPage(g, answers, [](CRowquiltPage1& page) {
-        Click(page, 5013);  // nothing selected: nothing opens
-        Select(page, {1, 2});
-        Click(page, 5013);
-        EXPECT_EQ(Selected(page), (std::vector<int>{1, 2}));
-    });
+    answers.On(CAddImageDlg::IDD,
+               [](CWnd& dlg)
+               {
+                   TypeText(dlg, 286, "Bee");
+                   Click(dlg, IDOK);
+               });
+    OnImagesPage(g, answers,
+                 [](CRowquiltPage1& page)
+                 {
+                     Click(page, 5013); // nothing selected: nothing opens
+                     Select(page, {1, 2});
+                     Click(page, 5013);
+                     EXPECT_EQ(Selected(page), (std::vector<int>{1, 2}));
+                 });
     EXPECT_EQ(answers.Opened(CAddImageDlg::IDD), 1);
     EXPECT_EQ(g.m_arrImages[1], u"b.jpg|Bee|||");
     EXPECT_EQ(g.m_arrImages[2], u"c.jpg||||");
@@ -206,13 +228,15 @@ TEST(ImagesPage, RemoveDeletesEverySelectedRow)
     auto gallery = MakeGallery(4);
     TestGallery& g = *gallery;
     ModalAnswers answers;
-    OnImagesPage(g, answers, [](CRowquiltPage1& page) {
-        Click(page, 1347);
-        EXPECT_EQ(page.m_lstImages.GetItemCount(), 4);
-        Select(page, {0, 2});
-        Click(page, 1347);
-        EXPECT_EQ(Names(page), (std::vector<CString>{u"b.jpg", u"d.jpg"}));
-    });
+    OnImagesPage(g, answers,
+                 [](CRowquiltPage1& page)
+                 {
+                     Click(page, 1347);
+                     EXPECT_EQ(page.m_lstImages.GetItemCount(), 4);
+                     Select(page, {0, 2});
+                     Click(page, 1347);
+                     EXPECT_EQ(Names(page), (std::vector<CString>{u"b.jpg", u"d.jpg"}));
+                 });
     EXPECT_EQ(g.m_arrImages.GetSize(), 2);
 }
 
@@ -221,7 +245,7 @@ struct MoveCase
     const char* name;
     int rows;
     std::vector<int> selected;
-    std::vector<int> buttons;  // 291 up, 292 down
+    std::vector<int> buttons; // 291 up, 292 down
     std::vector<CString> order;
     std::vector<int> selectedAfter;
 };
@@ -236,15 +260,17 @@ TEST_P(ImagesPageMoves, MoveOnlyTheFirstSelectedRow)
     auto gallery = MakeGallery(c.rows);
     TestGallery& g = *gallery;
     ModalAnswers answers;
-    OnImagesPage(g, answers, [&c](CRowquiltPage1& page) {
-        Select(page, std::initializer_list<int>{});
-        for (int row : c.selected)
-            page.m_lstImages.SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
-        for (int button : c.buttons)
-            Click(page, button);
-        EXPECT_EQ(Names(page), c.order);
-        EXPECT_EQ(Selected(page), c.selectedAfter);
-    });
+    OnImagesPage(g, answers,
+                 [&c](CRowquiltPage1& page)
+                 {
+                     Select(page, std::initializer_list<int>{});
+                     for (int row : c.selected)
+                         page.m_lstImages.SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
+                     for (int button : c.buttons)
+                         Click(page, button);
+                     EXPECT_EQ(Names(page), c.order);
+                     EXPECT_EQ(Selected(page), c.selectedAfter);
+                 });
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -254,15 +280,16 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"UpAtTheTop", 3, {1}, {291, 291}, {u"b.jpg", u"a.jpg", u"c.jpg"}, {0}},
         MoveCase{"DownTwiceToTheEnd", 3, {1}, {291, 292, 292}, {u"a.jpg", u"c.jpg", u"b.jpg"}, {2}},
         MoveCase{"DownAtTheEnd", 3, {1}, {292, 292}, {u"a.jpg", u"c.jpg", u"b.jpg"}, {2}},
-        MoveCase{"FirstOfTwoDown", 4, {0, 2}, {292}, {u"b.jpg", u"a.jpg", u"c.jpg", u"d.jpg"}, {1, 2}},
+        MoveCase{
+            "FirstOfTwoDown", 4, {0, 2}, {292}, {u"b.jpg", u"a.jpg", u"c.jpg", u"d.jpg"}, {1, 2}},
         MoveCase{"NoneSelected", 3, {}, {292, 291}, {u"a.jpg", u"b.jpg", u"c.jpg"}, {}}),
     [](const ::testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
 
 TEST(ImagesPage, TitleFromAPathOfEitherSystem)
 {
     const std::pair<const char16_t*, const char16_t*> cases[] = {
-        {u"C:\\pics\\a.b.jpg", u"a.b"}, {u"README", u"README"},       {u"/x/y.z/README", u"README"},
-        {u"C:\\pics.old\\file", u"file"}, {u"/pics/.hidden", u""},    {u"a.", u"a"},
+        {u"C:\\pics\\a.b.jpg", u"a.b"},   {u"README", u"README"},  {u"/x/y.z/README", u"README"},
+        {u"C:\\pics.old\\file", u"file"}, {u"/pics/.hidden", u""}, {u"a.", u"a"},
     };
     for (const auto& [path, title] : cases)
         EXPECT_EQ(image_entry::TitleFromPath(path), title) << CString(path).ToUtf8();

@@ -36,24 +36,26 @@ TEST(PropertySheet, ShowsTwoPagesWithHelpAndNoApply)
 {
     TestGallery g;
     ModalAnswers answers;
-    answers.On(0, [](CWnd& wnd) {
-        CPropertySheet& sheet = AsSheet(wnd);
-        CString caption;
-        sheet.GetWindowText(caption);
-        EXPECT_EQ(caption, u"Rowquilt Pro");
-        EXPECT_EQ(sheet.m_psh.dwFlags & 0x280, 0x280u);
-        ASSERT_EQ(sheet.GetPageCount(), 2);
-        EXPECT_EQ(sheet.GetActiveIndex(), 0);
-        EXPECT_EQ(sheet.GetPage(0)->GetCaption(), u"Images");
-        EXPECT_EQ(sheet.GetPage(1)->GetCaption(), u"Options");
-        EXPECT_TRUE(sheet.GetPage(0)->GetPSP().dwFlags & PSP_HASHELP);
-        EXPECT_TRUE(sheet.GetPage(1)->GetPSP().dwFlags & PSP_HASHELP);
-        CWnd* apply = sheet.GetDlgItem(ID_APPLY_NOW);
-        EXPECT_TRUE(!apply || !apply->IsWindowVisible());
-        ASSERT_NE(sheet.GetDlgItem(IDHELP), nullptr);
-        EXPECT_TRUE(sheet.GetDlgItem(IDHELP)->IsWindowEnabled());
-        SavePicture(sheet, "sheet-images-default");
-    });
+    answers.On(0,
+               [](CWnd& wnd)
+               {
+                   CPropertySheet& sheet = AsSheet(wnd);
+                   CString caption;
+                   sheet.GetWindowText(caption);
+                   EXPECT_EQ(caption, u"Rowquilt Pro");
+                   EXPECT_EQ(sheet.m_psh.dwFlags & 0x280, 0x280u);
+                   ASSERT_EQ(sheet.GetPageCount(), 2);
+                   EXPECT_EQ(sheet.GetActiveIndex(), 0);
+                   EXPECT_EQ(sheet.GetPage(0)->GetCaption(), u"Images");
+                   EXPECT_EQ(sheet.GetPage(1)->GetCaption(), u"Options");
+                   EXPECT_TRUE(sheet.GetPage(0)->GetPSP().dwFlags & PSP_HASHELP);
+                   EXPECT_TRUE(sheet.GetPage(1)->GetPSP().dwFlags & PSP_HASHELP);
+                   CWnd* apply = sheet.GetDlgItem(ID_APPLY_NOW);
+                   EXPECT_TRUE(!apply || !apply->IsWindowVisible());
+                   ASSERT_NE(sheet.GetDlgItem(IDHELP), nullptr);
+                   EXPECT_TRUE(sheet.GetDlgItem(IDHELP)->IsWindowEnabled());
+                   SavePicture(sheet, "sheet-images-default");
+               });
     g.Properties(nullptr);
     EXPECT_EQ(answers.Opened(0), 1);
 }
@@ -64,19 +66,21 @@ TEST(PropertySheet, CancelLeavesTheGalleryAsItWas)
     FillGallery(g);
     const auto before = g.Snapshot();
     ModalAnswers answers;
-    answers.On(0, [](CWnd& wnd) {
-        CPropertySheet& sheet = AsSheet(wnd);
-        CRowquiltPage1& images = ImagesPage(wnd);
-        images.m_lstImages.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
-        Click(images, 1347);
-        Click(images, 292);
-        ASSERT_TRUE(sheet.SetActivePage(1));
-        CPropertyPage& options = *sheet.GetPage(1);
-        TypeText(options, 147, "12");
-        PickComboItem(options, 927, 0);
-        SavePicture(sheet, "sheet-cancel-options");
-        PressSheetButton(sheet, IDCANCEL);
-    });
+    answers.On(0,
+               [](CWnd& wnd)
+               {
+                   CPropertySheet& sheet = AsSheet(wnd);
+                   CRowquiltPage1& images = ImagesPage(wnd);
+                   images.m_lstImages.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+                   Click(images, 1347);
+                   Click(images, 292);
+                   ASSERT_TRUE(sheet.SetActivePage(1));
+                   CPropertyPage& options = *sheet.GetPage(1);
+                   TypeText(options, 147, "12");
+                   PickComboItem(options, 927, 0);
+                   SavePicture(sheet, "sheet-cancel-options");
+                   PressSheetButton(sheet, IDCANCEL);
+               });
     g.Properties(nullptr);
     EXPECT_EQ(g.Snapshot(), before);
 }
@@ -99,10 +103,12 @@ TEST(PropertySheet, OkAfterVisitingOptionsKeepsValuesTheControlsCannotShow)
     g.m_nLastRow = 2;
     const auto before = g.Snapshot();
     ModalAnswers answers;
-    answers.On(0, [](CWnd& wnd) {
-        ASSERT_TRUE(AsSheet(wnd).SetActivePage(1));
-        PressSheetButton(wnd, IDOK);
-    });
+    answers.On(0,
+               [](CWnd& wnd)
+               {
+                   ASSERT_TRUE(AsSheet(wnd).SetActivePage(1));
+                   PressSheetButton(wnd, IDOK);
+               });
     g.Properties(nullptr);
     EXPECT_EQ(g.Snapshot(), before);
 }
@@ -113,14 +119,16 @@ TEST(PropertySheet, ShortEntriesComeBackWithAllFiveFields)
     g.m_arrImages.Add(u"a.jpg");
     g.m_arrImages.Add(u"b.jpg|B");
     ModalAnswers answers;
-    answers.On(0, [](CWnd& wnd) {
-        CRowquiltPage1& images = ImagesPage(wnd);
-        EXPECT_EQ(images.m_lstImages.GetItemText(0, 0), u"a.jpg");
-        for (int column = 1; column < 5; ++column)
-            EXPECT_EQ(images.m_lstImages.GetItemText(0, column), u"");
-        EXPECT_EQ(images.m_lstImages.GetItemText(1, 1), u"B");
-        PressSheetButton(wnd, IDOK);
-    });
+    answers.On(0,
+               [](CWnd& wnd)
+               {
+                   CRowquiltPage1& images = ImagesPage(wnd);
+                   EXPECT_EQ(images.m_lstImages.GetItemText(0, 0), u"a.jpg");
+                   for (int column = 1; column < 5; ++column)
+                       EXPECT_EQ(images.m_lstImages.GetItemText(0, column), u"");
+                   EXPECT_EQ(images.m_lstImages.GetItemText(1, 1), u"B");
+                   PressSheetButton(wnd, IDOK);
+               });
     g.Properties(nullptr);
     ASSERT_EQ(g.m_arrImages.GetSize(), 2);
     EXPECT_EQ(g.m_arrImages[0], u"a.jpg||||");
@@ -132,21 +140,25 @@ TEST(PropertySheet, ReorderingAndRemovingAllReachTheGallery)
     TestGallery g;
     FillGallery(g);
     ModalAnswers answers;
-    answers.On(0, [](CWnd& wnd) {
-        CRowquiltPage1& images = ImagesPage(wnd);
-        images.m_lstImages.SetItemState(2, LVIS_SELECTED, LVIS_SELECTED);
-        Click(images, 291);
-        PressSheetButton(wnd, IDOK);
-    });
+    answers.On(0,
+               [](CWnd& wnd)
+               {
+                   CRowquiltPage1& images = ImagesPage(wnd);
+                   images.m_lstImages.SetItemState(2, LVIS_SELECTED, LVIS_SELECTED);
+                   Click(images, 291);
+                   PressSheetButton(wnd, IDOK);
+               });
     g.Properties(nullptr);
     ASSERT_EQ(g.m_arrImages.GetSize(), 3);
     EXPECT_EQ(g.m_arrImages[1], u"/pics/hill.jpg|Hill|||_top");
     EXPECT_EQ(g.m_arrImages[2], u"/pics/sky.jpg|Sky|||");
 
-    answers.On(0, [](CWnd& wnd) {
-        Click(ImagesPage(wnd), 303);
-        PressSheetButton(wnd, IDOK);
-    });
+    answers.On(0,
+               [](CWnd& wnd)
+               {
+                   Click(ImagesPage(wnd), 303);
+                   PressSheetButton(wnd, IDOK);
+               });
     g.Properties(nullptr);
     EXPECT_EQ(g.m_arrImages.GetSize(), 0);
 }
@@ -156,16 +168,20 @@ TEST(PropertySheet, TitleCaseAloneMakesTheListsDiffer)
     TestGallery g;
     g.m_arrImages.Add(u"/pics/sky.jpg|Sky|||");
     ModalAnswers answers;
-    answers.On(CAddImageDlg::IDD, [](CWnd& dlg) {
-        TypeText(dlg, 286, "SKY");
-        Click(dlg, IDOK);
-    });
-    answers.On(0, [](CWnd& wnd) {
-        CRowquiltPage1& images = ImagesPage(wnd);
-        images.m_lstImages.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
-        Click(images, 5013);
-        PressSheetButton(wnd, IDOK);
-    });
+    answers.On(CAddImageDlg::IDD,
+               [](CWnd& dlg)
+               {
+                   TypeText(dlg, 286, "SKY");
+                   Click(dlg, IDOK);
+               });
+    answers.On(0,
+               [](CWnd& wnd)
+               {
+                   CRowquiltPage1& images = ImagesPage(wnd);
+                   images.m_lstImages.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+                   Click(images, 5013);
+                   PressSheetButton(wnd, IDOK);
+               });
     g.Properties(nullptr);
     ASSERT_EQ(g.m_arrImages.GetSize(), 1);
     EXPECT_EQ(g.m_arrImages[0], u"/pics/sky.jpg|SKY|||");
@@ -176,17 +192,19 @@ TEST(PropertySheet, EmptyGalleryStaysEmptyAndOptionsShowTheDefaults)
     TestGallery g;
     const auto before = g.Snapshot();
     ModalAnswers answers;
-    answers.On(0, [](CWnd& wnd) {
-        CPropertySheet& sheet = AsSheet(wnd);
-        EXPECT_EQ(ImagesPage(wnd).m_lstImages.GetItemCount(), 0);
-        ASSERT_TRUE(sheet.SetActivePage(1));
-        CPropertyPage& options = *sheet.GetPage(1);
-        EXPECT_EQ(ItemText(options, 146), u"120");
-        EXPECT_EQ(ItemText(options, 148), u"-1");
-        EXPECT_EQ(ItemText(options, 145), u"false");
-        EXPECT_EQ(ItemText(options, 5107), u"Load More...");
-        PressSheetButton(wnd, IDOK);
-    });
+    answers.On(0,
+               [](CWnd& wnd)
+               {
+                   CPropertySheet& sheet = AsSheet(wnd);
+                   EXPECT_EQ(ImagesPage(wnd).m_lstImages.GetItemCount(), 0);
+                   ASSERT_TRUE(sheet.SetActivePage(1));
+                   CPropertyPage& options = *sheet.GetPage(1);
+                   EXPECT_EQ(ItemText(options, 146), u"120");
+                   EXPECT_EQ(ItemText(options, 148), u"-1");
+                   EXPECT_EQ(ItemText(options, 145), u"false");
+                   EXPECT_EQ(ItemText(options, 5107), u"Load More...");
+                   PressSheetButton(wnd, IDOK);
+               });
     g.Properties(nullptr);
     EXPECT_EQ(g.Snapshot(), before);
 }
@@ -196,15 +214,17 @@ TEST(PropertySheet, HelpOnEitherPageOpensTheGuideAndKeepsTheSheetOpen)
     TestGallery g;
     ShellOpenRecorder shell;
     ModalAnswers answers;
-    answers.On(0, [](CWnd& wnd) {
-        CPropertySheet& sheet = AsSheet(wnd);
-        PressSheetButton(sheet, IDHELP);
-        ASSERT_TRUE(sheet.SetActivePage(1));
-        PressSheetButton(sheet, IDHELP);
-        EXPECT_EQ(sheet.GetModalResult(), -1);
-        EXPECT_TRUE(sheet.IsWindowVisible());
-        PressSheetButton(sheet, IDOK);
-    });
+    answers.On(0,
+               [](CWnd& wnd)
+               {
+                   CPropertySheet& sheet = AsSheet(wnd);
+                   PressSheetButton(sheet, IDHELP);
+                   ASSERT_TRUE(sheet.SetActivePage(1));
+                   PressSheetButton(sheet, IDHELP);
+                   EXPECT_EQ(sheet.GetModalResult(), -1);
+                   EXPECT_TRUE(sheet.IsWindowVisible());
+                   PressSheetButton(sheet, IDOK);
+               });
     g.Properties(nullptr);
     ASSERT_EQ(shell.opened.size(), 2u);
     for (const auto& [verb, file] : shell.opened)
