@@ -155,6 +155,8 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
         w->setWindowFlags(flags);
         w->setAttribute(Qt::WA_ShowWithoutActivating, false);
         w->setFocusPolicy(Qt::StrongFocus);
+        // Windows hear every pointer move, pressed button or not.
+        w->setMouseTracking(true);
         w->setGeometry(r);
         w->setWindowTitle(ToQString(windowName));
         w->setFont(DefaultGuiQFont());

@@ -420,6 +420,7 @@ HWND CreateControlWidget(QWidget* parent, const CString& className, const CStrin
     }
     default: {
         widget = new QWidget(parent);
+        widget->setMouseTracking(true);
         h = RegisterWindow(widget, ControlKind::Window, id, style, text);
         break;
     }

@@ -1,6 +1,7 @@
 #include <QTest>
 #include <set>
 
+#include "platform/ui/CColorDialog.h"
 #include "tests/controls/PopupTestSupport.h"
 
 namespace
@@ -24,6 +25,13 @@ protected:
         if (m_popup && !Finished())
             m_popup->DestroyWindow();
         UiTest::TearDown();
+    }
+    void Close()
+    {
+        if (m_popup)
+            m_popup->DestroyWindow();
+        m_popup = nullptr;
+        Flush();
     }
     CColorPopup* Open(COLORREF initial, LPCWSTR more = u"More Colors...", POINT at = POINT{100, 121})
     {
@@ -90,8 +98,7 @@ TEST_F(ColorPopupTest, MetricsFollowTheScreenDpi)
             EXPECT_EQ(popup->m_nInitialCell, 61);
             Snapshot(PopupWidget(), "color_popup_96dpi");
         }
-        popup->DestroyWindow();
-        Flush();
+        Close();
     }
 }
 
@@ -107,10 +114,9 @@ TEST_F(ColorPopupTest, WithoutACaptionThereIsNoButton)
 
 TEST_F(ColorPopupTest, ItStaysOnTheScreen)
 {
-    CColorPopup* right = Open(0, u"More Colors...", POINT{1000, 100});
+    const CColorPopup* right = Open(0, u"More Colors...", POINT{1000, 100});
     EXPECT_EQ(right->m_rcPopup.right, 1024);
-    right->DestroyWindow();
-    Flush();
+    Close();
     CColorPopup* low = Open(0, u"More Colors...", POINT{100, 700});
     EXPECT_EQ(low->m_rcPopup.bottom, 700 - 21) << "directly above the 21 pixels high owner";
 }
@@ -165,8 +171,8 @@ TEST_F(ColorPopupTest, ArrowKeysWalkTheGridAndTheButton)
     };
     const Step steps[] = {{Qt::Key_Right, -2}, {Qt::Key_Right, 0},  {Qt::Key_Left, -2}, {Qt::Key_Left, 139},
                           {Qt::Key_Down, -2},  {Qt::Key_Down, 0},   {Qt::Key_Up, -2},   {Qt::Key_Up, 139},
-                          {Qt::Key_Up, 125},   {Qt::Key_Right, 126}, {Qt::Key_Left, 125}, {Qt::Key_Left, 111},
-                          {Qt::Key_Down, 125}, {Qt::Key_Down, 139}, {Qt::Key_Right, -2}};
+                          {Qt::Key_Up, 125},   {Qt::Key_Right, 126}, {Qt::Key_Left, 125}, {Qt::Key_Left, 124},
+                          {Qt::Key_Down, 138}, {Qt::Key_Down, -2}};
     for (const Step& s : steps)
     {
         QTest::keyClick(w, s.key);

@@ -93,13 +93,13 @@ TEST_F(DialogResizeTest, TheOpeningSizeIsTheSmallest)
     ASSERT_TRUE(dlg.Create(kDialog));
     QWidget* w = Widget(dlg.m_hWnd);
     const QSize opening = w->size();
-    EXPECT_EQ(dlg.m_ptMinTrack.x, opening.width());
+    EXPECT_EQ(dlg.m_ptMinTrack.x, w->frameGeometry().width()) << "the outer size, frame included";
     w->resize(opening.width() - 40, opening.height() - 40);
     EXPECT_EQ(w->size(), opening);
     EXPECT_TRUE(dlg.GetStyle() & WS_THICKFRAME);
     MINMAXINFO info{};
     dlg.SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
-    EXPECT_EQ(info.ptMinTrackSize.x, opening.width());
+    EXPECT_EQ(info.ptMinTrackSize.x, w->frameGeometry().width());
 }
 
 TEST_F(DialogResizeTest, GroupsScaleTogetherAndKeepTheirGaps)

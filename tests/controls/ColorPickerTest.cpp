@@ -1,0 +1,161 @@
+#include <QPushButton>
+#include <QTest>
+
+#include "controls/CColorPicker.h"
+#include "platform/ui/CDialog.h"
+#include "tests/controls/PopupTestSupport.h"
+
+namespace
+{
+using namespace ui_test;
+using namespace controls_test;
+
+constexpr int kDialog = 9401;
+const char* kTemplate = R"(DIALOGEX 0, 0, 200, 80
+STYLE WS_POPUP | WS_CAPTION
+FONT 8, "MS Shell Dlg"
+BEGIN
+    PUSHBUTTON "Background", 155, 10, 10, 30, 12
+    PUSHBUTTON "Text", 156, 10, 30, 80, 12
+END
+)";
+
+class CPickerDlg : public CDialog
+{
+public:
+    CPickerDlg() : CDialog(kDialog) {}
+    CColorPicker m_background;
+    CColorPicker m_text;
+    COLORREF m_clrBackground = 0x00000080;
+    COLORREF m_clrText = 0xFF000000;
+    std::vector<Message> m_messages;
+    int m_nClicks = 0;
+
+    void DoDataExchange(CDataExchange* dx) override
+    {
+        DDX_Control(dx, 155, m_background);
+        DDX_Control(dx, 156, m_text);
+        DDX_PickerColor(dx, 155, m_clrBackground);
+        DDX_PickerColor(dx, 156, m_clrText);
+    }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message >= WMU_PICKER_CHANGE && message <= WMU_PICKER_CANCEL)
+        {
+            m_messages.push_back({message, wParam, lParam});
+            return 0;
+        }
+        return CDialog::WindowProc(message, wParam, lParam);
+    }
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
+    {
+        if (HIWORD(wParam) == BN_CLICKED)
+            ++m_nClicks;
+        return CDialog::OnCommand(wParam, lParam);
+    }
+};
+
+class ColorPickerTest : public UiTest
+{
+protected:
+    TemplateModule m_templates{{{kDialog, kTemplate}}};
+    CPickerDlg m_dlg;
+    void SetUp() override
+    {
+        SetScreenSize(1024, 768);
+        ASSERT_TRUE(m_dlg.Create(kDialog));
+    }
+    static CColorPopup* OpenPopup()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* popup = dynamic_cast<CColorPopup*>(CWnd::FromHandlePermanent(AfxHandleFromWidget(w))))
+                if (w->isVisible())
+                    return popup;
+        return nullptr;
+    }
+    void Click(CColorPicker& picker)
+    {
+        QTest::mouseClick(static_cast<QPushButton*>(Widget(picker.m_hWnd)), Qt::LeftButton);
+    }
+};
+
+TEST_F(ColorPickerTest, ThePickerIsOneArrowHighAndAtLeastTwoWide)
+{
+    const int edge = GetSystemMetrics(SM_CXEDGE);
+    const int arrow = std::max(5 * edge, GetSystemMetrics(SM_CXHTHUMB));
+    for (CColorPicker* picker : {&m_dlg.m_background, &m_dlg.m_text})
+    {
+        CRect r;
+        picker->GetClientRect(&r);
+        EXPECT_EQ(r.Height(), arrow + 2 * edge);
+        EXPECT_GE(r.Width(), 2 * (arrow + edge));
+        EXPECT_EQ(picker->m_rcArrow, CRect(r.right - arrow - edge, edge, r.right - edge, r.bottom - edge));
+        EXPECT_EQ(picker->GetButtonStyle() & BS_TYPEMASK, BS_OWNERDRAW);
+    }
+    RECT template80{10, 30, 90, 42};
+    m_dlg.MapDialogRect(&template80);
+    CRect wide;
+    m_dlg.m_text.GetClientRect(&wide);
+    EXPECT_EQ(wide.Width(), template80.right - template80.left) << "a wide button keeps its width";
+}
+
+TEST_F(ColorPickerTest, AcceptingAndCancellingNotifyTheParentInOrder)
+{
+    Click(m_dlg.m_background);
+    EXPECT_EQ(m_dlg.m_nClicks, 0) << "the picker takes its own click";
+    EXPECT_TRUE(m_dlg.m_background.m_bPopupOpen);
+    CColorPopup* popup = OpenPopup();
+    ASSERT_NE(popup, nullptr);
+    CRect picker;
+    m_dlg.m_background.GetWindowRect(&picker);
+    EXPECT_EQ(popup->m_rcPopup.TopLeft().x, picker.left);
+    EXPECT_EQ(popup->m_rcPopup.TopLeft().y, picker.bottom);
+    EXPECT_EQ(popup->m_nInitialCell, 4) << "Maroon";
+    Snapshot(Widget(m_dlg.m_hWnd), "picker_open");
+
+    QTest::keyClick(Widget(popup->m_hWnd), Qt::Key_Right);
+    QTest::keyClick(Widget(popup->m_hWnd), Qt::Key_Right);
+    EXPECT_EQ(m_dlg.m_background.m_clrColor, 0x00000080u) << "moving changes nothing until accepted";
+    QTest::keyClick(Widget(popup->m_hWnd), Qt::Key_Return);
+    const std::vector<Message> accepted = {{WMU_PICKER_OPEN, 0x80, 155},     {WMU_PICKER_CHANGE, 0x80, 155},
+                                           {WMU_PICKER_CHANGE, 0x000000, 155}, {WMU_PICKER_CLOSE, 0x000000, 155},
+                                           {WMU_PICKER_ACCEPT, 0x000000, 155}};
+    EXPECT_EQ(m_dlg.m_messages, accepted);
+    EXPECT_FALSE(m_dlg.m_background.m_bPopupOpen);
+    ASSERT_TRUE(m_dlg.UpdateData(TRUE));
+    EXPECT_EQ(m_dlg.m_clrBackground, 0u);
+    Flush();
+
+    m_dlg.m_messages.clear();
+    Click(m_dlg.m_background);
+    popup = OpenPopup();
+    ASSERT_NE(popup, nullptr);
+    QTest::keyClick(Widget(popup->m_hWnd), Qt::Key_Down);
+    QTest::keyClick(Widget(popup->m_hWnd), Qt::Key_Escape);
+    ASSERT_GE(m_dlg.m_messages.size(), 2u);
+    const std::vector<Message> tail(m_dlg.m_messages.end() - 2, m_dlg.m_messages.end());
+    EXPECT_EQ(tail, (std::vector<Message>{{WMU_PICKER_CLOSE, 0, 155}, {WMU_PICKER_CANCEL, 0, 155}}));
+    EXPECT_EQ(m_dlg.m_background.m_clrColor, 0u) << "cancelling keeps the colour from before";
+}
+
+TEST_F(ColorPickerTest, TheSwatchShowsTheColourOrTheButtonFace)
+{
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    auto swatch = [](CColorPicker& p) {
+        const QImage image = Widget(p.m_hWnd)->grab().toImage();
+        const QColor c(image.pixel(5, image.height() / 2));
+        return RGB(c.red(), c.green(), c.blue());
+    };
+    EXPECT_EQ(swatch(m_dlg.m_background), 0x00000080u);
+    EXPECT_EQ(swatch(m_dlg.m_text), face) << "no colour shows the button face";
+    m_dlg.m_clrText = RGB(0, 200, 0);
+    m_dlg.UpdateData(FALSE);
+    EXPECT_EQ(swatch(m_dlg.m_text), RGB(0, 200, 0));
+    m_dlg.m_text.EnableWindow(FALSE);
+    EXPECT_EQ(swatch(m_dlg.m_text), face) << "disabled";
+    SetVisualStylesEnabled(false);
+    m_dlg.m_background.m_bPopupOpen = TRUE;
+    Snapshot(Widget(m_dlg.m_hWnd), "pickers_classic_pressed_and_disabled");
+    m_dlg.m_background.m_bPopupOpen = FALSE;
+}
+} // namespace
