@@ -66,14 +66,15 @@ void CColorPicker::DrawItem(LPDRAWITEMSTRUCT item)
     {
         CWnd* main = AfxGetMainWnd();
         if (m_theme.OpenThemeData(main ? main->m_hWnd : nullptr, u"COMBOBOX"))
-            m_theme.DrawThemeBackground(item->hDC, CP_DROPDOWNBUTTON, selected ? CBXS_PRESSED : CBXS_NORMAL, &m_rcArrow,
-                                        nullptr);
+            m_theme.DrawThemeBackground(item->hDC, CP_DROPDOWNBUTTON,
+                                        selected ? CBXS_PRESSED : CBXS_NORMAL, &m_rcArrow, nullptr);
     }
     else
     {
         CRect arrow = m_rcArrow;
         dc->DrawFrameControl(&arrow, DFC_SCROLL,
-                             DFCS_SCROLLDOWN | (selected ? DFCS_PUSHED : 0) | (disabled ? DFCS_INACTIVE : 0));
+                             DFCS_SCROLLDOWN | (selected ? DFCS_PUSHED : 0) |
+                                 (disabled ? DFCS_INACTIVE : 0));
     }
 
     HBRUSH frame = CreateSolidBrush(GetSysColor(COLOR_BTNSHADOW));
@@ -84,7 +85,8 @@ void CColorPicker::DrawItem(LPDRAWITEMSTRUCT item)
     swatch.DeflateRect(3, 3);
     swatch.right -= m_rcArrow.Width();
     swatch.bottom += 1;
-    const COLORREF fill = (disabled || m_clrColor == kNoColor) ? GetSysColor(COLOR_BTNFACE) : m_clrColor;
+    const COLORREF fill =
+        (disabled || m_clrColor == kNoColor) ? GetSysColor(COLOR_BTNFACE) : m_clrColor;
     dc->FillSolidRect(&swatch, fill);
 
     if (state & ODS_FOCUS)
@@ -110,7 +112,8 @@ void CColorPicker::OpenPopup()
     m_bPopupOpen = TRUE;
     CRect window;
     GetWindowRect(&window);
-    auto* popup = new CColorPopup(POINT{window.left, window.bottom}, m_clrColor, this, m_strMoreText);
+    auto* popup =
+        new CColorPopup(POINT{window.left, window.bottom}, m_clrColor, this, m_strMoreText);
     // A popup whose window could not be made does not own itself yet; the picker stays closed.
     if (!popup->m_hWnd)
     {

@@ -49,12 +49,14 @@ void CDialogResize::InitResize(BOOL addGripper, BOOL useMinTrackSize, DWORD forc
 
     if (addGripper)
     {
-        if (!GetDlgItem(AFX_IDW_SIZE_BOX) && m_wndSizeGrip.Create(u"SCROLLBAR", u"", kGripStyle, client, this, AFX_IDW_SIZE_BOX))
+        if (!GetDlgItem(AFX_IDW_SIZE_BOX) &&
+            m_wndSizeGrip.Create(u"SCROLLBAR", u"", kGripStyle, client, this, AFX_IDW_SIZE_BOX))
             m_bHasGripper = TRUE;
         // A second call keeps the grip it made the first time.
         if (m_bHasGripper && m_wndSizeGrip.m_hWnd)
         {
-            AfxResizeData grip{AFX_IDW_SIZE_BOX, DRS_MOVE_X | DRS_MOVE_Y | DRS_REPAINT | DRS_GRIPPER, {}};
+            AfxResizeData grip{
+                AFX_IDW_SIZE_BOX, DRS_MOVE_X | DRS_MOVE_Y | DRS_REPAINT | DRS_GRIPPER, {}};
             m_wndSizeGrip.GetWindowRect(&grip.m_rcInitial);
             ScreenToClient(&grip.m_rcInitial);
             m_arrResizeData.push_back(grip);
@@ -143,7 +145,8 @@ void CDialogResize::UpdateLayout(int cx, int cy)
     while (i < m_arrResizeData.size())
     {
         AfxResizeData& first = m_arrResizeData[i];
-        const int n = (first.m_dwFlags & DRS_BEGIN_GROUP) ? std::max(1, GroupCount(first.m_dwFlags)) : 0;
+        const int n =
+            (first.m_dwFlags & DRS_BEGIN_GROUP) ? std::max(1, GroupCount(first.m_dwFlags)) : 0;
         if (n == 0)
         {
             PositionControl(cx, cy, RECT{}, first, FALSE, std::nullopt, std::nullopt);
@@ -155,8 +158,8 @@ void CDialogResize::UpdateLayout(int cx, int cy)
         for (std::size_t k = i + 1; k < end; ++k)
         {
             const RECT& r = m_arrResizeData[k].m_rcInitial;
-            group = RECT{std::min(group.left, r.left), std::min(group.top, r.top), std::max(group.right, r.right),
-                         std::max(group.bottom, r.bottom)};
+            group = RECT{std::min(group.left, r.left), std::min(group.top, r.top),
+                         std::max(group.right, r.right), std::max(group.bottom, r.bottom)};
         }
         for (std::size_t k = i; k < end; ++k)
         {
@@ -169,7 +172,8 @@ void CDialogResize::UpdateLayout(int cx, int cy)
                 const DWORD sized = DRS_SIZE_X | DRS_SIZE_Y;
                 RECT current;
                 RECT nextCurrent;
-                if ((entry.m_dwFlags & sized) && (next.m_dwFlags & sized) && CurrentRect(entry.m_nCtrlID, current) &&
+                if ((entry.m_dwFlags & sized) && (next.m_dwFlags & sized) &&
+                    CurrentRect(entry.m_nCtrlID, current) &&
                     CurrentRect(next.m_nCtrlID, nextCurrent))
                 {
                     if ((entry.m_dwFlags & DRS_SIZE_X) && (next.m_dwFlags & DRS_SIZE_X))
@@ -192,8 +196,9 @@ void CDialogResize::UpdateLayout(int cx, int cy)
     RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }
 
-void CDialogResize::PositionControl(int cx, int cy, const RECT& group, AfxResizeData& data, BOOL inGroup,
-                                    std::optional<int> anchorX, std::optional<int> anchorY)
+void CDialogResize::PositionControl(int cx, int cy, const RECT& group, AfxResizeData& data,
+                                    BOOL inGroup, std::optional<int> anchorX,
+                                    std::optional<int> anchorY)
 {
     CWnd* control = GetDlgItem(data.m_nCtrlID);
     RECT r;
@@ -221,8 +226,9 @@ void CDialogResize::PositionControl(int cx, int cy, const RECT& group, AfxResize
         const int w2 = w + dx;
         r.left = group.left + MulDiv(o.left - group.left, w2, w);
         if (f & DRS_SIZE_X)
-            r.right = anchorX ? group.left + MulDiv(*anchorX - group.left, w2, w) - (*anchorX - o.right)
-                              : group.left + MulDiv(o.right - group.left, w2, w);
+            r.right = anchorX
+                          ? group.left + MulDiv(*anchorX - group.left, w2, w) - (*anchorX - o.right)
+                          : group.left + MulDiv(o.right - group.left, w2, w);
         else
             r.right = r.left + (o.right - o.left);
     }
@@ -240,13 +246,15 @@ void CDialogResize::PositionControl(int cx, int cy, const RECT& group, AfxResize
         const int h2 = h + dy;
         r.top = group.top + MulDiv(o.top - group.top, h2, h);
         if (f & DRS_SIZE_Y)
-            r.bottom = anchorY ? group.top + MulDiv(*anchorY - group.top, h2, h) - (*anchorY - o.bottom)
-                               : group.top + MulDiv(o.bottom - group.top, h2, h);
+            r.bottom = anchorY
+                           ? group.top + MulDiv(*anchorY - group.top, h2, h) - (*anchorY - o.bottom)
+                           : group.top + MulDiv(o.bottom - group.top, h2, h);
         else
             r.bottom = r.top + (o.bottom - o.top);
     }
     if (f & DRS_REPAINT)
         control->Invalidate(TRUE);
     if (f & kLayoutFlags)
-        control->SetWindowPos(nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        control->SetWindowPos(nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                              SWP_NOZORDER | SWP_NOACTIVATE);
 }

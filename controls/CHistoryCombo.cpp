@@ -52,8 +52,8 @@ void CHistoryCombo::LoadHistory(const WCHAR* section)
         return;
     CString path;
     path.Format(u"Software\\%s\\%s\\%s", app->m_pszRegistryKey, app->m_pszProfileName, section);
-    if (m_regKey.Create(HKEY_CURRENT_USER, path, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, nullptr) !=
-        ERROR_SUCCESS)
+    if (m_regKey.Create(HKEY_CURRENT_USER, path, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                        nullptr, nullptr) != ERROR_SUCCESS)
         return;
     m_strSection = section;
     for (int n = 0;; ++n)
@@ -86,8 +86,9 @@ int CHistoryCombo::AddToHistory(const WCHAR* text)
     else
         GetWindowText(candidate);
     candidate.Trim();
-    if (candidate.IsEmpty() || candidate.Find(u"./") >= 0 || candidate == u"http://" || candidate.Find(u"file://") >= 0 ||
-        candidate.Find(u"mailto://") >= 0 || candidate.Find(u"smartlink://") >= 0)
+    if (candidate.IsEmpty() || candidate.Find(u"./") >= 0 || candidate == u"http://" ||
+        candidate.Find(u"file://") >= 0 || candidate.Find(u"mailto://") >= 0 ||
+        candidate.Find(u"smartlink://") >= 0)
         return -1;
     const int found = FindStringExact(-1, candidate);
     if (found == CB_ERR)

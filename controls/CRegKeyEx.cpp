@@ -7,12 +7,13 @@ CRegKeyEx::~CRegKeyEx()
     Close();
 }
 
-LONG CRegKeyEx::Create(HKEY parent, LPCWSTR subKey, LPWSTR className, DWORD options, REGSAM access, void* security,
-                       DWORD* disposition)
+LONG CRegKeyEx::Create(HKEY parent, LPCWSTR subKey, LPWSTR className, DWORD options, REGSAM access,
+                       void* security, DWORD* disposition)
 {
     HKEY key = nullptr;
     DWORD got = 0;
-    const LONG result = RegCreateKeyExW(parent, subKey, 0, className, options, access, security, &key, &got);
+    const LONG result =
+        RegCreateKeyExW(parent, subKey, 0, className, options, access, security, &key, &got);
     if (result == ERROR_SUCCESS)
     {
         Close();
@@ -30,8 +31,10 @@ LONG CRegKeyEx::QueryValue(LPWSTR buffer, LPCWSTR name, DWORD* size)
 
 LONG CRegKeyEx::SetValue(LPCWSTR text, LPCWSTR name)
 {
-    const DWORD bytes = DWORD((std::char_traits<char16_t>::length(text ? text : u"") + 1) * sizeof(WCHAR));
-    return RegSetValueExW(m_hKey, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text ? text : u""), bytes);
+    const DWORD bytes =
+        DWORD((std::char_traits<char16_t>::length(text ? text : u"") + 1) * sizeof(WCHAR));
+    return RegSetValueExW(m_hKey, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text ? text : u""),
+                          bytes);
 }
 
 LONG CRegKeyEx::Close()

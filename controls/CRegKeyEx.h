@@ -11,8 +11,9 @@ public:
     CRegKeyEx& operator=(const CRegKeyEx&) = delete;
     virtual ~CRegKeyEx();
 
-    LONG Create(HKEY parent, LPCWSTR subKey, LPWSTR className = nullptr, DWORD options = REG_OPTION_NON_VOLATILE,
-                REGSAM access = KEY_ALL_ACCESS, void* security = nullptr, DWORD* disposition = nullptr);
+    LONG Create(HKEY parent, LPCWSTR subKey, LPWSTR className = nullptr,
+                DWORD options = REG_OPTION_NON_VOLATILE, REGSAM access = KEY_ALL_ACCESS,
+                void* security = nullptr, DWORD* disposition = nullptr);
     // size: the buffer's size in bytes, in and out.
     LONG QueryValue(LPWSTR buffer, LPCWSTR name, DWORD* size);
     LONG SetValue(LPCWSTR text, LPCWSTR name);

@@ -35,7 +35,8 @@ HTHEME CUxThemeLoader::OpenThemeData(HWND window, LPCWSTR classList)
     return m_hTheme;
 }
 
-HRESULT CUxThemeLoader::DrawThemeBackground(HDC dc, int part, int state, const RECT* rect, const RECT* clip) const
+HRESULT CUxThemeLoader::DrawThemeBackground(HDC dc, int part, int state, const RECT* rect,
+                                            const RECT* clip) const
 {
     if (!m_hTheme || !m_pfnDrawThemeBackground)
         return E_FAIL;

@@ -17,7 +17,8 @@ public:
     // The theme data for the class list and window: the open one when both are the same as last
     // time, else the old handle is closed and a new one opened.
     HTHEME OpenThemeData(HWND window, LPCWSTR classList);
-    HRESULT DrawThemeBackground(HDC dc, int part, int state, const RECT* rect, const RECT* clip) const;
+    HRESULT DrawThemeBackground(HDC dc, int part, int state, const RECT* rect,
+                                const RECT* clip) const;
     void CloseThemeData();
 
     HTHEME m_hTheme = nullptr;

@@ -35,7 +35,8 @@ int RunPreview(const HostArgs& args)
     if (!out || out->empty())
         return HostFail("--out FILE.png is needed");
     // Drawing needs the toolkit; without a display it draws offscreen.
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
+        !std::getenv("QT_QPA_PLATFORM"))
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     std::unique_ptr<QApplication> qt;
     if (!QCoreApplication::instance())
@@ -73,8 +74,10 @@ int RunPreview(const HostArgs& args)
     return 0;
 }
 
-const HostCommandRegistration kPreview({"preview",
-                                        "preview [--module PATH] --size WxH --out FILE.png\n"
-                                        "         the placeholder a new gallery shows on the design canvas",
-                                        {}, RunPreview});
+const HostCommandRegistration
+    kPreview({"preview",
+              "preview [--module PATH] --size WxH --out FILE.png\n"
+              "         the placeholder a new gallery shows on the design canvas",
+              {},
+              RunPreview});
 } // namespace

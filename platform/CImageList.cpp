@@ -60,7 +60,8 @@ int ImageList_AddIcon(HIMAGELIST list, HICON icon)
         return -1;
     QImage image = icon->image.size() == QSize(list->cx, list->cy)
                        ? icon->image
-                       : icon->image.scaled(list->cx, list->cy, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                       : icon->image.scaled(list->cx, list->cy, Qt::IgnoreAspectRatio,
+                                            Qt::SmoothTransformation);
     list->images.push_back(image.convertToFormat(QImage::Format_ARGB32));
     return int(list->images.size()) - 1;
 }
@@ -114,7 +115,8 @@ int CImageList::Add(HICON icon)
 
 BOOL CImageList::Draw(CDC* dc, int image, POINT point, UINT style)
 {
-    return dc ? ImageList_Draw(m_hImageList, image, dc->GetSafeHdc(), point.x, point.y, style) : FALSE;
+    return dc ? ImageList_Draw(m_hImageList, image, dc->GetSafeHdc(), point.x, point.y, style)
+              : FALSE;
 }
 
 int CImageList::GetImageCount() const

@@ -2,8 +2,8 @@
 
 #include "platform/ui/CDC.h"
 
-void BlitImageListImage(HDC dc, int x, int y, int cx, int cy, CImageList& list, int index, int imageWidth,
-                        int imageHeight, LONG background)
+void BlitImageListImage(HDC dc, int x, int y, int cx, int cy, CImageList& list, int index,
+                        int imageWidth, int imageHeight, LONG background)
 {
     CDC* dest = CDC::FromHandle(dc);
     CDC memory;

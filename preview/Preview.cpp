@@ -58,7 +58,8 @@ void CSitewrightExtension::Draw(HDC dc, const RECT* rect)
     const int drawnWidth = std::min(width, m_nLogoWidth);
     const int drawnHeight = std::min(height, m_nLogoHeight);
     if (m_ilLogo.GetSafeHandle() && drawnWidth > 0 && drawnHeight > 0)
-        BlitImageListImage(dc, x, y, drawnWidth, drawnHeight, m_ilLogo, 0, m_nLogoWidth, m_nLogoHeight, -1);
+        BlitImageListImage(dc, x, y, drawnWidth, drawnHeight, m_ilLogo, 0, m_nLogoWidth,
+                           m_nLogoHeight, -1);
 
     r.top = y + m_nLogoHeight + kLogoTextGap;
     const COLORREF oldColor = pDC->SetTextColor(RGB(0, 0, 0));

@@ -11,7 +11,9 @@ int CButton::GetCheck() const
 {
     QWidget* w = WidgetOf(m_hWnd);
     if (auto* c = qobject_cast<QCheckBox*>(w))
-        return c->checkState() == Qt::Checked ? BST_CHECKED : c->checkState() == Qt::PartiallyChecked ? BST_INDETERMINATE : BST_UNCHECKED;
+        return c->checkState() == Qt::Checked            ? BST_CHECKED
+               : c->checkState() == Qt::PartiallyChecked ? BST_INDETERMINATE
+                                                         : BST_UNCHECKED;
     if (auto* b = qobject_cast<QAbstractButton*>(w))
         return b->isCheckable() && b->isChecked() ? BST_CHECKED : BST_UNCHECKED;
     return BST_UNCHECKED;
@@ -21,7 +23,9 @@ void CButton::SetCheck(int check)
 {
     QWidget* w = WidgetOf(m_hWnd);
     if (auto* c = qobject_cast<QCheckBox*>(w))
-        c->setCheckState(check == BST_CHECKED ? Qt::Checked : check == BST_INDETERMINATE && c->isTristate() ? Qt::PartiallyChecked : Qt::Unchecked);
+        c->setCheckState(check == BST_CHECKED                            ? Qt::Checked
+                         : check == BST_INDETERMINATE && c->isTristate() ? Qt::PartiallyChecked
+                                                                         : Qt::Unchecked);
     else if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->isCheckable())
         b->setChecked(check == BST_CHECKED);
 }
@@ -62,7 +66,8 @@ LRESULT CButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         item.CtlType = ODT_BUTTON;
         item.CtlID = UINT(m_hWnd->id);
         item.itemAction = ODA_DRAWENTIRE;
-        item.itemState = (IsPushed() ? ODS_SELECTED : 0) | (w->isEnabled() ? 0 : ODS_DISABLED) | (w->hasFocus() ? ODS_FOCUS : 0);
+        item.itemState = (IsPushed() ? ODS_SELECTED : 0) | (w->isEnabled() ? 0 : ODS_DISABLED) |
+                         (w->hasFocus() ? ODS_FOCUS : 0);
         item.hwndItem = m_hWnd;
         item.hDC = dc.m_hDC;
         GetClientRect(&item.rcItem);

@@ -234,6 +234,7 @@ void CComboBox::SetEditSel(int start, int end)
         if (start == 0 && end == -1)
             c->lineEdit()->selectAll();
         else if (start >= 0)
-            c->lineEdit()->setSelection(start, (end < 0 ? int(c->lineEdit()->text().size()) : end) - start);
+            c->lineEdit()->setSelection(start, (end < 0 ? int(c->lineEdit()->text().size()) : end) -
+                                                   start);
     }
 }

@@ -204,7 +204,8 @@ void CDC::FillRect(const RECT* rect, HBRUSH brush)
 void CDC::FrameRect(const RECT* rect, HBRUSH brush)
 {
     QPainter* p = DCPainter(m_hDC);
-    if (!p || !rect || !brush || brush->hollow || rect->right <= rect->left || rect->bottom <= rect->top)
+    if (!p || !rect || !brush || brush->hollow || rect->right <= rect->left ||
+        rect->bottom <= rect->top)
         return;
     const QColor c = ToQColor(brush->color);
     const QRect r = ToQRect(rect);
@@ -220,8 +221,10 @@ BOOL CDC::Rectangle(const RECT* rect)
     if (!p || !rect)
         return FALSE;
     const QRect r = ToQRect(rect);
-    PlatformBrush* brush = m_hDC->brush ? m_hDC->brush : static_cast<PlatformBrush*>(GetStockObject(WHITE_BRUSH));
-    PlatformPen* pen = m_hDC->pen ? m_hDC->pen : static_cast<PlatformPen*>(GetStockObject(BLACK_PEN));
+    PlatformBrush* brush =
+        m_hDC->brush ? m_hDC->brush : static_cast<PlatformBrush*>(GetStockObject(WHITE_BRUSH));
+    PlatformPen* pen =
+        m_hDC->pen ? m_hDC->pen : static_cast<PlatformPen*>(GetStockObject(BLACK_PEN));
     if (!brush->hollow)
         p->fillRect(r, ToQColor(brush->color));
     if (pen->style != PS_NULL && r.width() > 0 && r.height() > 0)
@@ -281,7 +284,8 @@ BOOL CDC::LineTo(int x, int y)
     QPainter* p = DCPainter(m_hDC);
     if (!p)
         return FALSE;
-    PlatformPen* pen = m_hDC->pen ? m_hDC->pen : static_cast<PlatformPen*>(GetStockObject(BLACK_PEN));
+    PlatformPen* pen =
+        m_hDC->pen ? m_hDC->pen : static_cast<PlatformPen*>(GetStockObject(BLACK_PEN));
     const POINT from = m_hDC->position;
     if (pen->style != PS_NULL)
     {
@@ -289,9 +293,13 @@ BOOL CDC::LineTo(int x, int y)
         // horizontal and vertical lines that the controls draw.
         const QColor c = ToQColor(pen->color);
         if (from.y == y)
-            p->fillRect(QRect(std::min(from.x, x + (x < from.x ? 1 : 0)), y, std::abs(x - from.x), pen->width), c);
+            p->fillRect(QRect(std::min(from.x, x + (x < from.x ? 1 : 0)), y, std::abs(x - from.x),
+                              pen->width),
+                        c);
         else if (from.x == x)
-            p->fillRect(QRect(x, std::min(from.y, y + (y < from.y ? 1 : 0)), pen->width, std::abs(y - from.y)), c);
+            p->fillRect(QRect(x, std::min(from.y, y + (y < from.y ? 1 : 0)), pen->width,
+                              std::abs(y - from.y)),
+                        c);
         else
         {
             p->setPen(QPen(c, pen->width));
@@ -329,7 +337,8 @@ BOOL CDC::BitBlt(int x, int y, int cx, int cy, CDC* src, int sx, int sy, DWORD r
     return ::BitBlt(m_hDC, x, y, cx, cy, src ? src->m_hDC : nullptr, sx, sy, rop);
 }
 
-BOOL CDC::StretchBlt(int x, int y, int cx, int cy, CDC* src, int sx, int sy, int scx, int scy, DWORD rop)
+BOOL CDC::StretchBlt(int x, int y, int cx, int cy, CDC* src, int sx, int sy, int scx, int scy,
+                     DWORD rop)
 {
     return ::StretchBlt(m_hDC, x, y, cx, cy, src ? src->m_hDC : nullptr, sx, sy, scx, scy, rop);
 }
@@ -348,7 +357,8 @@ int CDC::SaveDC()
 {
     if (!m_hDC)
         return 0;
-    m_saved.push_back({m_hDC->font, m_hDC->pen, m_hDC->brush, m_hDC->textColor, m_hDC->bkColor, m_hDC->bkMode});
+    m_saved.push_back(
+        {m_hDC->font, m_hDC->pen, m_hDC->brush, m_hDC->textColor, m_hDC->bkColor, m_hDC->bkMode});
     return int(m_saved.size());
 }
 

@@ -61,7 +61,8 @@ public:
     SIZE GetTextExtent(const CString& text) const;
     BOOL GetTextMetrics(TEXTMETRICW* metrics) const;
     BOOL BitBlt(int x, int y, int cx, int cy, CDC* src, int sx, int sy, DWORD rop);
-    BOOL StretchBlt(int x, int y, int cx, int cy, CDC* src, int sx, int sy, int scx, int scy, DWORD rop);
+    BOOL StretchBlt(int x, int y, int cx, int cy, CDC* src, int sx, int sy, int scx, int scy,
+                    DWORD rop);
     BOOL DrawFrameControl(RECT* rect, UINT type, UINT state);
     COLORREF GetPixel(int x, int y) const;
     int SaveDC();

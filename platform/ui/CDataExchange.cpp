@@ -53,7 +53,8 @@ bool ParseInteger(const CString& text, int& value)
 }
 } // namespace
 
-CDataExchange::CDataExchange(CWnd* dlgWnd, BOOL saveAndValidate) : m_bSaveAndValidate(saveAndValidate), m_pDlgWnd(dlgWnd)
+CDataExchange::CDataExchange(CWnd* dlgWnd, BOOL saveAndValidate)
+    : m_bSaveAndValidate(saveAndValidate), m_pDlgWnd(dlgWnd)
 {
 }
 

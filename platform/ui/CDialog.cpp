@@ -32,7 +32,8 @@ DialogUnits DialogUnitsOf(const QFont& font)
     // The average width of the Latin letters, rounded, and the font's height, as the original
     // system measures its dialog base units.
     const QFontMetrics fm(font);
-    const int width = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int width = fm.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     DialogUnits units;
     units.baseX = std::max(1, (width / 26 + 1) / 2);
     units.baseY = std::max(1, fm.height());
@@ -44,7 +45,8 @@ QFont DialogFont(int pointSize, const CString& faceName)
     LOGFONTW lf;
     lf.lfHeight = -MulDiv(pointSize, GetScreenDpi(), 72);
     lf.lfWeight = FW_NORMAL;
-    std::copy(faceName.GetString(), faceName.GetString() + std::min(faceName.GetLength(), LF_FACESIZE - 1),
+    std::copy(faceName.GetString(),
+              faceName.GetString() + std::min(faceName.GetLength(), LF_FACESIZE - 1),
               lf.lfFaceName);
     return FontFromLogFont(lf);
 }
@@ -101,7 +103,8 @@ BOOL CDialog::CreateFromTemplate(CWnd* parent, bool child, bool modal)
     w->resize(area.size());
     if (!child && !(t.style & WS_THICKFRAME))
         w->setFixedSize(area.size());
-    const DWORD style = child ? ((t.style | WS_CHILD) & ~(WS_POPUP | WS_CAPTION | WS_DISABLED)) : t.style;
+    const DWORD style =
+        child ? ((t.style | WS_CHILD) & ~(WS_POPUP | WS_CAPTION | WS_DISABLED)) : t.style;
     HWND h = RegisterWindow(w, ControlKind::Dialog, 0, style & ~WS_VISIBLE, t.caption);
     h->owner = parent ? parent->m_hWnd : nullptr;
     h->exStyle = t.exStyle;
@@ -112,8 +115,8 @@ BOOL CDialog::CreateFromTemplate(CWnd* parent, bool child, bool modal)
     for (const DLGITEMDATA& item : t.items)
     {
         const QRect r = units.ToPixels(item.x, item.y, item.cx, item.cy);
-        controls.push_back(CreateControlWidget(w, item.className, item.text, item.style, item.exStyle, item.id, r, font,
-                                               item.items));
+        controls.push_back(CreateControlWidget(w, item.className, item.text, item.style,
+                                               item.exStyle, item.id, r, font, item.items));
     }
     for (std::size_t i = 0; i < controls.size(); ++i)
     {
@@ -121,7 +124,8 @@ BOOL CDialog::CreateFromTemplate(CWnd* parent, bool child, bool modal)
         if (c->kind == ControlKind::UpDown && (c->style & UDS_AUTOBUDDY) && i > 0)
             AttachUpDownBuddy(c, controls[i - 1]);
         // A label's mnemonic moves the focus to the control after it.
-        if (c->kind == ControlKind::Static && !(c->style & SS_NOPREFIX) && c->text.Find(u'&') >= 0 && i + 1 < controls.size())
+        if (c->kind == ControlKind::Static && !(c->style & SS_NOPREFIX) &&
+            c->text.Find(u'&') >= 0 && i + 1 < controls.size())
             if (auto* label = qobject_cast<QLabel*>(WidgetOf(c)))
             {
                 label->setBuddy(WidgetOf(controls[i + 1]));
@@ -238,7 +242,8 @@ void CDialog::MapDialogRect(RECT* rect) const
     QWidget* w = WidgetOf(m_hWnd);
     if (!w || !rect)
         return;
-    const QRect r = DialogUnitsOf(w->font()).ToPixels(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
+    const QRect r = DialogUnitsOf(w->font()).ToPixels(
+        rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
     *rect = RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 

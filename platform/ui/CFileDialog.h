@@ -39,8 +39,8 @@ class PLATFORM_API CFileDialog
 {
 public:
     CFileDialog(BOOL openFileDialog, LPCWSTR defaultExt = nullptr, LPCWSTR fileName = nullptr,
-                DWORD flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, LPCWSTR filter = nullptr, CWnd* parent = nullptr,
-                DWORD size = 0, BOOL vistaStyle = TRUE);
+                DWORD flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, LPCWSTR filter = nullptr,
+                CWnd* parent = nullptr, DWORD size = 0, BOOL vistaStyle = TRUE);
     virtual ~CFileDialog();
     CFileDialog(const CFileDialog&) = delete;
     CFileDialog& operator=(const CFileDialog&) = delete;

@@ -42,7 +42,9 @@ int CListCtrl::InsertColumn(int column, LPCWSTR heading, int format, int width, 
             t->topLevelItem(r)->setText(c, t->topLevelItem(r)->text(c - 1));
     }
     header->setText(column, ToQString(heading));
-    const Qt::Alignment align = format == LVCFMT_RIGHT ? Qt::AlignRight : format == LVCFMT_CENTER ? Qt::AlignHCenter : Qt::AlignLeft;
+    const Qt::Alignment align = format == LVCFMT_RIGHT    ? Qt::AlignRight
+                                : format == LVCFMT_CENTER ? Qt::AlignHCenter
+                                                          : Qt::AlignLeft;
     header->setTextAlignment(column, align | Qt::AlignVCenter);
     for (int r = 0; r < t->topLevelItemCount(); ++r)
         t->topLevelItem(r)->setText(column, QString());

@@ -6,7 +6,8 @@
 class PLATFORM_API CListCtrl : public CWnd
 {
 public:
-    int InsertColumn(int column, LPCWSTR heading, int format = LVCFMT_LEFT, int width = -1, int subItem = -1);
+    int InsertColumn(int column, LPCWSTR heading, int format = LVCFMT_LEFT, int width = -1,
+                     int subItem = -1);
     int GetColumnWidth(int column) const;
     BOOL SetColumnWidth(int column, int width);
     int GetColumnCount() const;

@@ -53,7 +53,8 @@ LRESULT CPropertySheet::NotifyPage(CPropertyPage* page, UINT code)
     nm.hdr.hwndFrom = m_hWnd;
     nm.hdr.idFrom = 0;
     nm.hdr.code = code;
-    return DispatchMessageTo(page->m_hWnd, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&nm), false, nullptr);
+    return DispatchMessageTo(page->m_hWnd, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&nm), false,
+                             nullptr);
 }
 
 BOOL CPropertySheet::BuildWindow()
@@ -67,7 +68,8 @@ BOOL CPropertySheet::BuildWindow()
     const QFont font = DialogFont(8, u"MS Shell Dlg");
     dialog->setFont(font);
     const DialogUnits units = DialogUnitsOf(font);
-    HWND h = RegisterWindow(dialog, ControlKind::Dialog, 0, WS_POPUP | WS_CAPTION | WS_SYSMENU, m_strCaption);
+    HWND h = RegisterWindow(dialog, ControlKind::Dialog, 0, WS_POPUP | WS_CAPTION | WS_SYSMENU,
+                            m_strCaption);
     h->owner = m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr;
     Attach(h);
     m_bOwnsWindow = true;
@@ -98,9 +100,11 @@ BOOL CPropertySheet::BuildWindow()
         auto* container = new QWidget;
         container->setFixedSize(pageSize);
         tabs->addTab(container, ToolkitText(captions[i], true));
-        m_containers.push_back(RegisterWindow(container, ControlKind::Window, 0, WS_CHILD | WS_VISIBLE, CString()));
+        m_containers.push_back(
+            RegisterWindow(container, ControlKind::Window, 0, WS_CHILD | WS_VISIBLE, CString()));
     }
-    const QSize tabsSize = tabs->sizeHint().expandedTo(pageSize + QSize(4, tabs->tabBar()->sizeHint().height() + 4));
+    const QSize tabsSize =
+        tabs->sizeHint().expandedTo(pageSize + QSize(4, tabs->tabBar()->sizeHint().height() + 4));
     tabs->setGeometry(margin, margin, tabsSize.width(), tabsSize.height());
 
     const QRect button = units.ToPixels(0, 0, 50, 14);
@@ -118,33 +122,37 @@ BOOL CPropertySheet::BuildWindow()
     int count = 0;
     for (const Spec& s : specs)
         count += s.show ? 1 : 0;
-    const int width = std::max(tabsSize.width() + 2 * margin, count * (button.width() + gap) - gap + 2 * margin);
+    const int width =
+        std::max(tabsSize.width() + 2 * margin, count * (button.width() + gap) - gap + 2 * margin);
     const int top = margin + tabsSize.height() + margin;
     int x = width - margin - (count * (button.width() + gap) - gap);
     for (const Spec& s : specs)
     {
         if (!s.show)
             continue;
-        const DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (s.id == IDOK ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
-        HWND b = CreateControlWidget(dialog, u"Button", s.text, style, 0, s.id, QRect(x, top, button.width(), button.height()),
-                                     font, {});
+        const DWORD style =
+            WS_CHILD | WS_VISIBLE | WS_TABSTOP | (s.id == IDOK ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+        HWND b = CreateControlWidget(dialog, u"Button", s.text, style, 0, s.id,
+                                     QRect(x, top, button.width(), button.height()), font, {});
         if (s.id == ID_APPLY_NOW)
             WidgetOf(b)->setEnabled(false);
         x += button.width() + gap;
     }
     dialog->setFixedSize(width, top + button.height() + margin);
 
-    QObject::connect(tabs, &QTabWidget::currentChanged, dialog, [this, tabs](int index) {
-        if (m_bSwitching || index == m_nActive)
-            return;
-        const int previous = m_nActive;
-        if (!SetActivePage(index))
-        {
-            m_bSwitching = true;
-            tabs->setCurrentIndex(previous);
-            m_bSwitching = false;
-        }
-    });
+    QObject::connect(tabs, &QTabWidget::currentChanged, dialog,
+                     [this, tabs](int index)
+                     {
+                         if (m_bSwitching || index == m_nActive)
+                             return;
+                         const int previous = m_nActive;
+                         if (!SetActivePage(index))
+                         {
+                             m_bSwitching = true;
+                             tabs->setCurrentIndex(previous);
+                             m_bSwitching = false;
+                         }
+                     });
     return TRUE;
 }
 

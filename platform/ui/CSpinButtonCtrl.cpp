@@ -76,7 +76,8 @@ int CSpinButtonCtrl::GetPos32(BOOL* error) const
 
 CWnd* CSpinButtonCtrl::GetBuddy() const
 {
-    return m_hWnd && m_hWnd->buddy && WidgetOf(m_hWnd->buddy) ? CWnd::FromHandle(m_hWnd->buddy) : nullptr;
+    return m_hWnd && m_hWnd->buddy && WidgetOf(m_hWnd->buddy) ? CWnd::FromHandle(m_hWnd->buddy)
+                                                              : nullptr;
 }
 
 CWnd* CSpinButtonCtrl::SetBuddy(CWnd* buddy)

@@ -20,7 +20,8 @@ namespace
 class TipHook : public QObject
 {
 public:
-    TipHook(QObject* parent, QWidget* target, CToolTipCtrl* tips) : QObject(parent), m_target(target), m_tips(tips)
+    TipHook(QObject* parent, QWidget* target, CToolTipCtrl* tips)
+        : QObject(parent), m_target(target), m_tips(tips)
     {
         target->installEventFilter(this);
     }
@@ -105,7 +106,8 @@ CString CToolTipCtrl::GetToolTextAt(POINT point) const
     if (!m_bActive)
         return CString();
     for (const Tool& tool : *m_pTools)
-        if (point.x >= tool.rect.left && point.x < tool.rect.right && point.y >= tool.rect.top && point.y < tool.rect.bottom)
+        if (point.x >= tool.rect.left && point.x < tool.rect.right && point.y >= tool.rect.top &&
+            point.y < tool.rect.bottom)
             return tool.text;
     return CString();
 }

@@ -41,8 +41,11 @@ void ApplyIcon(HWND h, QTreeWidgetItem* item)
         item->setIcon(0, QIcon());
         return;
     }
-    auto pixmap = [list](int i) {
-        return i >= 0 && i < int(list->images.size()) ? QPixmap::fromImage(list->images[std::size_t(i)]) : QPixmap();
+    auto pixmap = [list](int i)
+    {
+        return i >= 0 && i < int(list->images.size())
+                   ? QPixmap::fromImage(list->images[std::size_t(i)])
+                   : QPixmap();
     };
     QIcon icon;
     icon.addPixmap(pixmap(item->data(0, kImageRole).toInt()), QIcon::Normal);
@@ -58,12 +61,14 @@ void ForEach(QTreeWidgetItem* item, const std::function<void(QTreeWidgetItem*)>&
 }
 } // namespace
 
-HTREEITEM CTreeCtrl::InsertItem(LPCWSTR text, int image, int selectedImage, HTREEITEM parent, HTREEITEM after)
+HTREEITEM CTreeCtrl::InsertItem(LPCWSTR text, int image, int selectedImage, HTREEITEM parent,
+                                HTREEITEM after)
 {
     QTreeWidget* t = Tree(m_hWnd);
     if (!t)
         return nullptr;
-    QTreeWidgetItem* parentItem = (parent == nullptr || parent == TVI_ROOT) ? nullptr : Item(parent);
+    QTreeWidgetItem* parentItem =
+        (parent == nullptr || parent == TVI_ROOT) ? nullptr : Item(parent);
     auto* item = new QTreeWidgetItem;
     item->setText(0, ToQString(text));
     item->setData(0, kDataRole, qlonglong(0));
@@ -75,7 +80,8 @@ HTREEITEM CTreeCtrl::InsertItem(LPCWSTR text, int image, int selectedImage, HTRE
         at = 0;
     else if (after && !IsSpecial(after))
     {
-        const int i = parentItem ? parentItem->indexOfChild(Item(after)) : t->indexOfTopLevelItem(Item(after));
+        const int i = parentItem ? parentItem->indexOfChild(Item(after))
+                                 : t->indexOfTopLevelItem(Item(after));
         at = i < 0 ? count : i + 1;
     }
     m_hWnd->quietNotify = true;

@@ -126,13 +126,14 @@ HWND CWnd::UnsubclassWindow()
 
 void CWnd::PreSubclassWindow() {}
 
-BOOL CWnd::Create(LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id)
+BOOL CWnd::Create(LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect,
+                  CWnd* parent, UINT id)
 {
     return CreateEx(0, className, windowName, style, rect, parent, id);
 }
 
-BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
-                    UINT id)
+BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style,
+                    const RECT& rect, CWnd* parent, UINT id)
 {
     if (m_hWnd)
         return FALSE;
@@ -143,13 +144,14 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
         QWidget* parentWidget = parent ? WidgetOf(parent->m_hWnd) : nullptr;
         if (!parentWidget)
             return FALSE;
-        h = CreateControlWidget(parentWidget, CString(className), CString(windowName), style, exStyle, int(id), r,
-                                parentWidget->font(), {});
+        h = CreateControlWidget(parentWidget, CString(className), CString(windowName), style,
+                                exStyle, int(id), r, parentWidget->font(), {});
     }
     else
     {
         auto* w = new QWidget(nullptr);
-        Qt::WindowFlags flags = (style & WS_POPUP) ? (Qt::Tool | Qt::FramelessWindowHint) : Qt::Window;
+        Qt::WindowFlags flags =
+            (style & WS_POPUP) ? (Qt::Tool | Qt::FramelessWindowHint) : Qt::Window;
         if (exStyle & WS_EX_TOPMOST)
             flags |= Qt::WindowStaysOnTopHint;
         w->setWindowFlags(flags);
@@ -208,7 +210,8 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (OnCommand(wParam, lParam))
             return 0;
         return Default();
-    case WM_NOTIFY: {
+    case WM_NOTIFY:
+    {
         LRESULT result = 0;
         if (OnNotify(wParam, lParam, &result))
             return result;
@@ -311,7 +314,8 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return TRUE;
     case WM_GETTEXTLENGTH:
         return GetWindowTextLength();
-    case WM_GETTEXT: {
+    case WM_GETTEXT:
+    {
         auto* buffer = reinterpret_cast<WCHAR*>(lParam);
         if (!buffer || wParam == 0)
             return 0;
@@ -468,7 +472,8 @@ CWnd* CWnd::GetWindow(UINT command) const
         {
             HWND edit = WindowFromWidget(combo->lineEdit());
             if (!edit)
-                edit = RegisterWindow(combo->lineEdit(), ControlKind::Edit, 1001, WS_CHILD | WS_VISIBLE, CString());
+                edit = RegisterWindow(combo->lineEdit(), ControlKind::Edit, 1001,
+                                      WS_CHILD | WS_VISIBLE, CString());
             return FromHandle(edit);
         }
         for (QObject* child : w->children())
@@ -635,13 +640,16 @@ void CWnd::GetWindowText(CString& text) const
         if (auto* e = qobject_cast<QLineEdit*>(w))
             text = FromQString(e->text());
         else if (auto* p = qobject_cast<QPlainTextEdit*>(w))
-            text = FromQString(p->toPlainText().replace(QStringLiteral("\n"), QStringLiteral("\r\n")));
+            text =
+                FromQString(p->toPlainText().replace(QStringLiteral("\n"), QStringLiteral("\r\n")));
         return;
     }
     if (m_hWnd->kind == ControlKind::ComboBox)
     {
         if (auto* c = qobject_cast<QComboBox*>(w))
-            text = FromQString(c->isEditable() ? c->currentText() : (c->currentIndex() >= 0 ? c->currentText() : QString()));
+            text = FromQString(c->isEditable()
+                                   ? c->currentText()
+                                   : (c->currentIndex() >= 0 ? c->currentText() : QString()));
         return;
     }
     text = m_hWnd->text;
@@ -758,13 +766,15 @@ void CWnd::ClientToScreen(RECT* rect) const
 
 void CWnd::MoveWindow(int x, int y, int cx, int cy, BOOL repaint)
 {
-    SetWindowPos(nullptr, x, y, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
+    SetWindowPos(nullptr, x, y, cx, cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
 }
 
 void CWnd::MoveWindow(const RECT* rect, BOOL repaint)
 {
     if (rect)
-        MoveWindow(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, repaint);
+        MoveWindow(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top,
+                   repaint);
 }
 
 BOOL CWnd::SetWindowPos(const CWnd*, int x, int y, int cx, int cy, UINT flags)
@@ -785,7 +795,8 @@ BOOL CWnd::SetWindowPos(const CWnd*, int x, int y, int cx, int cy, UINT flags)
     {
         const QRect g = w->geometry();
         const QPoint pos = (flags & SWP_NOMOVE) ? g.topLeft() : QPoint(x, y);
-        const QSize size = (flags & SWP_NOSIZE) ? g.size() : QSize(std::max(0, cx), std::max(0, cy));
+        const QSize size =
+            (flags & SWP_NOSIZE) ? g.size() : QSize(std::max(0, cx), std::max(0, cy));
         w->setGeometry(QRect(pos, size));
     }
     if (flags & SWP_SHOWWINDOW)

@@ -39,14 +39,14 @@ public:
     HWND UnsubclassWindow();
     virtual void PreSubclassWindow();
 
-    // Creates a window of a registered class: "SCROLLBAR" (a size grip with SBS_SIZEGRIP), "BUTTON",
-    // "EDIT", "STATIC", "COMBOBOX", "SysListView32", "SysTreeView32", "msctls_updown32",
+    // Creates a window of a registered class: "SCROLLBAR" (a size grip with SBS_SIZEGRIP),
+    // "BUTTON", "EDIT", "STATIC", "COMBOBOX", "SysListView32", "SysTreeView32", "msctls_updown32",
     // "tooltips_class32", or any other name for a plain window whose messages come to this object.
     // WS_POPUP makes a top-level window (parent is then only its owner), WS_CHILD a child.
-    virtual BOOL Create(LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
-                        UINT id);
-    virtual BOOL CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect,
-                          CWnd* parent, UINT id);
+    virtual BOOL Create(LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect,
+                        CWnd* parent, UINT id);
+    virtual BOOL CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style,
+                          const RECT& rect, CWnd* parent, UINT id);
     virtual BOOL DestroyWindow();
     // After the window is gone (WM_NCDESTROY); objects that own themselves delete themselves here.
     virtual void PostNcDestroy();

@@ -102,7 +102,7 @@ int DefaultFileDialog(FileDialogRequest& request)
     if (request.filterIndex >= 1 && request.filterIndex <= filters.size())
         dialog.selectNameFilter(filters[request.filterIndex - 1]);
     dialog.setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    dialog.setFileMode(!request.open ? QFileDialog::AnyFile
+    dialog.setFileMode(!request.open         ? QFileDialog::AnyFile
                        : request.multiSelect ? QFileDialog::ExistingFiles
                                              : QFileDialog::ExistingFile);
     if (!request.defaultExtension.IsEmpty())
@@ -232,13 +232,14 @@ std::vector<std::pair<CString, CString>> ParseFileDialogFilter(LPCWSTR filter)
     return out;
 }
 
-CFileDialog::CFileDialog(BOOL openFileDialog, LPCWSTR defaultExt, LPCWSTR fileName, DWORD flags, LPCWSTR filter,
-                         CWnd* parent, DWORD, BOOL)
+CFileDialog::CFileDialog(BOOL openFileDialog, LPCWSTR defaultExt, LPCWSTR fileName, DWORD flags,
+                         LPCWSTR filter, CWnd* parent, DWORD, BOOL)
     : m_bOpen(openFileDialog), m_strFilter(filter), m_strDefExt(defaultExt)
 {
     m_buffer.assign(260, 0);
     const CString name(fileName);
-    std::copy(name.GetString(), name.GetString() + std::min(name.GetLength(), 259), m_buffer.begin());
+    std::copy(name.GetString(), name.GetString() + std::min(name.GetLength(), 259),
+              m_buffer.begin());
     m_ofn.lpstrFile = m_buffer.data();
     m_ofn.nMaxFile = DWORD(m_buffer.size());
     m_ofn.Flags = flags | OFN_EXPLORER;
@@ -256,7 +257,8 @@ INT_PTR CFileDialog::DoModal()
     request.open = m_bOpen;
     request.multiSelect = (m_ofn.Flags & OFN_ALLOWMULTISELECT) != 0;
     request.owner = m_ofn.hwndOwner;
-    request.title = m_ofn.lpstrTitle ? CString(m_ofn.lpstrTitle) : CString(m_bOpen ? u"Open" : u"Save As");
+    request.title =
+        m_ofn.lpstrTitle ? CString(m_ofn.lpstrTitle) : CString(m_bOpen ? u"Open" : u"Save As");
     request.defaultExtension = CString(m_ofn.lpstrDefExt);
     request.initialName = m_ofn.lpstrFile ? CString(m_ofn.lpstrFile) : CString();
     request.flags = m_ofn.Flags;
@@ -312,7 +314,8 @@ CString CFileDialog::GetPathName() const
         return CString();
     const CString first(m_ofn.lpstrFile);
     const WCHAR* second = m_ofn.lpstrFile + first.GetLength() + 1;
-    if ((m_ofn.Flags & OFN_ALLOWMULTISELECT) && std::size_t(first.GetLength() + 1) < m_ofn.nMaxFile && *second)
+    if ((m_ofn.Flags & OFN_ALLOWMULTISELECT) &&
+        std::size_t(first.GetLength() + 1) < m_ofn.nMaxFile && *second)
         return JoinPath(first, CString(second));
     return first;
 }

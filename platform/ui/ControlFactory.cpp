@@ -28,7 +28,8 @@ namespace
 class EventHook : public QObject
 {
 public:
-    EventHook(QObject* target, std::function<bool(QEvent*)> fn) : QObject(target), m_fn(std::move(fn))
+    EventHook(QObject* target, std::function<bool(QEvent*)> fn)
+        : QObject(target), m_fn(std::move(fn))
     {
         target->installEventFilter(this);
     }
@@ -60,7 +61,8 @@ protected:
             style()->drawPrimitive(QStyle::PE_PanelButtonBevel, &o, &p, this);
             QStyleOption a = o;
             a.rect = o.rect.adjusted(2, 2, -2, -2);
-            style()->drawPrimitive(i == 0 ? QStyle::PE_IndicatorArrowUp : QStyle::PE_IndicatorArrowDown, &a, &p, this);
+            style()->drawPrimitive(
+                i == 0 ? QStyle::PE_IndicatorArrowUp : QStyle::PE_IndicatorArrowDown, &a, &p, this);
         }
     }
     void mousePressEvent(QMouseEvent* e) override
@@ -114,13 +116,15 @@ ControlKind KindOf(const CString& className, DWORD style)
     if (className.CompareNoCase(u"msctls_updown32") == 0)
         return ControlKind::UpDown;
     if (className.CompareNoCase(u"ScrollBar") == 0)
-        return (style & (SBS_SIZEGRIP | SBS_SIZEBOX)) ? ControlKind::SizeGrip : ControlKind::ScrollBar;
+        return (style & (SBS_SIZEGRIP | SBS_SIZEBOX)) ? ControlKind::SizeGrip
+                                                      : ControlKind::ScrollBar;
     return ControlKind::Window;
 }
 
 void TreeNotify(HWND h, UINT code, QTreeWidgetItem* item, QTreeWidgetItem* old, UINT action)
 {
-    auto state = [](QTreeWidgetItem* i) -> UINT {
+    auto state = [](QTreeWidgetItem* i) -> UINT
+    {
         if (!i)
             return 0;
         return (i->isSelected() ? TVIS_SELECTED : 0) | (i->isExpanded() ? TVIS_EXPANDED : 0);
@@ -198,34 +202,38 @@ void AttachUpDownBuddy(HWND updown, HWND buddy)
     }
     if (updown->style & UDS_ARROWKEYS)
     {
-        new EventHook(b, [updown, b](QEvent* e) {
-            if (e->type() != QEvent::KeyPress || !WindowFromWidget(b))
-                return false;
-            auto* k = static_cast<QKeyEvent*>(e);
-            if (k->key() != Qt::Key_Up && k->key() != Qt::Key_Down)
-                return false;
-            // The up-down may be gone while its buddy lives on.
-            bool alive = false;
-            for (QObject* child : b->parentWidget()->children())
-                if (WindowFromWidget(child) == updown)
-                    alive = true;
-            if (!alive)
-                return false;
-            StepUpDown(updown, k->key() == Qt::Key_Up ? 1 : -1);
-            return true;
-        });
+        new EventHook(b,
+                      [updown, b](QEvent* e)
+                      {
+                          if (e->type() != QEvent::KeyPress || !WindowFromWidget(b))
+                              return false;
+                          auto* k = static_cast<QKeyEvent*>(e);
+                          if (k->key() != Qt::Key_Up && k->key() != Qt::Key_Down)
+                              return false;
+                          // The up-down may be gone while its buddy lives on.
+                          bool alive = false;
+                          for (QObject* child : b->parentWidget()->children())
+                              if (WindowFromWidget(child) == updown)
+                                  alive = true;
+                          if (!alive)
+                              return false;
+                          StepUpDown(updown, k->key() == Qt::Key_Up ? 1 : -1);
+                          return true;
+                      });
     }
 }
 
-HWND CreateControlWidget(QWidget* parent, const CString& className, const CString& text, DWORD style, DWORD exStyle,
-                         int id, const QRect& rect, const QFont& font, const std::vector<CString>& items)
+HWND CreateControlWidget(QWidget* parent, const CString& className, const CString& text,
+                         DWORD style, DWORD exStyle, int id, const QRect& rect, const QFont& font,
+                         const std::vector<CString>& items)
 {
     const ControlKind kind = KindOf(className, style);
     QWidget* widget = nullptr;
     HWND h = nullptr;
     switch (kind)
     {
-    case ControlKind::PushButton: {
+    case ControlKind::PushButton:
+    {
         auto* b = new QPushButton(ToolkitText(text, true), parent);
         b->setAutoDefault(true);
         b->setDefault((style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
@@ -234,7 +242,8 @@ HWND CreateControlWidget(QWidget* parent, const CString& className, const CStrin
         QObject::connect(b, &QPushButton::clicked, b, [h] { SendCommandToParent(h, BN_CLICKED); });
         break;
     }
-    case ControlKind::CheckBox: {
+    case ControlKind::CheckBox:
+    {
         auto* b = new QCheckBox(ToolkitText(text, true), parent);
         const DWORD type = style & BS_TYPEMASK;
         b->setTristate(type == BS_3STATE || type == BS_AUTO3STATE);
@@ -243,14 +252,16 @@ HWND CreateControlWidget(QWidget* parent, const CString& className, const CStrin
         QObject::connect(b, &QCheckBox::clicked, b, [h] { SendCommandToParent(h, BN_CLICKED); });
         break;
     }
-    case ControlKind::RadioButton: {
+    case ControlKind::RadioButton:
+    {
         auto* b = new QRadioButton(ToolkitText(text, true), parent);
         widget = b;
         h = RegisterWindow(widget, kind, id, style, text);
         QObject::connect(b, &QRadioButton::clicked, b, [h] { SendCommandToParent(h, BN_CLICKED); });
         break;
     }
-    case ControlKind::GroupBox: {
+    case ControlKind::GroupBox:
+    {
         auto* g = new QGroupBox(ToolkitText(text, false), parent);
         // Group boxes frame their neighbours; they must not take their clicks.
         g->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -259,10 +270,13 @@ HWND CreateControlWidget(QWidget* parent, const CString& className, const CStrin
         h = RegisterWindow(widget, kind, id, style, text);
         break;
     }
-    case ControlKind::Static: {
+    case ControlKind::Static:
+    {
         auto* l = new QLabel(ToolkitText(text, false), parent);
         const DWORD align = style & 0x3;
-        l->setAlignment(Qt::AlignTop | (align == SS_CENTER ? Qt::AlignHCenter : align == SS_RIGHT ? Qt::AlignRight : Qt::AlignLeft));
+        l->setAlignment(Qt::AlignTop | (align == SS_CENTER  ? Qt::AlignHCenter
+                                        : align == SS_RIGHT ? Qt::AlignRight
+                                                            : Qt::AlignLeft));
         l->setWordWrap(true);
         if (style & SS_SUNKEN)
             l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -270,19 +284,22 @@ HWND CreateControlWidget(QWidget* parent, const CString& className, const CStrin
         h = RegisterWindow(widget, kind, id, style, text);
         break;
     }
-    case ControlKind::Edit: {
+    case ControlKind::Edit:
+    {
         if (style & ES_MULTILINE)
         {
             auto* e = new QPlainTextEdit(parent);
             e->setPlainText(ToQString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
             e->setReadOnly(style & ES_READONLY);
             e->setTabChangesFocus(true);
-            e->setLineWrapMode((style & ES_AUTOHSCROLL) ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
+            e->setLineWrapMode((style & ES_AUTOHSCROLL) ? QPlainTextEdit::NoWrap
+                                                        : QPlainTextEdit::WidgetWidth);
             if (!(style & WS_BORDER) && !(exStyle & WS_EX_CLIENTEDGE))
                 e->setFrameStyle(QFrame::NoFrame);
             widget = e;
             h = RegisterWindow(widget, kind, id, style, text);
-            QObject::connect(e, &QPlainTextEdit::textChanged, e, [h] { SendCommandToParent(h, EN_CHANGE); });
+            QObject::connect(e, &QPlainTextEdit::textChanged, e,
+                             [h] { SendCommandToParent(h, EN_CHANGE); });
         }
         else
         {
@@ -292,29 +309,38 @@ HWND CreateControlWidget(QWidget* parent, const CString& className, const CStrin
             if (style & ES_PASSWORD)
                 e->setEchoMode(QLineEdit::Password);
             const DWORD align = style & 0x3;
-            e->setAlignment(Qt::AlignVCenter | (align == ES_CENTER ? Qt::AlignHCenter : align == ES_RIGHT ? Qt::AlignRight : Qt::AlignLeft));
+            e->setAlignment(Qt::AlignVCenter | (align == ES_CENTER  ? Qt::AlignHCenter
+                                                : align == ES_RIGHT ? Qt::AlignRight
+                                                                    : Qt::AlignLeft));
             widget = e;
             h = RegisterWindow(widget, kind, id, style, text);
-            QObject::connect(e, &QLineEdit::textChanged, e, [h] { SendCommandToParent(h, EN_CHANGE); });
+            QObject::connect(e, &QLineEdit::textChanged, e,
+                             [h] { SendCommandToParent(h, EN_CHANGE); });
         }
         break;
     }
-    case ControlKind::ComboBox: {
+    case ControlKind::ComboBox:
+    {
         auto* c = new QComboBox(parent);
         const bool editable = (style & 0x3) != CBS_DROPDOWNLIST;
         c->setEditable(editable);
         if (editable)
             c->setInsertPolicy(QComboBox::NoInsert);
-        c->setMaxVisibleItems(std::max(3, rect.height() / std::max(1, QFontMetrics(font).height()) - 1));
+        c->setMaxVisibleItems(
+            std::max(3, rect.height() / std::max(1, QFontMetrics(font).height()) - 1));
         widget = c;
         h = RegisterWindow(widget, kind, id, style, text);
-        QObject::connect(c, &QComboBox::activated, c, [h] { SendCommandToParent(h, CBN_SELCHANGE); });
+        QObject::connect(c, &QComboBox::activated, c,
+                         [h] { SendCommandToParent(h, CBN_SELCHANGE); });
         if (editable)
-            QObject::connect(c, &QComboBox::editTextChanged, c, [h, c] {
-                // Choosing an item also changes the edit text; only typing is an edit change.
-                if (c->lineEdit() && c->lineEdit()->isModified())
-                    SendCommandToParent(h, CBN_EDITCHANGE);
-            });
+            QObject::connect(c, &QComboBox::editTextChanged, c,
+                             [h, c]
+                             {
+                                 // Choosing an item also changes the edit text; only typing is an
+                                 // edit change.
+                                 if (c->lineEdit() && c->lineEdit()->isModified())
+                                     SendCommandToParent(h, CBN_EDITCHANGE);
+                             });
         for (const CString& item : items)
         {
             if (style & CBS_SORT)
@@ -330,7 +356,8 @@ HWND CreateControlWidget(QWidget* parent, const CString& className, const CStrin
         c->setCurrentIndex(-1);
         break;
     }
-    case ControlKind::ListView: {
+    case ControlKind::ListView:
+    {
         auto* t = new QTreeWidget(parent);
         t->setRootIsDecorated(false);
         t->setItemsExpandable(false);
@@ -343,7 +370,8 @@ HWND CreateControlWidget(QWidget* parent, const CString& className, const CStrin
         t->header()->setSectionsMovable(false);
         t->header()->setMinimumSectionSize(0);
         t->setHeaderHidden(style & LVS_NOCOLUMNHEADER);
-        t->setSelectionMode((style & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection : QAbstractItemView::ExtendedSelection);
+        t->setSelectionMode((style & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection
+                                                    : QAbstractItemView::ExtendedSelection);
         t->setSelectionBehavior(QAbstractItemView::SelectRows);
         t->setEditTriggers(QAbstractItemView::NoEditTriggers);
         t->setProperty("swColumns", 0);
@@ -351,20 +379,23 @@ HWND CreateControlWidget(QWidget* parent, const CString& className, const CStrin
             t->setFrameStyle(QFrame::NoFrame);
         widget = t;
         h = RegisterWindow(widget, kind, id, style, text);
-        new EventHook(t->viewport(), [h, t](QEvent* e) {
-            if (e->type() != QEvent::MouseButtonDblClick)
-                return false;
-            auto* m = static_cast<QMouseEvent*>(e);
-            NMITEMACTIVATE nm;
-            nm.hdr.code = NM_DBLCLK;
-            QTreeWidgetItem* item = t->itemAt(m->position().toPoint());
-            nm.iItem = item ? t->indexOfTopLevelItem(item) : -1;
-            nm.ptAction = POINT{int(m->position().x()), int(m->position().y())};
-            return SendNotifyToParent(h, &nm.hdr) != 0;
-        });
+        new EventHook(t->viewport(),
+                      [h, t](QEvent* e)
+                      {
+                          if (e->type() != QEvent::MouseButtonDblClick)
+                              return false;
+                          auto* m = static_cast<QMouseEvent*>(e);
+                          NMITEMACTIVATE nm;
+                          nm.hdr.code = NM_DBLCLK;
+                          QTreeWidgetItem* item = t->itemAt(m->position().toPoint());
+                          nm.iItem = item ? t->indexOfTopLevelItem(item) : -1;
+                          nm.ptAction = POINT{int(m->position().x()), int(m->position().y())};
+                          return SendNotifyToParent(h, &nm.hdr) != 0;
+                      });
         break;
     }
-    case ControlKind::TreeView: {
+    case ControlKind::TreeView:
+    {
         auto* t = new QTreeWidget(parent);
         t->setHeaderHidden(true);
         t->setColumnCount(1);
@@ -375,29 +406,38 @@ HWND CreateControlWidget(QWidget* parent, const CString& className, const CStrin
             t->setFrameStyle(QFrame::NoFrame);
         widget = t;
         h = RegisterWindow(widget, kind, id, style, text);
-        QObject::connect(t, &QTreeWidget::currentItemChanged, t, [h](QTreeWidgetItem* now, QTreeWidgetItem* before) {
-            if (h->quietNotify)
-                return;
-            TreeNotify(h, TVN_SELCHANGED, now, before, TVC_UNKNOWN);
-        });
-        QObject::connect(t, &QTreeWidget::itemExpanded, t, [h](QTreeWidgetItem* item) {
-            if (!h->quietNotify)
-                TreeNotify(h, TVN_ITEMEXPANDED, item, nullptr, TVE_EXPAND);
-        });
-        QObject::connect(t, &QTreeWidget::itemCollapsed, t, [h](QTreeWidgetItem* item) {
-            if (!h->quietNotify)
-                TreeNotify(h, TVN_ITEMEXPANDED, item, nullptr, TVE_COLLAPSE);
-        });
-        new EventHook(t->viewport(), [h](QEvent* e) {
-            if (e->type() != QEvent::MouseButtonDblClick)
-                return false;
-            NMHDR nm;
-            nm.code = NM_DBLCLK;
-            return SendNotifyToParent(h, &nm) != 0;
-        });
+        QObject::connect(t, &QTreeWidget::currentItemChanged, t,
+                         [h](QTreeWidgetItem* now, QTreeWidgetItem* before)
+                         {
+                             if (h->quietNotify)
+                                 return;
+                             TreeNotify(h, TVN_SELCHANGED, now, before, TVC_UNKNOWN);
+                         });
+        QObject::connect(t, &QTreeWidget::itemExpanded, t,
+                         [h](QTreeWidgetItem* item)
+                         {
+                             if (!h->quietNotify)
+                                 TreeNotify(h, TVN_ITEMEXPANDED, item, nullptr, TVE_EXPAND);
+                         });
+        QObject::connect(t, &QTreeWidget::itemCollapsed, t,
+                         [h](QTreeWidgetItem* item)
+                         {
+                             if (!h->quietNotify)
+                                 TreeNotify(h, TVN_ITEMEXPANDED, item, nullptr, TVE_COLLAPSE);
+                         });
+        new EventHook(t->viewport(),
+                      [h](QEvent* e)
+                      {
+                          if (e->type() != QEvent::MouseButtonDblClick)
+                              return false;
+                          NMHDR nm;
+                          nm.code = NM_DBLCLK;
+                          return SendNotifyToParent(h, &nm) != 0;
+                      });
         break;
     }
-    case ControlKind::UpDown: {
+    case ControlKind::UpDown:
+    {
         auto* u = new UpDownWidget(parent);
         widget = u;
         h = RegisterWindow(widget, kind, id, style, text);
@@ -406,19 +446,22 @@ HWND CreateControlWidget(QWidget* parent, const CString& className, const CStrin
         h->upper = 100;
         break;
     }
-    case ControlKind::SizeGrip: {
+    case ControlKind::SizeGrip:
+    {
         auto* g = new QSizeGrip(parent);
         widget = g;
         h = RegisterWindow(widget, kind, id, style, text);
         break;
     }
-    case ControlKind::ScrollBar: {
+    case ControlKind::ScrollBar:
+    {
         auto* s = new QScrollBar(Qt::Vertical, parent);
         widget = s;
         h = RegisterWindow(widget, kind, id, style, text);
         break;
     }
-    default: {
+    default:
+    {
         widget = new QWidget(parent);
         widget->setMouseTracking(true);
         h = RegisterWindow(widget, ControlKind::Window, id, style, text);
@@ -429,7 +472,8 @@ HWND CreateControlWidget(QWidget* parent, const CString& className, const CStrin
     widget->setFont(font);
     QRect r = rect;
     if (kind == ControlKind::ComboBox)
-        r.setHeight(std::min(rect.height(), std::max(widget->sizeHint().height(), QFontMetrics(font).height() + 8)));
+        r.setHeight(std::min(
+            rect.height(), std::max(widget->sizeHint().height(), QFontMetrics(font).height() + 8)));
     if (kind == ControlKind::SizeGrip && (style & SBS_SIZEBOXBOTTOMRIGHTALIGN))
     {
         const int w = GetSystemMetrics(SM_CXVSCROLL);

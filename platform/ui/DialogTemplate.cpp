@@ -8,8 +8,8 @@
 //                 | "AUTOCHECKBOX" | "RADIOBUTTON" | "AUTORADIOBUTTON" | "GROUPBOX")
 //                     string "," id "," x "," y "," cx "," cy ["," style ["," style]]
 //               | ("EDITTEXT" | "COMBOBOX") id "," x "," y "," cx "," cy ["," style ["," style]]
-//               | "CONTROL" string "," id "," string "," style "," x "," y "," cx "," cy ["," style]
-//               | "LISTITEMS" id { "," string }
+//               | "CONTROL" string "," id "," string "," style "," x "," y "," cx "," cy [","
+//               style] | "LISTITEMS" id { "," string }
 //   style      := term { "|" term }        term := ["NOT"] (number | NAME | "(" style ")")
 //   id         := number | "IDOK" | "IDCANCEL" | "IDHELP" | "IDC_STATIC"
 //   string     := '"' { char | '""' | '\"' | "\\" | "\n" | "\t" } '"'
@@ -34,43 +34,98 @@ namespace
 const std::map<std::string, DWORD>& StyleNames()
 {
     static const std::map<std::string, DWORD> names = {
-        {"WS_OVERLAPPED", WS_OVERLAPPED}, {"WS_POPUP", WS_POPUP}, {"WS_CHILD", WS_CHILD},
-        {"WS_MINIMIZE", WS_MINIMIZE}, {"WS_VISIBLE", WS_VISIBLE}, {"WS_DISABLED", WS_DISABLED},
-        {"WS_CLIPSIBLINGS", WS_CLIPSIBLINGS}, {"WS_CLIPCHILDREN", WS_CLIPCHILDREN},
-        {"WS_MAXIMIZE", WS_MAXIMIZE}, {"WS_CAPTION", WS_CAPTION}, {"WS_BORDER", WS_BORDER},
-        {"WS_DLGFRAME", WS_DLGFRAME}, {"WS_VSCROLL", WS_VSCROLL}, {"WS_HSCROLL", WS_HSCROLL},
-        {"WS_SYSMENU", WS_SYSMENU}, {"WS_THICKFRAME", WS_THICKFRAME}, {"WS_GROUP", WS_GROUP},
-        {"WS_TABSTOP", WS_TABSTOP}, {"WS_MINIMIZEBOX", WS_MINIMIZEBOX}, {"WS_MAXIMIZEBOX", WS_MAXIMIZEBOX},
-        {"WS_EX_CLIENTEDGE", WS_EX_CLIENTEDGE}, {"WS_EX_TOOLWINDOW", WS_EX_TOOLWINDOW},
+        {"WS_OVERLAPPED", WS_OVERLAPPED},
+        {"WS_POPUP", WS_POPUP},
+        {"WS_CHILD", WS_CHILD},
+        {"WS_MINIMIZE", WS_MINIMIZE},
+        {"WS_VISIBLE", WS_VISIBLE},
+        {"WS_DISABLED", WS_DISABLED},
+        {"WS_CLIPSIBLINGS", WS_CLIPSIBLINGS},
+        {"WS_CLIPCHILDREN", WS_CLIPCHILDREN},
+        {"WS_MAXIMIZE", WS_MAXIMIZE},
+        {"WS_CAPTION", WS_CAPTION},
+        {"WS_BORDER", WS_BORDER},
+        {"WS_DLGFRAME", WS_DLGFRAME},
+        {"WS_VSCROLL", WS_VSCROLL},
+        {"WS_HSCROLL", WS_HSCROLL},
+        {"WS_SYSMENU", WS_SYSMENU},
+        {"WS_THICKFRAME", WS_THICKFRAME},
+        {"WS_GROUP", WS_GROUP},
+        {"WS_TABSTOP", WS_TABSTOP},
+        {"WS_MINIMIZEBOX", WS_MINIMIZEBOX},
+        {"WS_MAXIMIZEBOX", WS_MAXIMIZEBOX},
+        {"WS_EX_CLIENTEDGE", WS_EX_CLIENTEDGE},
+        {"WS_EX_TOOLWINDOW", WS_EX_TOOLWINDOW},
         {"WS_EX_TOPMOST", WS_EX_TOPMOST},
-        {"DS_SETFONT", DS_SETFONT}, {"DS_MODALFRAME", DS_MODALFRAME}, {"DS_FIXEDSYS", DS_FIXEDSYS},
-        {"DS_CONTROL", DS_CONTROL}, {"DS_CENTER", DS_CENTER}, {"DS_SHELLFONT", DS_SHELLFONT},
-        {"SS_LEFT", SS_LEFT}, {"SS_CENTER", SS_CENTER}, {"SS_RIGHT", SS_RIGHT}, {"SS_ICON", SS_ICON},
-        {"SS_NOPREFIX", SS_NOPREFIX}, {"SS_CENTERIMAGE", SS_CENTERIMAGE}, {"SS_SUNKEN", SS_SUNKEN},
-        {"BS_PUSHBUTTON", BS_PUSHBUTTON}, {"BS_DEFPUSHBUTTON", BS_DEFPUSHBUTTON},
-        {"BS_CHECKBOX", BS_CHECKBOX}, {"BS_AUTOCHECKBOX", BS_AUTOCHECKBOX},
-        {"BS_RADIOBUTTON", BS_RADIOBUTTON}, {"BS_3STATE", BS_3STATE}, {"BS_AUTO3STATE", BS_AUTO3STATE},
-        {"BS_GROUPBOX", BS_GROUPBOX}, {"BS_AUTORADIOBUTTON", BS_AUTORADIOBUTTON},
-        {"BS_OWNERDRAW", BS_OWNERDRAW}, {"BS_LEFTTEXT", BS_LEFTTEXT}, {"BS_MULTILINE", BS_MULTILINE},
-        {"ES_LEFT", ES_LEFT}, {"ES_CENTER", ES_CENTER}, {"ES_RIGHT", ES_RIGHT},
-        {"ES_MULTILINE", ES_MULTILINE}, {"ES_UPPERCASE", ES_UPPERCASE}, {"ES_LOWERCASE", ES_LOWERCASE},
-        {"ES_PASSWORD", ES_PASSWORD}, {"ES_AUTOVSCROLL", ES_AUTOVSCROLL},
-        {"ES_AUTOHSCROLL", ES_AUTOHSCROLL}, {"ES_NOHIDESEL", ES_NOHIDESEL}, {"ES_READONLY", ES_READONLY},
-        {"ES_WANTRETURN", ES_WANTRETURN}, {"ES_NUMBER", ES_NUMBER},
-        {"CBS_SIMPLE", CBS_SIMPLE}, {"CBS_DROPDOWN", CBS_DROPDOWN}, {"CBS_DROPDOWNLIST", CBS_DROPDOWNLIST},
-        {"CBS_OWNERDRAWFIXED", CBS_OWNERDRAWFIXED}, {"CBS_AUTOHSCROLL", CBS_AUTOHSCROLL},
-        {"CBS_SORT", CBS_SORT}, {"CBS_HASSTRINGS", CBS_HASSTRINGS},
+        {"DS_SETFONT", DS_SETFONT},
+        {"DS_MODALFRAME", DS_MODALFRAME},
+        {"DS_FIXEDSYS", DS_FIXEDSYS},
+        {"DS_CONTROL", DS_CONTROL},
+        {"DS_CENTER", DS_CENTER},
+        {"DS_SHELLFONT", DS_SHELLFONT},
+        {"SS_LEFT", SS_LEFT},
+        {"SS_CENTER", SS_CENTER},
+        {"SS_RIGHT", SS_RIGHT},
+        {"SS_ICON", SS_ICON},
+        {"SS_NOPREFIX", SS_NOPREFIX},
+        {"SS_CENTERIMAGE", SS_CENTERIMAGE},
+        {"SS_SUNKEN", SS_SUNKEN},
+        {"BS_PUSHBUTTON", BS_PUSHBUTTON},
+        {"BS_DEFPUSHBUTTON", BS_DEFPUSHBUTTON},
+        {"BS_CHECKBOX", BS_CHECKBOX},
+        {"BS_AUTOCHECKBOX", BS_AUTOCHECKBOX},
+        {"BS_RADIOBUTTON", BS_RADIOBUTTON},
+        {"BS_3STATE", BS_3STATE},
+        {"BS_AUTO3STATE", BS_AUTO3STATE},
+        {"BS_GROUPBOX", BS_GROUPBOX},
+        {"BS_AUTORADIOBUTTON", BS_AUTORADIOBUTTON},
+        {"BS_OWNERDRAW", BS_OWNERDRAW},
+        {"BS_LEFTTEXT", BS_LEFTTEXT},
+        {"BS_MULTILINE", BS_MULTILINE},
+        {"ES_LEFT", ES_LEFT},
+        {"ES_CENTER", ES_CENTER},
+        {"ES_RIGHT", ES_RIGHT},
+        {"ES_MULTILINE", ES_MULTILINE},
+        {"ES_UPPERCASE", ES_UPPERCASE},
+        {"ES_LOWERCASE", ES_LOWERCASE},
+        {"ES_PASSWORD", ES_PASSWORD},
+        {"ES_AUTOVSCROLL", ES_AUTOVSCROLL},
+        {"ES_AUTOHSCROLL", ES_AUTOHSCROLL},
+        {"ES_NOHIDESEL", ES_NOHIDESEL},
+        {"ES_READONLY", ES_READONLY},
+        {"ES_WANTRETURN", ES_WANTRETURN},
+        {"ES_NUMBER", ES_NUMBER},
+        {"CBS_SIMPLE", CBS_SIMPLE},
+        {"CBS_DROPDOWN", CBS_DROPDOWN},
+        {"CBS_DROPDOWNLIST", CBS_DROPDOWNLIST},
+        {"CBS_OWNERDRAWFIXED", CBS_OWNERDRAWFIXED},
+        {"CBS_AUTOHSCROLL", CBS_AUTOHSCROLL},
+        {"CBS_SORT", CBS_SORT},
+        {"CBS_HASSTRINGS", CBS_HASSTRINGS},
         {"CBS_NOINTEGRALHEIGHT", CBS_NOINTEGRALHEIGHT},
-        {"LVS_ICON", LVS_ICON}, {"LVS_REPORT", LVS_REPORT}, {"LVS_SMALLICON", LVS_SMALLICON},
-        {"LVS_LIST", LVS_LIST}, {"LVS_SINGLESEL", LVS_SINGLESEL}, {"LVS_SHOWSELALWAYS", LVS_SHOWSELALWAYS},
-        {"LVS_NOSORTHEADER", LVS_NOSORTHEADER}, {"LVS_NOCOLUMNHEADER", LVS_NOCOLUMNHEADER},
-        {"TVS_HASBUTTONS", TVS_HASBUTTONS}, {"TVS_HASLINES", TVS_HASLINES},
-        {"TVS_LINESATROOT", TVS_LINESATROOT}, {"TVS_EDITLABELS", TVS_EDITLABELS},
+        {"LVS_ICON", LVS_ICON},
+        {"LVS_REPORT", LVS_REPORT},
+        {"LVS_SMALLICON", LVS_SMALLICON},
+        {"LVS_LIST", LVS_LIST},
+        {"LVS_SINGLESEL", LVS_SINGLESEL},
+        {"LVS_SHOWSELALWAYS", LVS_SHOWSELALWAYS},
+        {"LVS_NOSORTHEADER", LVS_NOSORTHEADER},
+        {"LVS_NOCOLUMNHEADER", LVS_NOCOLUMNHEADER},
+        {"TVS_HASBUTTONS", TVS_HASBUTTONS},
+        {"TVS_HASLINES", TVS_HASLINES},
+        {"TVS_LINESATROOT", TVS_LINESATROOT},
+        {"TVS_EDITLABELS", TVS_EDITLABELS},
         {"TVS_SHOWSELALWAYS", TVS_SHOWSELALWAYS},
-        {"UDS_WRAP", UDS_WRAP}, {"UDS_SETBUDDYINT", UDS_SETBUDDYINT}, {"UDS_ALIGNRIGHT", UDS_ALIGNRIGHT},
-        {"UDS_ALIGNLEFT", UDS_ALIGNLEFT}, {"UDS_AUTOBUDDY", UDS_AUTOBUDDY}, {"UDS_ARROWKEYS", UDS_ARROWKEYS},
-        {"UDS_HORZ", UDS_HORZ}, {"UDS_NOTHOUSANDS", UDS_NOTHOUSANDS},
-        {"SBS_SIZEBOX", SBS_SIZEBOX}, {"SBS_SIZEGRIP", SBS_SIZEGRIP},
+        {"UDS_WRAP", UDS_WRAP},
+        {"UDS_SETBUDDYINT", UDS_SETBUDDYINT},
+        {"UDS_ALIGNRIGHT", UDS_ALIGNRIGHT},
+        {"UDS_ALIGNLEFT", UDS_ALIGNLEFT},
+        {"UDS_AUTOBUDDY", UDS_AUTOBUDDY},
+        {"UDS_ARROWKEYS", UDS_ARROWKEYS},
+        {"UDS_HORZ", UDS_HORZ},
+        {"UDS_NOTHOUSANDS", UDS_NOTHOUSANDS},
+        {"SBS_SIZEBOX", SBS_SIZEBOX},
+        {"SBS_SIZEGRIP", SBS_SIZEGRIP},
         {"SBS_SIZEBOXBOTTOMRIGHTALIGN", SBS_SIZEBOXBOTTOMRIGHTALIGN},
     };
     return names;
@@ -217,9 +272,11 @@ public:
             if (!target)
             {
                 m_tok.line = m_listLines[i];
-                return Error("LISTITEMS for a control that is no combo box: " + std::to_string(lists[i].first));
+                return Error("LISTITEMS for a control that is no combo box: " +
+                             std::to_string(lists[i].first));
             }
-            target->items.insert(target->items.end(), lists[i].second.begin(), lists[i].second.end());
+            target->items.insert(target->items.end(), lists[i].second.begin(),
+                                 lists[i].second.end());
         }
         return true;
     }
@@ -241,7 +298,9 @@ private:
         if (keyword == "LTEXT" || keyword == "RTEXT" || keyword == "CTEXT")
         {
             className = u"Static";
-            base |= WS_GROUP | (keyword == "RTEXT" ? SS_RIGHT : keyword == "CTEXT" ? SS_CENTER : SS_LEFT);
+            base |= WS_GROUP | (keyword == "RTEXT"   ? SS_RIGHT
+                                : keyword == "CTEXT" ? SS_CENTER
+                                                     : SS_LEFT);
         }
         else if (keyword == "PUSHBUTTON" || keyword == "DEFPUSHBUTTON")
         {
@@ -276,8 +335,8 @@ private:
         }
         else if (keyword == "CONTROL")
         {
-            if (!String(item.text) || !Expect(",") || !Id(item.id) || !Expect(",") || !String(className) ||
-                !Expect(","))
+            if (!String(item.text) || !Expect(",") || !Id(item.id) || !Expect(",") ||
+                !String(className) || !Expect(","))
                 return false;
             DWORD set = 0, clear = 0;
             if (!Style(set, clear) || !Expect(",") || !Rect(item))
@@ -325,8 +384,8 @@ private:
 
     static CString Canonical(const CString& name)
     {
-        static const char16_t* known[] = {u"Button",        u"Edit",          u"Static",
-                                          u"ComboBox",      u"SysListView32", u"SysTreeView32",
+        static const char16_t* known[] = {u"Button",          u"Edit",          u"Static",
+                                          u"ComboBox",        u"SysListView32", u"SysTreeView32",
                                           u"msctls_updown32", u"ScrollBar"};
         for (const char16_t* k : known)
             if (name.CompareNoCase(k) == 0)
@@ -336,8 +395,8 @@ private:
 
     bool Rect(DLGITEMDATA& item)
     {
-        if (!Integer(item.x) || !Expect(",") || !Integer(item.y) || !Expect(",") || !Integer(item.cx) ||
-            !Expect(",") || !Integer(item.cy))
+        if (!Integer(item.x) || !Expect(",") || !Integer(item.y) || !Expect(",") ||
+            !Integer(item.cx) || !Expect(",") || !Integer(item.cy))
             return false;
         if (item.cx < 0 || item.cy < 0)
             return Error("negative control size");
@@ -442,7 +501,8 @@ private:
     bool Error(const std::string& what)
     {
         if (m_error.IsEmpty())
-            m_error = CString::FromUtf8("line " + std::to_string(m_tok.line) + ": " + (m_lexError.empty() ? what : m_lexError));
+            m_error = CString::FromUtf8("line " + std::to_string(m_tok.line) + ": " +
+                                        (m_lexError.empty() ? what : m_lexError));
         return false;
     }
 
@@ -482,15 +542,17 @@ private:
         if (std::isalpha(static_cast<unsigned char>(c)) || c == '_')
         {
             const std::size_t start = m_pos;
-            while (m_pos < m_text.size() &&
-                   (std::isalnum(static_cast<unsigned char>(m_text[m_pos])) || m_text[m_pos] == '_'))
+            while (
+                m_pos < m_text.size() &&
+                (std::isalnum(static_cast<unsigned char>(m_text[m_pos])) || m_text[m_pos] == '_'))
                 ++m_pos;
             m_tok.kind = Tok::Name;
             m_tok.text = std::string(m_text.substr(start, m_pos - start));
             return;
         }
-        if (std::isdigit(static_cast<unsigned char>(c)) || (c == '-' && m_pos + 1 < m_text.size() &&
-                                                            std::isdigit(static_cast<unsigned char>(m_text[m_pos + 1]))))
+        if (std::isdigit(static_cast<unsigned char>(c)) ||
+            (c == '-' && m_pos + 1 < m_text.size() &&
+             std::isdigit(static_cast<unsigned char>(m_text[m_pos + 1]))))
         {
             const bool negative = c == '-';
             if (negative)
@@ -503,10 +565,13 @@ private:
             }
             long long v = 0;
             bool any = false;
-            while (m_pos < m_text.size() && std::isxdigit(static_cast<unsigned char>(m_text[m_pos])))
+            while (m_pos < m_text.size() &&
+                   std::isxdigit(static_cast<unsigned char>(m_text[m_pos])))
             {
                 const char d = m_text[m_pos];
-                const int digit = std::isdigit(static_cast<unsigned char>(d)) ? d - '0' : (std::tolower(d) - 'a' + 10);
+                const int digit = std::isdigit(static_cast<unsigned char>(d))
+                                      ? d - '0'
+                                      : (std::tolower(d) - 'a' + 10);
                 if (digit >= base)
                     break;
                 v = v * base + digit;
@@ -523,7 +588,8 @@ private:
                 return;
             }
             // Letters after the digits (e.g. "12L") are not numbers of this language.
-            if (m_pos < m_text.size() && (std::isalpha(static_cast<unsigned char>(m_text[m_pos])) || m_text[m_pos] == '_'))
+            if (m_pos < m_text.size() &&
+                (std::isalpha(static_cast<unsigned char>(m_text[m_pos])) || m_text[m_pos] == '_'))
             {
                 m_tok.kind = Tok::Punct;
                 m_tok.text = "?";

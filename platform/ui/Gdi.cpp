@@ -26,7 +26,8 @@ QString ToQString(const CString& text)
 
 CString FromQString(const QString& text)
 {
-    return CString(std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())));
+    return CString(
+        std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())));
 }
 
 QColor ToQColor(COLORREF color)
@@ -43,9 +44,9 @@ QFont FontFromLogFont(const LOGFONTW& lf)
 {
     QFont font;
     CString face(lf.lfFaceName);
-    if (face.IsEmpty() || face.CompareNoCase(u"MS Shell Dlg") == 0 || face.CompareNoCase(u"MS Shell Dlg 2") == 0 ||
-        face.CompareNoCase(u"MS Sans Serif") == 0 || face.CompareNoCase(u"Tahoma") == 0 ||
-        face.CompareNoCase(u"Segoe UI") == 0)
+    if (face.IsEmpty() || face.CompareNoCase(u"MS Shell Dlg") == 0 ||
+        face.CompareNoCase(u"MS Shell Dlg 2") == 0 || face.CompareNoCase(u"MS Sans Serif") == 0 ||
+        face.CompareNoCase(u"Tahoma") == 0 || face.CompareNoCase(u"Segoe UI") == 0)
         face = GetDefaultFontFamily();
     font.setFamily(ToQString(face));
     // A negative height is the character height, a positive one the cell height; both become the
@@ -119,20 +120,22 @@ HGDIOBJ GetStockObject(int index)
     case LTGRAY_BRUSH:
     case GRAY_BRUSH:
     case BLACK_BRUSH:
-    case NULL_BRUSH: {
+    case NULL_BRUSH:
+    {
         static PlatformBrush brushes[6];
         PlatformBrush& b = brushes[index];
         b.stock = true;
         b.hollow = index == NULL_BRUSH;
-        b.color = index == WHITE_BRUSH ? RGB(255, 255, 255)
+        b.color = index == WHITE_BRUSH    ? RGB(255, 255, 255)
                   : index == LTGRAY_BRUSH ? RGB(192, 192, 192)
-                  : index == GRAY_BRUSH ? RGB(128, 128, 128)
-                                        : 0;
+                  : index == GRAY_BRUSH   ? RGB(128, 128, 128)
+                                          : 0;
         return &b;
     }
     case WHITE_PEN:
     case BLACK_PEN:
-    case NULL_PEN: {
+    case NULL_PEN:
+    {
         static PlatformPen pens[3];
         PlatformPen& p = pens[index - WHITE_PEN];
         p.stock = true;
@@ -307,22 +310,26 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object)
     PlatformGdiObject* o = AsObject(object);
     switch (o->kind)
     {
-    case GdiKind::Font: {
+    case GdiKind::Font:
+    {
         PlatformFont* old = dc->font;
         dc->font = static_cast<PlatformFont*>(o);
         return old;
     }
-    case GdiKind::Pen: {
+    case GdiKind::Pen:
+    {
         PlatformPen* old = dc->pen;
         dc->pen = static_cast<PlatformPen*>(o);
         return old ? static_cast<HGDIOBJ>(old) : GetStockObject(BLACK_PEN);
     }
-    case GdiKind::Brush: {
+    case GdiKind::Brush:
+    {
         PlatformBrush* old = dc->brush;
         dc->brush = static_cast<PlatformBrush*>(o);
         return old ? static_cast<HGDIOBJ>(old) : GetStockObject(WHITE_BRUSH);
     }
-    case GdiKind::Bitmap: {
+    case GdiKind::Bitmap:
+    {
         if (!dc->memory)
             return nullptr;
         auto* bitmap = static_cast<PlatformBitmap*>(o);
@@ -506,10 +513,14 @@ int DrawTextW(HDC dc, LPCWSTR text, int length, RECT* rect, UINT format)
     const QFontMetrics fm(font);
     const QRect r(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
     int flags = 0;
-    flags |= (format & DT_CENTER) ? Qt::AlignHCenter : (format & DT_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
+    flags |= (format & DT_CENTER)  ? Qt::AlignHCenter
+             : (format & DT_RIGHT) ? Qt::AlignRight
+                                   : Qt::AlignLeft;
     if (format & DT_SINGLELINE)
     {
-        flags |= (format & DT_VCENTER) ? Qt::AlignVCenter : (format & DT_BOTTOM) ? Qt::AlignBottom : Qt::AlignTop;
+        flags |= (format & DT_VCENTER)  ? Qt::AlignVCenter
+                 : (format & DT_BOTTOM) ? Qt::AlignBottom
+                                        : Qt::AlignTop;
         flags |= Qt::TextSingleLine;
         s.replace(u'\n', u' ').remove(u'\r');
     }
@@ -524,7 +535,8 @@ int DrawTextW(HDC dc, LPCWSTR text, int length, RECT* rect, UINT format)
         flags |= Qt::TextExpandTabs;
     if ((format & DT_END_ELLIPSIS) && (format & DT_SINGLELINE))
         s = fm.elidedText(s, Qt::ElideRight, std::max(0, r.width()));
-    const QRect bound = fm.boundingRect(QRect(r.left(), r.top(), std::max(0, r.width()), 1 << 20), flags, s);
+    const QRect bound =
+        fm.boundingRect(QRect(r.left(), r.top(), std::max(0, r.width()), 1 << 20), flags, s);
     if (format & DT_CALCRECT)
     {
         const int w = (format & DT_SINGLELINE) ? fm.horizontalAdvance(s) : bound.width();
@@ -641,7 +653,8 @@ void DrawClassicArrow(QPainter* p, const QRect& r, UINT state)
     const int cx = r.center().x() + (pushed ? 1 : 0);
     const int top = r.center().y() - w / 4 + (pushed ? 1 : 0);
     const bool inactive = state & DFCS_INACTIVE;
-    auto triangle = [&](int dx, const QColor& c) {
+    auto triangle = [&](int dx, const QColor& c)
+    {
         p->setPen(c);
         for (int i = 0; i <= w / 2; ++i)
             p->drawLine(cx - w / 2 + i + dx, top + i + dx, cx + w / 2 - i + dx, top + i + dx);
@@ -663,7 +676,8 @@ BOOL DrawFrameControl(HDC dc, RECT* rect, UINT type, UINT state)
         return FALSE;
     const QRect r(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
     p->save();
-    if (type == DFC_SCROLL && ((state & 0xF) == DFCS_SCROLLDOWN || (state & 0xF) == DFCS_SCROLLCOMBOBOX))
+    if (type == DFC_SCROLL &&
+        ((state & 0xF) == DFCS_SCROLLDOWN || (state & 0xF) == DFCS_SCROLLCOMBOBOX))
         DrawClassicArrow(p, r, state);
     else
     {
@@ -688,7 +702,11 @@ struct IconEntry
 
 QImage DecodeDib(const BYTE* data, std::size_t size)
 {
-    auto u32 = [&](std::size_t o) { return quint32(data[o]) | quint32(data[o + 1]) << 8 | quint32(data[o + 2]) << 16 | quint32(data[o + 3]) << 24; };
+    auto u32 = [&](std::size_t o)
+    {
+        return quint32(data[o]) | quint32(data[o + 1]) << 8 | quint32(data[o + 2]) << 16 |
+               quint32(data[o + 3]) << 24;
+    };
     auto u16 = [&](std::size_t o) { return quint16(data[o] | data[o + 1] << 8); };
     if (size < 40)
         return {};
@@ -749,9 +767,11 @@ std::vector<IconEntry> ReadIconFile(const BYTE* data, std::size_t size)
         const int w = data[e] ? data[e] : 256;
         const int h = data[e + 1] ? data[e + 1] : 256;
         const std::size_t length = std::size_t(data[e + 8]) | std::size_t(data[e + 9]) << 8 |
-                                   std::size_t(data[e + 10]) << 16 | std::size_t(data[e + 11]) << 24;
+                                   std::size_t(data[e + 10]) << 16 |
+                                   std::size_t(data[e + 11]) << 24;
         const std::size_t offset = std::size_t(data[e + 12]) | std::size_t(data[e + 13]) << 8 |
-                                   std::size_t(data[e + 14]) << 16 | std::size_t(data[e + 15]) << 24;
+                                   std::size_t(data[e + 14]) << 16 |
+                                   std::size_t(data[e + 15]) << 24;
         if (offset >= size || length > size - offset || length < 8)
             continue;
         QImage image;
@@ -800,7 +820,8 @@ HICON LoadImageW(HMODULE module, LPCWSTR name, UINT type, int cx, int cy, UINT f
         else
         {
             const bool bestLarger = best->width >= cx && best->height >= cy;
-            if ((larger && (!bestLarger || e.width < best->width)) || (!larger && !bestLarger && e.width > best->width))
+            if ((larger && (!bestLarger || e.width < best->width)) ||
+                (!larger && !bestLarger && e.width > best->width))
                 best = &e;
         }
     }
@@ -866,7 +887,8 @@ HRESULT CloseThemeData(HTHEME theme)
     return S_OK;
 }
 
-HRESULT DrawThemeBackground(HTHEME theme, HDC dc, int part, int state, const RECT* rect, const RECT*)
+HRESULT DrawThemeBackground(HTHEME theme, HDC dc, int part, int state, const RECT* rect,
+                            const RECT*)
 {
     QPainter* p = DCPainter(dc);
     if (!theme || !p || !rect || part != CP_DROPDOWNBUTTON)
@@ -920,7 +942,8 @@ std::vector<FontFace> SystemFontFaces()
 }
 } // namespace
 
-std::function<std::vector<FontFace>()> SetFontEnumerationSource(std::function<std::vector<FontFace>()> source)
+std::function<std::vector<FontFace>()>
+SetFontEnumerationSource(std::function<std::vector<FontFace>()> source)
 {
     auto old = std::move(g_fontSource);
     g_fontSource = std::move(source);
@@ -947,7 +970,8 @@ int EnumFontsW(HDC, LPCWSTR faceName, FONTENUMPROCW proc, LPARAM data)
         lf.lfWeight = FW_NORMAL;
         lf.lfCharSet = face.symbol ? SYMBOL_CHARSET : ANSI_CHARSET;
         std::memcpy(lf.lfFaceName, face.faceName.GetString(),
-                    sizeof(WCHAR) * std::size_t(std::min(face.faceName.GetLength(), LF_FACESIZE - 1)));
+                    sizeof(WCHAR) *
+                        std::size_t(std::min(face.faceName.GetLength(), LF_FACESIZE - 1)));
         TEXTMETRICW tm;
         tm.tmCharSet = lf.lfCharSet;
         result = proc(&lf, &tm, face.outline ? TRUETYPE_FONTTYPE : RASTER_FONTTYPE, data);

@@ -200,8 +200,8 @@ PLATFORM_API BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* metrics);
 PLATFORM_API int GetDeviceCaps(HDC dc, int index);
 PLATFORM_API int DrawTextW(HDC dc, LPCWSTR text, int length, RECT* rect, UINT format);
 PLATFORM_API BOOL BitBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int sx, int sy, DWORD rop);
-PLATFORM_API BOOL StretchBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int sx, int sy, int scx,
-                             int scy, DWORD rop);
+PLATFORM_API BOOL StretchBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int sx, int sy,
+                             int scx, int scy, DWORD rop);
 PLATFORM_API BOOL DrawFrameControl(HDC dc, RECT* rect, UINT type, UINT state);
 PLATFORM_API COLORREF GetPixel(HDC dc, int x, int y);
 // The pixels of the bitmap a context draws into (the selected bitmap of a memory context).
@@ -219,15 +219,15 @@ PLATFORM_API BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int cy, U
 PLATFORM_API BOOL IsAppThemed();
 PLATFORM_API HTHEME OpenThemeData(HWND window, LPCWSTR classList);
 PLATFORM_API HRESULT CloseThemeData(HTHEME theme);
-PLATFORM_API HRESULT DrawThemeBackground(HTHEME theme, HDC dc, int part, int state, const RECT* rect,
-                                         const RECT* clip);
+PLATFORM_API HRESULT DrawThemeBackground(HTHEME theme, HDC dc, int part, int state,
+                                         const RECT* rect, const RECT* clip);
 
 // Fonts of the system, one entry per family.
 struct FontFace
 {
     CString faceName;
-    bool outline = true;   // scalable outline font (the TrueType type)
-    bool symbol = false;   // symbol encoding
+    bool outline = true; // scalable outline font (the TrueType type)
+    bool symbol = false; // symbol encoding
 };
 using FONTENUMPROCW = int (*)(const LOGFONTW* font, const TEXTMETRICW* metrics, DWORD fontType,
                               LPARAM data);

@@ -59,7 +59,7 @@ struct PlatformDC
 {
     QImage* target = nullptr;
     std::unique_ptr<QPainter> painter;
-    PlatformBitmap* bitmap = nullptr;     // memory context: the selected bitmap
+    PlatformBitmap* bitmap = nullptr; // memory context: the selected bitmap
     std::unique_ptr<PlatformBitmap> defaultBitmap;
     PlatformFont* font = nullptr;
     PlatformPen* pen = nullptr;

@@ -13,7 +13,8 @@
 
 class CWnd;
 
-using MessageBoxHandler = std::function<int(HWND owner, const CString& text, const CString& caption, UINT type)>;
+using MessageBoxHandler =
+    std::function<int(HWND owner, const CString& text, const CString& caption, UINT type)>;
 PLATFORM_API MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 
 // What the file dialog was asked for, and what the handler answers in paths.
@@ -34,7 +35,8 @@ struct FileDialogRequest
 using FileDialogHandler = std::function<int(FileDialogRequest& request)>;
 PLATFORM_API FileDialogHandler SetFileDialogHandler(FileDialogHandler handler);
 
-using ColorDialogHandler = std::function<int(HWND owner, COLORREF initial, DWORD flags, COLORREF& chosen)>;
+using ColorDialogHandler =
+    std::function<int(HWND owner, COLORREF initial, DWORD flags, COLORREF& chosen)>;
 PLATFORM_API ColorDialogHandler SetColorDialogHandler(ColorDialogHandler handler);
 
 using ShellOpenHandler = std::function<BOOL(const CString& verb, const CString& file)>;
@@ -46,4 +48,5 @@ PLATFORM_API ModalLoopHandler SetModalLoopHandler(ModalLoopHandler handler);
 PLATFORM_API const ModalLoopHandler& GetModalLoopHandler();
 
 PLATFORM_API void SetVisualStylesEnabled(bool enabled);
-PLATFORM_API std::function<std::vector<FontFace>()> SetFontEnumerationSource(std::function<std::vector<FontFace>()> source);
+PLATFORM_API std::function<std::vector<FontFace>()>
+SetFontEnumerationSource(std::function<std::vector<FontFace>()> source);

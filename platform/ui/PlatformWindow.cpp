@@ -82,7 +82,8 @@ UINT VirtualKey(const QKeyEvent* e)
     case Qt::Key_Alt:
         return VK_MENU;
     default:
-        if ((e->key() >= Qt::Key_A && e->key() <= Qt::Key_Z) || (e->key() >= Qt::Key_0 && e->key() <= Qt::Key_9))
+        if ((e->key() >= Qt::Key_A && e->key() <= Qt::Key_Z) ||
+            (e->key() >= Qt::Key_0 && e->key() <= Qt::Key_9))
             return UINT(e->key());
         return 0;
     }
@@ -170,7 +171,8 @@ public:
         case QEvent::MouseMove:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick: {
+        case QEvent::MouseButtonDblClick:
+        {
             auto* e = static_cast<QMouseEvent*>(event);
             const QPoint local = e->position().toPoint();
             const QPoint global = e->globalPosition().toPoint();
@@ -186,12 +188,14 @@ public:
             }
             return SendInput(pw, message, MouseKeys(e), PointParam(local.x(), local.y()));
         }
-        case QEvent::KeyPress: {
+        case QEvent::KeyPress:
+        {
             auto* e = static_cast<QKeyEvent*>(event);
             const UINT key = VirtualKey(e);
             if (!key)
                 return false;
-            const bool consumed = SendInput(pw, WM_KEYDOWN, key, MAKELPARAM(e->isAutoRepeat() ? 2 : 1, 0));
+            const bool consumed =
+                SendInput(pw, WM_KEYDOWN, key, MAKELPARAM(e->isAutoRepeat() ? 2 : 1, 0));
             if (consumed)
                 event->accept();
             return consumed;
@@ -205,7 +209,8 @@ public:
         case QEvent::Show:
             ApplyMinTrackSize(pw);
             return false;
-        case QEvent::Resize: {
+        case QEvent::Resize:
+        {
             ApplyMinTrackSize(pw);
             pw = WindowFromWidget(object);
             if (!pw || !pw->wnd)
@@ -215,13 +220,17 @@ public:
             Send(pw, WM_SIZE, type, MAKELPARAM(unsigned(s.width()), unsigned(s.height())));
             return false;
         }
-        case QEvent::WindowStateChange: {
+        case QEvent::WindowStateChange:
+        {
             const QSize s = widget->size();
-            const WPARAM type = widget->isMinimized() ? SIZE_MINIMIZED : widget->isMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED;
+            const WPARAM type = widget->isMinimized()   ? SIZE_MINIMIZED
+                                : widget->isMaximized() ? SIZE_MAXIMIZED
+                                                        : SIZE_RESTORED;
             Send(pw, WM_SIZE, type, MAKELPARAM(unsigned(s.width()), unsigned(s.height())));
             return false;
         }
-        case QEvent::Close: {
+        case QEvent::Close:
+        {
             const bool consumed = Send(pw, WM_CLOSE, 0, 0);
             if (consumed)
                 event->ignore();
@@ -259,19 +268,25 @@ private:
 
 MessageFilter* Filter()
 {
-    static MessageFilter* filter = [] {
+    static MessageFilter* filter = []
+    {
         auto* f = new MessageFilter(qApp);
-        QObject::connect(qApp, &QGuiApplication::applicationStateChanged, f, [](Qt::ApplicationState state) {
-            if (state != Qt::ApplicationActive && state != Qt::ApplicationInactive)
-                return;
-            std::vector<QPointer<QWidget>> tops;
-            for (auto& [object, pw] : Windows())
-                if (pw->wnd && pw->widget && pw->widget->isWindow())
-                    tops.emplace_back(pw->widget);
-            for (const QPointer<QWidget>& w : tops)
-                if (PlatformWindow* pw = WindowFromWidget(w))
-                    DispatchMessageTo(pw, WM_ACTIVATEAPP, state == Qt::ApplicationActive ? TRUE : FALSE, 0, false, nullptr);
-        });
+        QObject::connect(qApp, &QGuiApplication::applicationStateChanged, f,
+                         [](Qt::ApplicationState state)
+                         {
+                             if (state != Qt::ApplicationActive && state != Qt::ApplicationInactive)
+                                 return;
+                             std::vector<QPointer<QWidget>> tops;
+                             for (auto& [object, pw] : Windows())
+                                 if (pw->wnd && pw->widget && pw->widget->isWindow())
+                                     tops.emplace_back(pw->widget);
+                             for (const QPointer<QWidget>& w : tops)
+                                 if (PlatformWindow* pw = WindowFromWidget(w))
+                                     DispatchMessageTo(pw, WM_ACTIVATEAPP,
+                                                       state == Qt::ApplicationActive ? TRUE
+                                                                                      : FALSE,
+                                                       0, false, nullptr);
+                         });
         return f;
     }();
     return filter;
@@ -323,7 +338,8 @@ HWND RegisterWindow(QWidget* widget, ControlKind kind, int id, DWORD style, cons
     return pw;
 }
 
-LRESULT DispatchMessageTo(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool fromToolkit, bool* passOn)
+LRESULT DispatchMessageTo(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool fromToolkit,
+                          bool* passOn)
 {
     if (passOn)
         *passOn = true;

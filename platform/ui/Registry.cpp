@@ -22,7 +22,8 @@ QString ConfigRoot()
     if (!xdg.isEmpty())
         return QString::fromLocal8Bit(xdg);
     const QByteArray home = qgetenv("HOME");
-    return home.isEmpty() ? QStringLiteral(".") : QString::fromLocal8Bit(home) + QStringLiteral("/.config");
+    return home.isEmpty() ? QStringLiteral(".")
+                          : QString::fromLocal8Bit(home) + QStringLiteral("/.config");
 }
 
 QString FullName(HKEY key, LPCWSTR name)
@@ -32,7 +33,8 @@ QString FullName(HKEY key, LPCWSTR name)
 }
 } // namespace
 
-LONG RegCreateKeyExW(HKEY parent, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM, void*, HKEY* result, DWORD* disposition)
+LONG RegCreateKeyExW(HKEY parent, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM, void*, HKEY* result,
+                     DWORD* disposition)
 {
     if (!result)
         return ERROR_INVALID_PARAMETER;
@@ -58,7 +60,8 @@ LONG RegCreateKeyExW(HKEY parent, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM, 
     if (disposition)
     {
         key->settings->beginGroup(key->group);
-        const bool exists = !key->settings->childKeys().isEmpty() || !key->settings->childGroups().isEmpty();
+        const bool exists =
+            !key->settings->childKeys().isEmpty() || !key->settings->childGroups().isEmpty();
         key->settings->endGroup();
         *disposition = exists ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
     }
@@ -74,7 +77,9 @@ LONG RegQueryValueExW(HKEY key, LPCWSTR name, DWORD*, DWORD* type, BYTE* data, D
     if (!v.isValid())
         return ERROR_FILE_NOT_FOUND;
     // A hand-edited value with commas reads back as a list; it is still one text.
-    const QString text = v.typeId() == QMetaType::QStringList ? v.toStringList().join(QStringLiteral(", ")) : v.toString();
+    const QString text = v.typeId() == QMetaType::QStringList
+                             ? v.toStringList().join(QStringLiteral(", "))
+                             : v.toString();
     if (type)
         *type = REG_SZ;
     const DWORD needed = DWORD((text.size() + 1) * 2);
@@ -108,7 +113,8 @@ LONG RegSetValueExW(HKEY key, LPCWSTR name, DWORD, DWORD type, const BYTE* data,
         std::memcpy(text.data(), data, (size / 2) * 2);
     while (!text.empty() && text.back() == u'\0')
         text.pop_back();
-    key->settings->setValue(FullName(key, name), QString::fromUtf16(text.data(), qsizetype(text.size())));
+    key->settings->setValue(FullName(key, name),
+                            QString::fromUtf16(text.data(), qsizetype(text.size())));
     key->settings->sync();
     return key->settings->status() == QSettings::NoError ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }

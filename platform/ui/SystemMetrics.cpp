@@ -1,8 +1,8 @@
 #include "platform/ui/SystemMetrics.h"
 
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QPalette>
-#include <QFontInfo>
 #include <QScreen>
 #include <cmath>
 #include <cstring>
@@ -70,7 +70,8 @@ void SetScreenSize(int cx, int cy)
 CString GetDefaultFontFamily()
 {
     // The toolkit's general font: what the desktop (or fontconfig's "Sans Serif") resolves to.
-    static const CString family = [] {
+    static const CString family = []
+    {
         QFont font = QGuiApplication::font();
         const QString name = QFontInfo(font).family();
         return FromQString(name.isEmpty() ? QStringLiteral("Sans Serif") : name);

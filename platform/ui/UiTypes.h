@@ -14,12 +14,30 @@ using INT_PTR = std::intptr_t;
 using DWORD_PTR = std::uintptr_t;
 using LONG_PTR = std::intptr_t;
 
-constexpr WORD LOWORD(std::uintptr_t v) { return WORD(v & 0xFFFF); }
-constexpr WORD HIWORD(std::uintptr_t v) { return WORD((v >> 16) & 0xFFFF); }
-constexpr WPARAM MAKEWPARAM(unsigned lo, unsigned hi) { return WPARAM((lo & 0xFFFF) | ((hi & 0xFFFF) << 16)); }
-constexpr LPARAM MAKELPARAM(unsigned lo, unsigned hi) { return LPARAM(DWORD((lo & 0xFFFF) | ((hi & 0xFFFF) << 16))); }
-constexpr int GET_X_LPARAM(LPARAM l) { return int(short(LOWORD(std::uintptr_t(l)))); }
-constexpr int GET_Y_LPARAM(LPARAM l) { return int(short(HIWORD(std::uintptr_t(l)))); }
+constexpr WORD LOWORD(std::uintptr_t v)
+{
+    return WORD(v & 0xFFFF);
+}
+constexpr WORD HIWORD(std::uintptr_t v)
+{
+    return WORD((v >> 16) & 0xFFFF);
+}
+constexpr WPARAM MAKEWPARAM(unsigned lo, unsigned hi)
+{
+    return WPARAM((lo & 0xFFFF) | ((hi & 0xFFFF) << 16));
+}
+constexpr LPARAM MAKELPARAM(unsigned lo, unsigned hi)
+{
+    return LPARAM(DWORD((lo & 0xFFFF) | ((hi & 0xFFFF) << 16)));
+}
+constexpr int GET_X_LPARAM(LPARAM l)
+{
+    return int(short(LOWORD(std::uintptr_t(l))));
+}
+constexpr int GET_Y_LPARAM(LPARAM l)
+{
+    return int(short(HIWORD(std::uintptr_t(l))));
+}
 
 // Dialog results and standard ids.
 constexpr int IDOK = 1;

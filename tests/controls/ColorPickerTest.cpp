@@ -68,7 +68,8 @@ protected:
     static CColorPopup* OpenPopup()
     {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* popup = dynamic_cast<CColorPopup*>(CWnd::FromHandlePermanent(AfxHandleFromWidget(w))))
+            if (auto* popup =
+                    dynamic_cast<CColorPopup*>(CWnd::FromHandlePermanent(AfxHandleFromWidget(w))))
                 if (w->isVisible())
                     return popup;
         return nullptr;
@@ -89,7 +90,8 @@ TEST_F(ColorPickerTest, ThePickerIsOneArrowHighAndAtLeastTwoWide)
         picker->GetClientRect(&r);
         EXPECT_EQ(r.Height(), arrow + 2 * edge);
         EXPECT_GE(r.Width(), 2 * (arrow + edge));
-        EXPECT_EQ(picker->m_rcArrow, CRect(r.right - arrow - edge, edge, r.right - edge, r.bottom - edge));
+        EXPECT_EQ(picker->m_rcArrow,
+                  CRect(r.right - arrow - edge, edge, r.right - edge, r.bottom - edge));
         EXPECT_EQ(picker->GetButtonStyle() & BS_TYPEMASK, BS_OWNERDRAW);
     }
     RECT template80{10, 30, 90, 42};
@@ -115,10 +117,13 @@ TEST_F(ColorPickerTest, AcceptingAndCancellingNotifyTheParentInOrder)
 
     QTest::keyClick(Widget(popup->m_hWnd), Qt::Key_Right);
     QTest::keyClick(Widget(popup->m_hWnd), Qt::Key_Right);
-    EXPECT_EQ(m_dlg.m_background.m_clrColor, 0x00000080u) << "moving changes nothing until accepted";
+    EXPECT_EQ(m_dlg.m_background.m_clrColor, 0x00000080u)
+        << "moving changes nothing until accepted";
     QTest::keyClick(Widget(popup->m_hWnd), Qt::Key_Return);
-    const std::vector<Message> accepted = {{WMU_PICKER_OPEN, 0x80, 155},     {WMU_PICKER_CHANGE, 0x80, 155},
-                                           {WMU_PICKER_CHANGE, 0x000000, 155}, {WMU_PICKER_CLOSE, 0x000000, 155},
+    const std::vector<Message> accepted = {{WMU_PICKER_OPEN, 0x80, 155},
+                                           {WMU_PICKER_CHANGE, 0x80, 155},
+                                           {WMU_PICKER_CHANGE, 0x000000, 155},
+                                           {WMU_PICKER_CLOSE, 0x000000, 155},
                                            {WMU_PICKER_ACCEPT, 0x000000, 155}};
     EXPECT_EQ(m_dlg.m_messages, accepted);
     EXPECT_FALSE(m_dlg.m_background.m_bPopupOpen);
@@ -134,14 +139,16 @@ TEST_F(ColorPickerTest, AcceptingAndCancellingNotifyTheParentInOrder)
     QTest::keyClick(Widget(popup->m_hWnd), Qt::Key_Escape);
     ASSERT_GE(m_dlg.m_messages.size(), 2u);
     const std::vector<Message> tail(m_dlg.m_messages.end() - 2, m_dlg.m_messages.end());
-    EXPECT_EQ(tail, (std::vector<Message>{{WMU_PICKER_CLOSE, 0, 155}, {WMU_PICKER_CANCEL, 0, 155}}));
+    EXPECT_EQ(tail,
+              (std::vector<Message>{{WMU_PICKER_CLOSE, 0, 155}, {WMU_PICKER_CANCEL, 0, 155}}));
     EXPECT_EQ(m_dlg.m_background.m_clrColor, 0u) << "cancelling keeps the colour from before";
 }
 
 TEST_F(ColorPickerTest, TheSwatchShowsTheColourOrTheButtonFace)
 {
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
-    auto swatch = [](CColorPicker& p) {
+    auto swatch = [](CColorPicker& p)
+    {
         const QImage image = Widget(p.m_hWnd)->grab().toImage();
         const QColor c(image.pixel(5, image.height() / 2));
         return RGB(c.red(), c.green(), c.blue());

@@ -33,7 +33,8 @@ protected:
         m_popup = nullptr;
         Flush();
     }
-    CColorPopup* Open(COLORREF initial, LPCWSTR more = u"More Colors...", POINT at = POINT{100, 121})
+    CColorPopup* Open(COLORREF initial, LPCWSTR more = u"More Colors...",
+                      POINT at = POINT{100, 121})
     {
         m_popup = new CColorPopup(at, initial, &m_owner, more);
         return m_popup;
@@ -65,9 +66,11 @@ TEST_F(ColorPopupTest, TheTableHoldsDistinctValuesWithTheThreeExceptions)
         COLORREF value;
         const char16_t* name;
     };
-    for (const Row& r : {Row{0, 0x00000000, u"Black"}, Row{4, 0x00000080, u"Maroon"}, Row{14, 0x004F4F4F, u"Dark Slate Gray"},
-                         Row{15, 0x00800000, u"Navy"}, Row{40, 0x00FE00FE, u"Fuchsia"}, Row{61, 0x000000FF, u"Red"},
-                         Row{123, 0x00FEFE00, u"Aqua"}, Row{126, 0x00FFFFFF, u"White"}, Row{139, 0x00EEF5FF, u"Sea Shell"}})
+    for (const Row& r : {Row{0, 0x00000000, u"Black"}, Row{4, 0x00000080, u"Maroon"},
+                         Row{14, 0x004F4F4F, u"Dark Slate Gray"}, Row{15, 0x00800000, u"Navy"},
+                         Row{40, 0x00FE00FE, u"Fuchsia"}, Row{61, 0x000000FF, u"Red"},
+                         Row{123, 0x00FEFE00, u"Aqua"}, Row{126, 0x00FFFFFF, u"White"},
+                         Row{139, 0x00EEF5FF, u"Sea Shell"}})
     {
         EXPECT_EQ(CColorPopup::s_namedColors[r.index].value, r.value) << r.index;
         EXPECT_EQ(CString(CColorPopup::s_namedColors[r.index].name), r.name);
@@ -90,7 +93,8 @@ TEST_F(ColorPopupTest, MetricsFollowTheScreenDpi)
         EXPECT_EQ(popup->m_rcMoreButton.top, 10 * k.pitch + 2 * k.inset);
         EXPECT_EQ(popup->m_rcPopup.Width(), 14 * k.pitch + 2 * k.inset);
         EXPECT_EQ(popup->m_rcPopup.Height(), popup->m_rcMoreButton.bottom + 2 * k.inset);
-        EXPECT_EQ(popup->CellRect(15), CRect(k.pitch + k.inset, k.pitch + k.inset, 2 * k.pitch + k.inset, 2 * k.pitch + k.inset));
+        EXPECT_EQ(popup->CellRect(15), CRect(k.pitch + k.inset, k.pitch + k.inset,
+                                             2 * k.pitch + k.inset, 2 * k.pitch + k.inset));
         if (k.dpi == 96)
         {
             EXPECT_EQ(popup->m_rcPopup.Width(), 256);
@@ -169,10 +173,11 @@ TEST_F(ColorPopupTest, ArrowKeysWalkTheGridAndTheButton)
         Qt::Key key;
         int hot;
     };
-    const Step steps[] = {{Qt::Key_Right, -2}, {Qt::Key_Right, 0},  {Qt::Key_Left, -2}, {Qt::Key_Left, 139},
-                          {Qt::Key_Down, -2},  {Qt::Key_Down, 0},   {Qt::Key_Up, -2},   {Qt::Key_Up, 139},
-                          {Qt::Key_Up, 125},   {Qt::Key_Right, 126}, {Qt::Key_Left, 125}, {Qt::Key_Left, 124},
-                          {Qt::Key_Down, 138}, {Qt::Key_Down, -2}};
+    const Step steps[] = {{Qt::Key_Right, -2},  {Qt::Key_Right, 0},  {Qt::Key_Left, -2},
+                          {Qt::Key_Left, 139},  {Qt::Key_Down, -2},  {Qt::Key_Down, 0},
+                          {Qt::Key_Up, -2},     {Qt::Key_Up, 139},   {Qt::Key_Up, 125},
+                          {Qt::Key_Right, 126}, {Qt::Key_Left, 125}, {Qt::Key_Left, 124},
+                          {Qt::Key_Down, 138},  {Qt::Key_Down, -2}};
     for (const Step& s : steps)
     {
         QTest::keyClick(w, s.key);
@@ -188,12 +193,14 @@ TEST_F(ColorPopupTest, TheButtonOpensTheColourDialog)
     for (const int answer : {IDOK, IDCANCEL})
     {
         m_owner.m_messages.clear();
-        SetColorDialogHandler([answer](HWND, COLORREF initial, DWORD flags, COLORREF& chosen) {
-            EXPECT_EQ(initial, RGB(1, 2, 3));
-            EXPECT_EQ(flags, CC_FULLOPEN | CC_ANYCOLOR | CC_RGBINIT);
-            chosen = RGB(10, 20, 30);
-            return answer;
-        });
+        SetColorDialogHandler(
+            [answer](HWND, COLORREF initial, DWORD flags, COLORREF& chosen)
+            {
+                EXPECT_EQ(initial, RGB(1, 2, 3));
+                EXPECT_EQ(flags, CC_FULLOPEN | CC_ANYCOLOR | CC_RGBINIT);
+                chosen = RGB(10, 20, 30);
+                return answer;
+            });
         Open(RGB(1, 2, 3));
         QTest::keyClick(PopupWidget(), Qt::Key_Down);
         QTest::keyClick(PopupWidget(), Qt::Key_Space);

@@ -24,7 +24,10 @@ END
 class CResizeDlg : public CDialogResize
 {
 public:
-    explicit CResizeDlg(std::vector<DRS_MAP_ENTRY> map) : CDialogResize(kDialog), m_map(std::move(map)) {}
+    explicit CResizeDlg(std::vector<DRS_MAP_ENTRY> map)
+        : CDialogResize(kDialog), m_map(std::move(map))
+    {
+    }
     const DRS_MAP_ENTRY* GetResizeMap() const override { return m_map.data(); }
     BOOL OnInitDialog() override
     {
@@ -104,7 +107,8 @@ TEST_F(DialogResizeTest, TheOpeningSizeIsTheSmallest)
 
 TEST_F(DialogResizeTest, GroupsScaleTogetherAndKeepTheirGaps)
 {
-    CResizeDlg dlg({{-1, DRS_BEGIN_GROUP}, {11, DRS_SIZE_X}, {12, DRS_SIZE_X}, {-1, DRS_END_GROUP}, {-1, 0}});
+    CResizeDlg dlg(
+        {{-1, DRS_BEGIN_GROUP}, {11, DRS_SIZE_X}, {12, DRS_SIZE_X}, {-1, DRS_END_GROUP}, {-1, 0}});
     ASSERT_TRUE(dlg.Create(kDialog));
     Place(dlg, 11, 10, 100);
     Place(dlg, 12, 110, 210);
@@ -122,9 +126,14 @@ TEST_F(DialogResizeTest, GroupsScaleTogetherAndKeepTheirGaps)
 
 TEST_F(DialogResizeTest, AGroupOfOneMovesOnlyWhenItStretches)
 {
-    CResizeDlg dlg({{-1, DRS_BEGIN_GROUP}, {11, DRS_MOVE_X}, {-1, DRS_END_GROUP},
-                    {-1, DRS_BEGIN_GROUP}, {12, DRS_SIZE_X}, {-1, DRS_END_GROUP},
-                    {4711, DRS_MOVE_X}, {-1, 0}});
+    CResizeDlg dlg({{-1, DRS_BEGIN_GROUP},
+                    {11, DRS_MOVE_X},
+                    {-1, DRS_END_GROUP},
+                    {-1, DRS_BEGIN_GROUP},
+                    {12, DRS_SIZE_X},
+                    {-1, DRS_END_GROUP},
+                    {4711, DRS_MOVE_X},
+                    {-1, 0}});
     ASSERT_TRUE(dlg.Create(kDialog));
     const CRect a = RectOf(dlg, 11), b = RectOf(dlg, 12);
     ASSERT_EQ(dlg.m_arrResizeData.size(), 3u) << "the missing control is skipped";
@@ -154,8 +163,9 @@ TEST_F(DialogResizeTest, MaximisingHidesTheGripAndMinimisingDoesNotLayOut)
 
 TEST_F(DialogResizeTest, BadGroupMarkersAreProgrammingErrors)
 {
-    for (std::vector<DRS_MAP_ENTRY> map : {std::vector<DRS_MAP_ENTRY>{{-1, DRS_END_GROUP}, {-1, 0}},
-                                           std::vector<DRS_MAP_ENTRY>{{-1, DRS_BEGIN_GROUP}, {-1, DRS_END_GROUP}, {-1, 0}}})
+    for (std::vector<DRS_MAP_ENTRY> map :
+         {std::vector<DRS_MAP_ENTRY>{{-1, DRS_END_GROUP}, {-1, 0}},
+          std::vector<DRS_MAP_ENTRY>{{-1, DRS_BEGIN_GROUP}, {-1, DRS_END_GROUP}, {-1, 0}}})
     {
         CResizeDlg dlg({{-1, 0}});
         ASSERT_TRUE(dlg.Create(kDialog));

@@ -20,17 +20,22 @@ public:
 class FontComboboxTest : public UiTest
 {
 protected:
-    TemplateModule m_templates{{{kDialog, "DIALOGEX 0,0,200,60\nSTYLE WS_POPUP\nBEGIN\n COMBOBOX 281, 7, 7, 120, 80, "
-                                          "CBS_DROPDOWNLIST | CBS_SORT | WS_VSCROLL\nEND\n"}}};
+    TemplateModule m_templates{
+        {{kDialog, "DIALOGEX 0,0,200,60\nSTYLE WS_POPUP\nBEGIN\n COMBOBOX 281, 7, 7, 120, 80, "
+                   "CBS_DROPDOWNLIST | CBS_SORT | WS_VSCROLL\nEND\n"}}};
 };
 
 TEST_F(FontComboboxTest, ListsOutlineFamiliesWithoutSymbolEncodingOnceAndSorted)
 {
-    SetFontEnumerationSource([] {
-        return std::vector<FontFace>{{u"Verdana", true, false},   {u"Wingdings", true, true},  {u"Fixed", false, false},
-                                     {u"arial", true, false},     {u"Verdana", true, false},   {u"Courier New", true, false},
-                                     {u"Arial Black", true, false}, {u"Terminal", false, false}};
-    });
+    SetFontEnumerationSource(
+        []
+        {
+            return std::vector<FontFace>{
+                {u"Verdana", true, false},     {u"Wingdings", true, true},
+                {u"Fixed", false, false},      {u"arial", true, false},
+                {u"Verdana", true, false},     {u"Courier New", true, false},
+                {u"Arial Black", true, false}, {u"Terminal", false, false}};
+        });
     CFontDlg dlg;
     ASSERT_TRUE(dlg.Create(kDialog));
     std::vector<CString> items;

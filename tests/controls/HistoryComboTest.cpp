@@ -23,15 +23,17 @@ public:
 class HistoryComboTest : public UiTest
 {
 protected:
-    TemplateModule m_templates{
-        {{kDialog, "DIALOGEX 0,0,200,60\nSTYLE WS_POPUP\nBEGIN\n COMBOBOX 149, 7, 7, 180, 80, CBS_DROPDOWN | "
-                   "CBS_AUTOHSCROLL | WS_VSCROLL\nEND\n"}}};
+    TemplateModule m_templates{{{kDialog, "DIALOGEX 0,0,200,60\nSTYLE WS_POPUP\nBEGIN\n COMBOBOX "
+                                          "149, 7, 7, 180, 80, CBS_DROPDOWN | "
+                                          "CBS_AUTOHSCROLL | WS_VSCROLL\nEND\n"}}};
 
     void SetUp() override { Settings().remove("URL_History"); }
 
     static QSettings& Settings()
     {
-        static QSettings settings(QString::fromStdString(AfxGetApp()->GetSettingsFilePath().ToUtf8()), QSettings::IniFormat);
+        static QSettings settings(
+            QString::fromStdString(AfxGetApp()->GetSettingsFilePath().ToUtf8()),
+            QSettings::IniFormat);
         settings.sync();
         return settings;
     }
@@ -64,15 +66,21 @@ protected:
 
 TEST_F(HistoryComboTest, LoadsUntilTheFirstGapAndSplitsTheItemData)
 {
-    Store({{0, "http://a.example/"}, {1, "x.html|extra"}, {2, "http://c.example/|"}, {4, "after the gap"}});
+    Store({{0, "http://a.example/"},
+           {1, "x.html|extra"},
+           {2, "http://c.example/|"},
+           {4, "after the gap"}});
     CAddressDlg dlg;
     ASSERT_TRUE(dlg.Create(kDialog));
     dlg.m_cbURL.LoadHistory(u"URL_History");
     EXPECT_EQ(dlg.m_cbURL.m_strSection, u"URL_History");
-    EXPECT_EQ(Items(dlg.m_cbURL), (std::vector<CString>{u"http://a.example/", u"x.html", u"http://c.example/"}));
+    EXPECT_EQ(Items(dlg.m_cbURL),
+              (std::vector<CString>{u"http://a.example/", u"x.html", u"http://c.example/"}));
     dlg.m_cbURL.SaveHistory();
-    EXPECT_EQ(Stored(), (std::vector<QString>{"http://a.example/|", "x.html|extra", "http://c.example/|"}));
-    EXPECT_EQ(Settings().value("URL_History/URL_History4").toString(), "after the gap") << "values above are left alone";
+    EXPECT_EQ(Stored(),
+              (std::vector<QString>{"http://a.example/|", "x.html|extra", "http://c.example/|"}));
+    EXPECT_EQ(Settings().value("URL_History/URL_History4").toString(), "after the gap")
+        << "values above are left alone";
 }
 
 TEST_F(HistoryComboTest, OnlyTheFirstOfTwoValuesAroundAGapLoads)
@@ -110,7 +118,8 @@ TEST_F(HistoryComboTest, RepeatsIgnoringCaseStayWhereTheyAre)
     dlg.m_cbURL.LoadHistory(u"URL_History");
     dlg.m_cbURL.SetWindowText(u"  HTTP://old.EXAMPLE/ ");
     EXPECT_EQ(dlg.m_cbURL.AddToHistory(), 0);
-    EXPECT_EQ(Items(dlg.m_cbURL), (std::vector<CString>{u"http://Old.example/", u"http://b.example/"}));
+    EXPECT_EQ(Items(dlg.m_cbURL),
+              (std::vector<CString>{u"http://Old.example/", u"http://b.example/"}));
     EXPECT_EQ(Stored(), (std::vector<QString>{"http://Old.example/|", "http://b.example/|"}));
     EXPECT_EQ(dlg.m_cbURL.AddToHistory(u"http://b.example/|new data"), 1);
     EXPECT_EQ(Stored()[1], "http://b.example/|new data");
@@ -121,8 +130,8 @@ TEST_F(HistoryComboTest, PageFileMailAndBareAddressesAreNotRemembered)
     CAddressDlg dlg;
     ASSERT_TRUE(dlg.Create(kDialog));
     dlg.m_cbURL.LoadHistory(u"URL_History");
-    for (const char16_t* skipped : {u"  http://  ", u"./gallery.html", u"file://c:/x.html", u"mailto://me", u"smartlink://3",
-                                    u"", u"   "})
+    for (const char16_t* skipped : {u"  http://  ", u"./gallery.html", u"file://c:/x.html",
+                                    u"mailto://me", u"smartlink://3", u"", u"   "})
     {
         dlg.m_cbURL.SetWindowText(skipped);
         EXPECT_EQ(dlg.m_cbURL.AddToHistory(), -1) << CString(skipped).ToUtf8();

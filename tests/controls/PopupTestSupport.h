@@ -15,12 +15,16 @@ struct Message
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
-    bool operator==(const Message& o) const { return message == o.message && wParam == o.wParam && lParam == o.lParam; }
+    bool operator==(const Message& o) const
+    {
+        return message == o.message && wParam == o.wParam && lParam == o.lParam;
+    }
 };
 
 inline void PrintTo(const Message& m, std::ostream* os)
 {
-    *os << "{" << m.message << ", 0x" << std::hex << m.wParam << std::dec << ", " << m.lParam << "}";
+    *os << "{" << m.message << ", 0x" << std::hex << m.wParam << std::dec << ", " << m.lParam
+        << "}";
 }
 
 class CRecorder : public CWnd
@@ -46,8 +50,8 @@ inline void SendMouse(QWidget* w, QEvent::Type type, QPoint local)
 {
     const QPoint global = w->mapToGlobal(local);
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent e(type, QPointF(local), QPointF(global), button, type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                  Qt::NoModifier);
+    QMouseEvent e(type, QPointF(local), QPointF(global), button,
+                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(w, &e);
 }
 } // namespace controls_test

@@ -20,12 +20,6 @@ struct Result
     std::string err;
 };
 
-// The build's application folder, where swhost, the module and the lightbox packages are.
-std::string AppDir()
-{
-    return ROWQUILT_APP_DIR_PATH "/";
-}
-
 std::string Quote(const std::string& arg)
 {
     std::string q = "'";

@@ -98,7 +98,8 @@ TEST_P(PreviewPlacement, LogoAndTextSitAsTheRectangleAsks)
 
     EXPECT_EQ(canvas.pixel(p.rect.left, p.rect.top), kFill);
     EXPECT_EQ(canvas.pixel(p.rect.right - 1, p.rect.bottom - 1), kFill);
-    EXPECT_EQ(canvas.pixel(p.rect.right, p.rect.bottom), 0xFFFFFFFF) << "nothing outside the rectangle";
+    EXPECT_EQ(canvas.pixel(p.rect.right, p.rect.bottom), 0xFFFFFFFF)
+        << "nothing outside the rectangle";
 
     const Box logo = Find(canvas, QRect(x, y, 32, 32), IsLogoInk);
     ASSERT_FALSE(logo.Empty());
@@ -125,7 +126,8 @@ TEST_P(PreviewPlacement, LogoAndTextSitAsTheRectangleAsks)
     EXPECT_LT(text.right, p.rect.right);
     if (width >= 120)
     {
-        EXPECT_LE(std::abs((text.left + text.right) / 2 - (p.rect.left + p.rect.right) / 2), 2) << "centred";
+        EXPECT_LE(std::abs((text.left + text.right) / 2 - (p.rect.left + p.rect.right) / 2), 2)
+            << "centred";
     }
 }
 

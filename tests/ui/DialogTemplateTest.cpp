@@ -44,9 +44,11 @@ END
     EXPECT_EQ(t.items[1].id, IDC_STATIC);
     EXPECT_EQ(t.items[1].text, u"&Name:");
     EXPECT_EQ(t.items[1].style, WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT);
-    EXPECT_EQ(t.items[2].style, WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL) << "NOT takes the default away";
+    EXPECT_EQ(t.items[2].style, WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL)
+        << "NOT takes the default away";
     EXPECT_EQ(t.items[3].style & 0x3, CBS_DROPDOWNLIST);
-    EXPECT_EQ(t.items[3].items, (std::vector<CString>{u"External web address", u"Page in this project"}));
+    EXPECT_EQ(t.items[3].items,
+              (std::vector<CString>{u"External web address", u"Page in this project"}));
     EXPECT_EQ(t.items[4].className, u"SysTreeView32") << "class names match ignoring case";
     EXPECT_EQ(t.items[4].exStyle, WS_EX_CLIENTEDGE);
     EXPECT_EQ(t.items[5].style & WS_VISIBLE, 0u);
@@ -72,18 +74,24 @@ TEST_P(DialogTemplateErrors, NameTheLineAndTheFault)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DialogTemplateErrors,
-    ::testing::Values(BadTemplate{"", "line 1: expected DIALOGEX"},
-                      BadTemplate{"DIALOGEX 0, 0, 10\nBEGIN\nEND", "line 2: expected ,"},
-                      BadTemplate{"DIALOGEX 0,0,10,10\nBEGIN\n  LTEXT \"a\", 1, 0, 0, 5, 5\n", "line 4: missing END"},
-                      BadTemplate{"DIALOGEX 0,0,10,10\nSTYLE WS_NOSUCH\nBEGIN\nEND", "line 2: unknown style WS_NOSUCH"},
-                      BadTemplate{"DIALOGEX 0,0,10,10\nBEGIN\n BUTTONX \"a\", 1, 0,0,1,1\nEND", "line 3: unknown statement"},
-                      BadTemplate{"DIALOGEX 0,0,10,10\nCAPTION \"open\nBEGIN\nEND", "line 2: unterminated text"},
-                      BadTemplate{"DIALOGEX 0,0,10,10\nBEGIN\n EDITTEXT 1, 0, 0, -5, 5\nEND", "negative control size"},
-                      BadTemplate{"DIALOGEX 0,0,10,10\nBEGIN\n LISTITEMS 9, \"x\"\nEND", "line 3: LISTITEMS"},
-                      BadTemplate{"DIALOGEX 0,0,10,10\nBEGIN\nEND\nEND", "text after END"},
-                      BadTemplate{"DIALOGEX 0,0,10,10\nBEGIN\n EDITTEXT 99999999999, 0,0,1,1\nEND", "out of range"},
-                      BadTemplate{"DIALOGEX 0,0,10,10\nFONT 0, \"x\"\nBEGIN\nEND", "font size"},
-                      BadTemplate{"DIALOGEX 0,0,10,10 @\nBEGIN\nEND", "unexpected character"}));
+    ::testing::Values(
+        BadTemplate{"", "line 1: expected DIALOGEX"},
+        BadTemplate{"DIALOGEX 0, 0, 10\nBEGIN\nEND", "line 2: expected ,"},
+        BadTemplate{"DIALOGEX 0,0,10,10\nBEGIN\n  LTEXT \"a\", 1, 0, 0, 5, 5\n",
+                    "line 4: missing END"},
+        BadTemplate{"DIALOGEX 0,0,10,10\nSTYLE WS_NOSUCH\nBEGIN\nEND",
+                    "line 2: unknown style WS_NOSUCH"},
+        BadTemplate{"DIALOGEX 0,0,10,10\nBEGIN\n BUTTONX \"a\", 1, 0,0,1,1\nEND",
+                    "line 3: unknown statement"},
+        BadTemplate{"DIALOGEX 0,0,10,10\nCAPTION \"open\nBEGIN\nEND", "line 2: unterminated text"},
+        BadTemplate{"DIALOGEX 0,0,10,10\nBEGIN\n EDITTEXT 1, 0, 0, -5, 5\nEND",
+                    "negative control size"},
+        BadTemplate{"DIALOGEX 0,0,10,10\nBEGIN\n LISTITEMS 9, \"x\"\nEND", "line 3: LISTITEMS"},
+        BadTemplate{"DIALOGEX 0,0,10,10\nBEGIN\nEND\nEND", "text after END"},
+        BadTemplate{"DIALOGEX 0,0,10,10\nBEGIN\n EDITTEXT 99999999999, 0,0,1,1\nEND",
+                    "out of range"},
+        BadTemplate{"DIALOGEX 0,0,10,10\nFONT 0, \"x\"\nBEGIN\nEND", "font size"},
+        BadTemplate{"DIALOGEX 0,0,10,10 @\nBEGIN\nEND", "unexpected character"}));
 
 TEST(DialogTemplate, ModuleTemplatesAllParse)
 {
@@ -91,7 +99,8 @@ TEST(DialogTemplate, ModuleTemplatesAllParse)
     {
         DLGTEMPLATEDATA t;
         CString error;
-        if (!testing_support::Exists(testing_support::SourceDir() + "/resources/dialogs/" + std::to_string(id) + ".dlg"))
+        if (!testing_support::Exists(testing_support::SourceDir() + "/resources/dialogs/" +
+                                     std::to_string(id) + ".dlg"))
             continue;
         EXPECT_TRUE(LoadDialogTemplate(id, t, error)) << error.ToUtf8();
         EXPECT_FALSE(t.items.empty()) << id;

@@ -74,10 +74,12 @@ protected:
 
     void SetUp() override
     {
-        SetMessageBoxHandler([this](HWND, const CString& text, const CString&, UINT) {
-            m_messages.push_back(text);
-            return IDOK;
-        });
+        SetMessageBoxHandler(
+            [this](HWND, const CString& text, const CString&, UINT)
+            {
+                m_messages.push_back(text);
+                return IDOK;
+            });
     }
 };
 
@@ -126,7 +128,8 @@ TEST_F(DialogTest, DataExchangeShowsAndTakesBackEveryKind)
     dlg.GetDlgItemText(104, text);
     EXPECT_EQ(text, u"_self") << "the first item that begins with the text, ignoring case";
     EXPECT_EQ(static_cast<CButton*>(dlg.GetDlgItem(105))->GetCheck(), BST_CHECKED);
-    EXPECT_EQ(static_cast<QPlainTextEdit*>(Widget(dlg.GetDlgItem(106)->m_hWnd))->toPlainText(), "a\nb");
+    EXPECT_EQ(static_cast<QPlainTextEdit*>(Widget(dlg.GetDlgItem(106)->m_hWnd))->toPlainText(),
+              "a\nb");
 
     dlg.SetDlgItemText(101, u"  -40 ");
     dlg.SetDlgItemText(102, u" spaced ");
@@ -170,9 +173,17 @@ TEST_F(DialogTest, DoModalEndsWithTheButtonThatClosedIt)
         INT_PTR result;
     };
     const Case cases[] = {
-        {[](CWnd& d) { QTest::mouseClick(static_cast<QPushButton*>(Widget(d.GetDlgItem(IDOK)->m_hWnd)), Qt::LeftButton); },
+        {[](CWnd& d)
+         {
+             QTest::mouseClick(static_cast<QPushButton*>(Widget(d.GetDlgItem(IDOK)->m_hWnd)),
+                               Qt::LeftButton);
+         },
          IDOK},
-        {[](CWnd& d) { QTest::mouseClick(static_cast<QPushButton*>(Widget(d.GetDlgItem(IDCANCEL)->m_hWnd)), Qt::LeftButton); },
+        {[](CWnd& d)
+         {
+             QTest::mouseClick(static_cast<QPushButton*>(Widget(d.GetDlgItem(IDCANCEL)->m_hWnd)),
+                               Qt::LeftButton);
+         },
          IDCANCEL},
         {[](CWnd& d) { QTest::keyClick(Widget(d.m_hWnd), Qt::Key_Escape); }, IDCANCEL},
         {[](CWnd& d) { static_cast<CDialog&>(d).EndDialog(77); }, 77},
@@ -180,10 +191,12 @@ TEST_F(DialogTest, DoModalEndsWithTheButtonThatClosedIt)
     };
     for (const Case& c : cases)
     {
-        SetModalLoopHandler([&c](CWnd& d) {
-            static_cast<CDialog&>(d).SetDlgItemText(101, u"5");
-            c.act(d);
-        });
+        SetModalLoopHandler(
+            [&c](CWnd& d)
+            {
+                static_cast<CDialog&>(d).SetDlgItemText(101, u"5");
+                c.act(d);
+            });
         CExchangeDlg dlg;
         EXPECT_EQ(dlg.DoModal(), c.result);
         EXPECT_EQ(dlg.m_hWnd, nullptr) << "the window is gone after DoModal";
@@ -193,15 +206,17 @@ TEST_F(DialogTest, DoModalEndsWithTheButtonThatClosedIt)
 
 TEST_F(DialogTest, OkWithABadIntegerKeepsTheDialogOpen)
 {
-    SetModalLoopHandler([](CWnd& d) {
-        d.SetDlgItemText(101, u"12a");
-        auto* ok = static_cast<QPushButton*>(Widget(d.GetDlgItem(IDOK)->m_hWnd));
-        QTest::mouseClick(ok, Qt::LeftButton);
-        EXPECT_EQ(static_cast<CDialog&>(d).GetModalResult(), -1);
-        EXPECT_TRUE(Widget(d.m_hWnd)->isVisible());
-        d.SetDlgItemText(101, u"13");
-        QTest::mouseClick(ok, Qt::LeftButton);
-    });
+    SetModalLoopHandler(
+        [](CWnd& d)
+        {
+            d.SetDlgItemText(101, u"12a");
+            auto* ok = static_cast<QPushButton*>(Widget(d.GetDlgItem(IDOK)->m_hWnd));
+            QTest::mouseClick(ok, Qt::LeftButton);
+            EXPECT_EQ(static_cast<CDialog&>(d).GetModalResult(), -1);
+            EXPECT_TRUE(Widget(d.m_hWnd)->isVisible());
+            d.SetDlgItemText(101, u"13");
+            QTest::mouseClick(ok, Qt::LeftButton);
+        });
     CExchangeDlg dlg;
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(dlg.m_nCount, 13);
@@ -211,9 +226,13 @@ TEST_F(DialogTest, OkWithABadIntegerKeepsTheDialogOpen)
 TEST_F(DialogTest, TheRealModalLoopEndsOnOk)
 {
     CExchangeDlg dlg;
-    QTimer::singleShot(0, [&dlg] {
-        QTest::mouseClick(static_cast<QPushButton*>(Widget(dlg.GetDlgItem(IDOK)->m_hWnd)), Qt::LeftButton);
-    });
+    QTimer::singleShot(0,
+                       [&dlg]
+                       {
+                           QTest::mouseClick(
+                               static_cast<QPushButton*>(Widget(dlg.GetDlgItem(IDOK)->m_hWnd)),
+                               Qt::LeftButton);
+                       });
     EXPECT_EQ(dlg.DoModal(), IDOK);
 }
 

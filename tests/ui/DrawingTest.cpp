@@ -19,9 +19,10 @@ TEST_F(DrawingTest, MulDivRoundsHalvesAwayFromZero)
     {
         int a, b, c, expected;
     };
-    for (const Case& k : {Case{10, 3, 4, 8}, Case{5, 1, 2, 3}, Case{-5, 1, 2, -3}, Case{5, -1, 2, -3}, Case{7, 1, 3, 2},
-                          Case{-7, 1, 3, -2}, Case{90, 300, 200, 135}, Case{2000000000, 3, 2, -1294967296 + 0},
-                          Case{1, 1, 0, -1}})
+    for (const Case& k :
+         {Case{10, 3, 4, 8}, Case{5, 1, 2, 3}, Case{-5, 1, 2, -3}, Case{5, -1, 2, -3},
+          Case{7, 1, 3, 2}, Case{-7, 1, 3, -2}, Case{90, 300, 200, 135},
+          Case{2000000000, 3, 2, -1294967296 + 0}, Case{1, 1, 0, -1}})
     {
         if (k.c != 0 && std::llabs(static_cast<long long>(k.a) * k.b / k.c) > 2147483647LL)
             continue;
@@ -35,7 +36,8 @@ TEST_F(DrawingTest, MetricsAndTheStockFontFollowTheScreenDpi)
     {
         int dpi, edge, border, thumb, fontHeight;
     };
-    for (const Case& k : {Case{96, 2, 1, 17, -11}, Case{120, 3, 1, 21, -13}, Case{144, 3, 2, 26, -16}})
+    for (const Case& k :
+         {Case{96, 2, 1, 17, -11}, Case{120, 3, 1, 21, -13}, Case{144, 3, 2, 26, -16}})
     {
         SetScreenDpi(k.dpi);
         EXPECT_EQ(GetDeviceCaps(nullptr, LOGPIXELSX), k.dpi);
@@ -115,7 +117,8 @@ TEST_F(DrawingTest, DrawTextCentresOneLineAndEndsWithAnEllipsis)
     const SIZE extent = pDC->GetTextExtent(u"Rowquilt Pro");
     EXPECT_EQ(calc.right, extent.cx);
     RECT narrow{0, 0, 40, 20};
-    pDC->DrawText(CString(u"Rowquilt Pro and a long tail"), &narrow, DT_SINGLELINE | DT_END_ELLIPSIS);
+    pDC->DrawText(CString(u"Rowquilt Pro and a long tail"), &narrow,
+                  DT_SINGLELINE | DT_END_ELLIPSIS);
     RECT wide{0, 20, 300, 40};
     pDC->DrawText(CString(u"&Centre"), &wide, DT_CENTER | DT_SINGLELINE);
     DeleteDC(dc);
@@ -150,8 +153,9 @@ TEST_F(DrawingTest, IconsComeInTheSizeAskedFor)
             ImageList_Draw(list, 0, dc, 0, 0, ILD_TRANSPARENT);
             DeleteDC(dc);
             EXPECT_EQ(canvas.pixel(0, 0), qRgb(255, 255, 255)) << "transparent corner of " << id;
-            canvas.save(QString::fromStdString(testing_support::OutputDir() + "icon_" + std::to_string(id) + "_" +
-                                               std::to_string(size) + ".png"));
+            canvas.save(QString::fromStdString(testing_support::OutputDir() + "icon_" +
+                                               std::to_string(id) + "_" + std::to_string(size) +
+                                               ".png"));
             DestroyIcon(icon);
         }
     EXPECT_EQ(LoadImageW(nullptr, MAKEINTRESOURCEW(4711), IMAGE_ICON, 16, 16, 0), nullptr);

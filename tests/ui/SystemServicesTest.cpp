@@ -16,7 +16,8 @@ class SystemServicesTest : public UiTest
 };
 
 constexpr const char16_t* kFilter =
-    u"All Web Images (*.gif,*.jpg,*.jpeg,*.png,*.webp)|*.gif;*.jpg;*.jpeg;*.png;*.webp;|GIF Images (*.gif)|*.gif|"
+    u"All Web Images (*.gif,*.jpg,*.jpeg,*.png,*.webp)|*.gif;*.jpg;*.jpeg;*.png;*.webp;|GIF Images "
+    u"(*.gif)|*.gif|"
     u"JPG/JPEG Images (*.jpg,*jpeg)|*.jpg;*jpeg|PNG Images (*.png)|*.png|All Files (*.*)|*.*||";
 
 TEST_F(SystemServicesTest, TheFilterFormGivesItsChoicesInOrder)
@@ -33,13 +34,16 @@ TEST_F(SystemServicesTest, TheFilterFormGivesItsChoicesInOrder)
 TEST_F(SystemServicesTest, SeveralFilesComeBackAsFolderAndNames)
 {
     FileDialogRequest seen;
-    SetFileDialogHandler([&seen](FileDialogRequest& r) {
-        seen = r;
-        r.paths = {u"/pics/a.b.jpg", u"/pics/README"};
-        return IDOK;
-    });
+    SetFileDialogHandler(
+        [&seen](FileDialogRequest& r)
+        {
+            seen = r;
+            r.paths = {u"/pics/a.b.jpg", u"/pics/README"};
+            return IDOK;
+        });
     std::vector<WCHAR> buffer(6500, 0);
-    CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_NOVALIDATE | OFN_ALLOWMULTISELECT, kFilter);
+    CFileDialog dlg(TRUE, nullptr, nullptr,
+                    OFN_HIDEREADONLY | OFN_NOVALIDATE | OFN_ALLOWMULTISELECT, kFilter);
     dlg.GetOFN().lpstrFile = buffer.data();
     dlg.GetOFN().nMaxFile = DWORD(buffer.size());
     dlg.GetOFN().lpstrTitle = u"Select one or more images";
@@ -58,10 +62,12 @@ TEST_F(SystemServicesTest, SeveralFilesComeBackAsFolderAndNames)
 
 TEST_F(SystemServicesTest, FilesFromSeveralFoldersAndSingleFilesKeepTheirPaths)
 {
-    SetFileDialogHandler([](FileDialogRequest& r) {
-        r.paths = {u"/a/x.png", u"/b/y.png"};
-        return IDOK;
-    });
+    SetFileDialogHandler(
+        [](FileDialogRequest& r)
+        {
+            r.paths = {u"/a/x.png", u"/b/y.png"};
+            return IDOK;
+        });
     CFileDialog multi(TRUE, nullptr, nullptr, OFN_ALLOWMULTISELECT, kFilter);
     ASSERT_EQ(multi.DoModal(), IDOK);
     std::vector<CString> paths;
@@ -76,11 +82,14 @@ TEST_F(SystemServicesTest, FilesFromSeveralFoldersAndSingleFilesKeepTheirPaths)
 
 TEST_F(SystemServicesTest, NamesThatDoNotFitAreReportedAsTooSmallABuffer)
 {
-    SetFileDialogHandler([](FileDialogRequest& r) {
-        for (int i = 0; i < 50; ++i)
-            r.paths.push_back(CString(u"/photos/a-rather-long-file-name-") + CString(char16_t(u'a' + i % 26)) + u".jpg");
-        return IDOK;
-    });
+    SetFileDialogHandler(
+        [](FileDialogRequest& r)
+        {
+            for (int i = 0; i < 50; ++i)
+                r.paths.push_back(CString(u"/photos/a-rather-long-file-name-") +
+                                  CString(char16_t(u'a' + i % 26)) + u".jpg");
+            return IDOK;
+        });
     std::vector<WCHAR> buffer(100, u'x');
     CFileDialog dlg(TRUE, nullptr, nullptr, OFN_ALLOWMULTISELECT, kFilter);
     dlg.GetOFN().lpstrFile = buffer.data();
@@ -96,63 +105,80 @@ TEST_F(SystemServicesTest, NamesThatDoNotFitAreReportedAsTooSmallABuffer)
 
 TEST_F(SystemServicesTest, ColourDialogMessageBoxAndDesktopGoThroughTheirHandlers)
 {
-    SetColorDialogHandler([](HWND, COLORREF initial, DWORD flags, COLORREF& chosen) {
-        EXPECT_EQ(initial, RGB(1, 2, 3));
-        EXPECT_EQ(flags & CC_FULLOPEN, CC_FULLOPEN);
-        chosen = RGB(9, 8, 7);
-        return IDOK;
-    });
+    SetColorDialogHandler(
+        [](HWND, COLORREF initial, DWORD flags, COLORREF& chosen)
+        {
+            EXPECT_EQ(initial, RGB(1, 2, 3));
+            EXPECT_EQ(flags & CC_FULLOPEN, CC_FULLOPEN);
+            chosen = RGB(9, 8, 7);
+            return IDOK;
+        });
     CColorDialog colour(RGB(1, 2, 3), CC_FULLOPEN | CC_ANYCOLOR | CC_RGBINIT);
     EXPECT_EQ(colour.DoModal(), IDOK);
     EXPECT_EQ(colour.GetColor(), RGB(9, 8, 7));
 
     UINT type = 0;
-    SetMessageBoxHandler([&type](HWND, const CString& text, const CString&, UINT t) {
-        type = t;
-        return text == u"Too many files selected!" ? IDOK : IDCANCEL;
-    });
+    SetMessageBoxHandler(
+        [&type](HWND, const CString& text, const CString&, UINT t)
+        {
+            type = t;
+            return text == u"Too many files selected!" ? IDOK : IDCANCEL;
+        });
     EXPECT_EQ(AfxMessageBox(u"Too many files selected!", MB_OK), IDOK);
     EXPECT_EQ(type, MB_OK);
 
     CString opened;
-    SetShellOpenHandler([&opened](const CString& verb, const CString& file) {
-        opened = verb + u" " + file;
-        return TRUE;
-    });
-    EXPECT_GT(ShellExecuteW(nullptr, u"open", u"/x/rowquilt.pdf", nullptr, nullptr, SW_SHOWNORMAL), 32);
+    SetShellOpenHandler(
+        [&opened](const CString& verb, const CString& file)
+        {
+            opened = verb + u" " + file;
+            return TRUE;
+        });
+    EXPECT_GT(ShellExecuteW(nullptr, u"open", u"/x/rowquilt.pdf", nullptr, nullptr, SW_SHOWNORMAL),
+              32);
     EXPECT_EQ(opened, u"open /x/rowquilt.pdf");
-    EXPECT_LE(ShellExecuteW(nullptr, u"print", u"/x/rowquilt.pdf", nullptr, nullptr, SW_SHOWNORMAL), 32);
+    EXPECT_LE(ShellExecuteW(nullptr, u"print", u"/x/rowquilt.pdf", nullptr, nullptr, SW_SHOWNORMAL),
+              32);
 }
 
 TEST_F(SystemServicesTest, RegistryKeysLiveInTheApplicationsSettingsFile)
 {
     HKEY key = nullptr;
     DWORD disposition = 0;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Sitewright\\Designer\\Test_Values", 0, nullptr,
-                              REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, &disposition),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Sitewright\\Designer\\Test_Values", 0,
+                              nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
+                              &disposition),
               ERROR_SUCCESS);
     EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
     const CString value(u"x.html|extra, with a comma");
-    ASSERT_EQ(RegSetValueExW(key, u"Value0", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.GetString()),
+    ASSERT_EQ(RegSetValueExW(key, u"Value0", 0, REG_SZ,
+                             reinterpret_cast<const BYTE*>(value.GetString()),
                              DWORD((value.GetLength() + 1) * 2)),
               ERROR_SUCCESS);
     WCHAR buffer[260] = {};
     DWORD size = sizeof buffer;
-    ASSERT_EQ(RegQueryValueExW(key, u"Value0", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size), ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegQueryValueExW(key, u"Value0", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size),
+        ERROR_SUCCESS);
     EXPECT_EQ(CString(buffer), value);
     EXPECT_EQ(size, DWORD((value.GetLength() + 1) * 2));
     WCHAR tiny[4];
     size = sizeof tiny;
-    EXPECT_EQ(RegQueryValueExW(key, u"Value0", nullptr, nullptr, reinterpret_cast<BYTE*>(tiny), &size), ERROR_MORE_DATA);
+    EXPECT_EQ(
+        RegQueryValueExW(key, u"Value0", nullptr, nullptr, reinterpret_cast<BYTE*>(tiny), &size),
+        ERROR_MORE_DATA);
     size = sizeof buffer;
-    EXPECT_EQ(RegQueryValueExW(key, u"Missing", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size),
-              ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(
+        RegQueryValueExW(key, u"Missing", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size),
+        ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
 
-    QSettings file(QString::fromStdString(AfxGetApp()->GetSettingsFilePath().ToUtf8()), QSettings::IniFormat);
-    EXPECT_EQ(file.value("Test_Values/Value0").toString().toStdString(), "x.html|extra, with a comma");
-    EXPECT_NE(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\..\\x\\y", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                              nullptr),
+    QSettings file(QString::fromStdString(AfxGetApp()->GetSettingsFilePath().ToUtf8()),
+                   QSettings::IniFormat);
+    EXPECT_EQ(file.value("Test_Values/Value0").toString().toStdString(),
+              "x.html|extra, with a comma");
+    EXPECT_NE(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\..\\x\\y", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
               ERROR_SUCCESS);
 }
 } // namespace

@@ -22,13 +22,15 @@ namespace ui_test
 class TemplateModule
 {
 public:
-    explicit TemplateModule(std::vector<std::pair<int, std::string>> dialogs) : m_texts(std::move(dialogs))
+    explicit TemplateModule(std::vector<std::pair<int, std::string>> dialogs)
+        : m_texts(std::move(dialogs))
     {
         for (const auto& [id, text] : m_texts)
-            m_entries.push_back(ResourceEntry{5, nullptr, id, nullptr, reinterpret_cast<const BYTE*>(text.data()),
-                                              text.size()});
+            m_entries.push_back(ResourceEntry{
+                5, nullptr, id, nullptr, reinterpret_cast<const BYTE*>(text.data()), text.size()});
         m_table = ResourceTable{m_entries.data(), m_entries.size()};
-        m_module = AfxRegisterModule(&m_table, reinterpret_cast<const void*>(&ui_test::TemplateModule::Anchor));
+        m_module = AfxRegisterModule(
+            &m_table, reinterpret_cast<const void*>(&ui_test::TemplateModule::Anchor));
     }
     ~TemplateModule() { AfxUnregisterModule(m_module); }
     TemplateModule(const TemplateModule&) = delete;

@@ -18,13 +18,9 @@ var LAST_ROWS = ' justify nojustify center right hide ';
 // covers the last row.
 var SPINNER_ROOM = 40;
 var POLL_MS = 50;
-var frame = window.requestAnimationFrame
-  ? function (f) {
-      return window.requestAnimationFrame(f);
-    }
-  : function (f) {
-      return setTimeout(f, 16);
-    };
+function nextFrame(f) {
+  return window.requestAnimationFrame ? window.requestAnimationFrame(f) : setTimeout(f, 16);
+}
 
 function warn(text) {
   var c = window.console;
@@ -102,7 +98,7 @@ function collect(g, appendOnly) {
     for (el = g.el.lastElementChild; el && !(el[REC] && el[REC].g == g); el = el.previousElementSibling) kids.unshift(el);
   } else {
     g.loading = [];
-    for (i = 0; i < g.el.children.length; i++) kids.push(g.el.children[i]);
+    for (el = g.el.firstElementChild; el; el = el.nextElementSibling) kids.push(el);
   }
   for (i = 0; i < kids.length; i++) {
     el = kids[i];
@@ -166,7 +162,7 @@ function hide(rec) {
 }
 
 function place(rec, left, top, width, height) {
-  var s = rec.el.style, img = rec.img, r = rec.r, iw = width, ih = height, box = [left, top, width, height] + '', is;
+  var s = rec.el.style, is = rec.img.style, r = rec.r, iw = width, ih = height;
   if (rec.hidden) s.visibility = '';
   if (!rec.shown && !rec.queued) {
     rec.queued = true;
@@ -174,11 +170,14 @@ function place(rec, left, top, width, height) {
   }
   rec.hidden = false;
   rec.placed = true;
-  rec.bottom = top + height;
   // An entry that keeps its box is not written to: any style write on one of the many
   // absolutely placed siblings costs the browser a layout of them all.
-  if (box == rec.box) return;
-  rec.box = box;
+  if (rec.l === left && rec.t === top && rec.w === width && rec.h === height) return;
+  if (rec.w == null) is.maxWidth = 'none';
+  rec.l = left;
+  rec.t = top;
+  rec.w = width;
+  rec.h = height;
   s.left = px(left);
   s.top = px(top);
   s.width = px(width);
@@ -186,10 +185,8 @@ function place(rec, left, top, width, height) {
   // The image covers its box; rounding the box may crop at most a pixel of it.
   if (width / height > r) ih = Math.ceil(width / r);
   else iw = Math.ceil(height * r);
-  is = img.style;
   is.width = px(iw);
   is.height = px(ih);
-  is.maxWidth = 'none';
   is.marginLeft = px(-iw / 2);
   is.marginTop = px(-ih / 2);
 }
@@ -198,7 +195,7 @@ function place(rec, left, top, width, height) {
 // the layout pass would start every transition in the style pass that lays the rows out.
 function revealSoon(g) {
   if (!g.frame && g.unshown.length)
-    g.frame = frame(function () {
+    g.frame = nextFrame(function () {
       g.frame = 0;
       reveal(g);
     });
@@ -288,7 +285,7 @@ function layout(g, full, W) {
     // While later sizes are missing, an open row shown by an earlier layout stays where it
     // is; after a full pass its old place may lie under the new rows, so it is hidden.
     if (full || !pending) hide(rec);
-    else if (rec.placed) height = Math.max(height, rec.bottom + border);
+    else if (rec.placed) height = Math.max(height, rec.t + rec.h + border);
   }
   if (idx.length > res.closed) g.open = idx[res.closed];
   else if (pending) g.open = i;
@@ -326,7 +323,7 @@ function watchWidth(g) {
   if (window.ResizeObserver) (g.ro = new ResizeObserver(check)).observe(g.el);
   else
     $(window).on('resize', function () {
-      if (!frame) frame = window.requestAnimationFrame ? window.requestAnimationFrame(check) : setTimeout(check, 16);
+      if (!frame) frame = nextFrame(check);
     });
 }
 
