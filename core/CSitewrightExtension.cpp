@@ -72,21 +72,51 @@ void CSitewrightExtension::GetMinimumSize(int& cx, int& cy)
 }
 
 // The host's optional hooks that a gallery does not use.
-CString CSitewrightExtension::GetBeginOfBodyHTML() { return CString(); }
-CString CSitewrightExtension::GetBkColor() { return CString(); }
-CString CSitewrightExtension::GetBkImage() { return CString(); }
-CString CSitewrightExtension::GetEndOfBodyHTML() { return CString(); }
-CString CSitewrightExtension::GetStartofPageHTML() { return CString(); }
-CString CSitewrightExtension::GetTheme() { return CString(); }
-CString CSitewrightExtension::GetUniqueName() { return CString(); }
-CString CSitewrightExtension::GetURL(int) { return CString(); }
+CString CSitewrightExtension::GetBeginOfBodyHTML()
+{
+    return CString();
+}
+CString CSitewrightExtension::GetBkColor()
+{
+    return CString();
+}
+CString CSitewrightExtension::GetBkImage()
+{
+    return CString();
+}
+CString CSitewrightExtension::GetEndOfBodyHTML()
+{
+    return CString();
+}
+CString CSitewrightExtension::GetStartofPageHTML()
+{
+    return CString();
+}
+CString CSitewrightExtension::GetTheme()
+{
+    return CString();
+}
+CString CSitewrightExtension::GetUniqueName()
+{
+    return CString();
+}
+CString CSitewrightExtension::GetURL(int)
+{
+    return CString();
+}
 void CSitewrightExtension::IncludeFonts(CStringArray&) {}
 void CSitewrightExtension::SetID(int) {}
 void CSitewrightExtension::SetStyleSheet(LPCWSTR) {}
 void CSitewrightExtension::SetURL(int, LPCWSTR) {}
 void CSitewrightExtension::SetUniqueName(LPCWSTR) {}
-int CSitewrightExtension::GetURLCount() { return 0; }
-int CSitewrightExtension::IncludePngFix() { return 0; }
+int CSitewrightExtension::GetURLCount()
+{
+    return 0;
+}
+int CSitewrightExtension::IncludePngFix()
+{
+    return 0;
+}
 
 void CSitewrightExtension::SetSiteStructure(LPCWSTR xml)
 {

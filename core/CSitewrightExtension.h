@@ -17,43 +17,43 @@ public:
     CSitewrightExtension(const CSitewrightExtension&) = delete;
     CSitewrightExtension& operator=(const CSitewrightExtension&) = delete;
 
-    virtual ~CSitewrightExtension();                                  // 0
-    virtual int GetVersion();                                         // 1
-    virtual void Draw(HDC dc, const RECT* rect);                      // 2
-    virtual void Properties(HWND parent);                             // 3
-    virtual CString GetHtml(LPCWSTR unused);                          // 4
-    virtual CString GetHeaderHtml();                                  // 5
-    virtual int CopyFiles(LPCWSTR folder, LPCWSTR unused);            // 6
-    virtual void Move(const RECT* rect);                              // 7
-    virtual void Serialize(CArchive& ar);                             // 8
-    virtual int UseDIV();                                             // 9
-    virtual void GetMinimumSize(int& cx, int& cy);                    // 10
-    virtual CString GetBeginOfBodyHTML();                             // 11
-    virtual CString GetBkColor();                                     // 12
-    virtual CString GetBkImage();                                     // 13
-    virtual void IncludeFonts(CStringArray& fonts);                   // 14
-    virtual void SetSiteStructure(LPCWSTR xml);                       // 15
-    virtual void SetID(int id);                                       // 16
-    virtual int GetURLCount();                                        // 17
-    virtual int IncludePngFix();                                      // 18
-    virtual CString GetEndOfBodyHTML();                               // 19
-    virtual void SetStyleSheet(LPCWSTR styleSheet);                   // 20
-    virtual CString GetStartofPageHTML();                             // 21
-    virtual int GetAssetCount();                                      // 22
-    virtual CString GetAssetFileName(int index);                      // 23
-    virtual void SetAssetFileName(int index, LPCWSTR fileName);       // 24
-    virtual CString GetDocumentReadyScript();                         // 25
-    virtual void IncludeResource(CStringArray& resources);            // 26
-    virtual CString GetTheme();                                       // 27
-    virtual void SetPublishFolders(CStringArray& folders);            // 28
-    virtual void SetURL(int index, LPCWSTR url);                      // 29
-    virtual void SetRootFolder(LPCWSTR folder);                       // 30
-    virtual void SetSharedFolder(LPCWSTR folder);                     // 31
-    virtual CString GetUniqueName();                                  // 32
-    virtual CString GetURL(int index);                                // 33
-    virtual CString GetCSS();                                         // 34
-    virtual void SetUniqueName(LPCWSTR name);                         // 35
-    virtual int GetDisplayMode();                                     // 36
+    virtual ~CSitewrightExtension();                            // 0
+    virtual int GetVersion();                                   // 1
+    virtual void Draw(HDC dc, const RECT* rect);                // 2
+    virtual void Properties(HWND parent);                       // 3
+    virtual CString GetHtml(LPCWSTR unused);                    // 4
+    virtual CString GetHeaderHtml();                            // 5
+    virtual int CopyFiles(LPCWSTR folder, LPCWSTR unused);      // 6
+    virtual void Move(const RECT* rect);                        // 7
+    virtual void Serialize(CArchive& ar);                       // 8
+    virtual int UseDIV();                                       // 9
+    virtual void GetMinimumSize(int& cx, int& cy);              // 10
+    virtual CString GetBeginOfBodyHTML();                       // 11
+    virtual CString GetBkColor();                               // 12
+    virtual CString GetBkImage();                               // 13
+    virtual void IncludeFonts(CStringArray& fonts);             // 14
+    virtual void SetSiteStructure(LPCWSTR xml);                 // 15
+    virtual void SetID(int id);                                 // 16
+    virtual int GetURLCount();                                  // 17
+    virtual int IncludePngFix();                                // 18
+    virtual CString GetEndOfBodyHTML();                         // 19
+    virtual void SetStyleSheet(LPCWSTR styleSheet);             // 20
+    virtual CString GetStartofPageHTML();                       // 21
+    virtual int GetAssetCount();                                // 22
+    virtual CString GetAssetFileName(int index);                // 23
+    virtual void SetAssetFileName(int index, LPCWSTR fileName); // 24
+    virtual CString GetDocumentReadyScript();                   // 25
+    virtual void IncludeResource(CStringArray& resources);      // 26
+    virtual CString GetTheme();                                 // 27
+    virtual void SetPublishFolders(CStringArray& folders);      // 28
+    virtual void SetURL(int index, LPCWSTR url);                // 29
+    virtual void SetRootFolder(LPCWSTR folder);                 // 30
+    virtual void SetSharedFolder(LPCWSTR folder);               // 31
+    virtual CString GetUniqueName();                            // 32
+    virtual CString GetURL(int index);                          // 33
+    virtual CString GetCSS();                                   // 34
+    virtual void SetUniqueName(LPCWSTR name);                   // 35
+    virtual int GetDisplayMode();                               // 36
 
 protected:
     void SetDefaults();
@@ -109,13 +109,13 @@ protected:
     CString m_strRootFolder;
     CString m_strSharedFolder;
     CXmlDocument m_xmlSiteStructure;
-
 };
 
-extern "C" {
-ROWQUILT_API int GetDescription(WCHAR* buffer, unsigned int maxLength);
-ROWQUILT_API int GetToolbarText(WCHAR* buffer, unsigned int maxLength);
-ROWQUILT_API HBITMAP GetToolbarBitmap();
-ROWQUILT_API CSitewrightExtension* CreateExtensionObject();
-ROWQUILT_API void DeleteExtensionObject(CSitewrightExtension* object);
+extern "C"
+{
+    ROWQUILT_API int GetDescription(WCHAR* buffer, unsigned int maxLength);
+    ROWQUILT_API int GetToolbarText(WCHAR* buffer, unsigned int maxLength);
+    ROWQUILT_API HBITMAP GetToolbarBitmap();
+    ROWQUILT_API CSitewrightExtension* CreateExtensionObject();
+    ROWQUILT_API void DeleteExtensionObject(CSitewrightExtension* object);
 }

@@ -28,36 +28,37 @@ int CopyText(const char16_t* text, std::size_t length, WCHAR* buffer, unsigned i
 
 } // namespace
 
-extern "C" {
-int GetDescription(WCHAR* buffer, unsigned int maxLength)
+extern "C"
 {
-    return CopyText(kDescription, std::size(kDescription) - 1, buffer, maxLength);
-}
-
-int GetToolbarText(WCHAR* buffer, unsigned int maxLength)
-{
-    return CopyText(kToolbarText, std::size(kToolbarText) - 1, buffer, maxLength);
-}
-
-HBITMAP GetToolbarBitmap()
-{
-    return LoadBitmapW(RowquiltModule(), MAKEINTRESOURCEW(kToolbarBitmapId));
-}
-
-CSitewrightExtension* CreateExtensionObject()
-{
-    try
+    int GetDescription(WCHAR* buffer, unsigned int maxLength)
     {
-        return new CSitewrightExtension();
+        return CopyText(kDescription, std::size(kDescription) - 1, buffer, maxLength);
     }
-    catch (const std::bad_alloc&)
-    {
-        AfxThrowMemoryException();
-    }
-}
 
-void DeleteExtensionObject(CSitewrightExtension* object)
-{
-    delete object;
-}
+    int GetToolbarText(WCHAR* buffer, unsigned int maxLength)
+    {
+        return CopyText(kToolbarText, std::size(kToolbarText) - 1, buffer, maxLength);
+    }
+
+    HBITMAP GetToolbarBitmap()
+    {
+        return LoadBitmapW(RowquiltModule(), MAKEINTRESOURCEW(kToolbarBitmapId));
+    }
+
+    CSitewrightExtension* CreateExtensionObject()
+    {
+        try
+        {
+            return new CSitewrightExtension();
+        }
+        catch (const std::bad_alloc&)
+        {
+            AfxThrowMemoryException();
+        }
+    }
+
+    void DeleteExtensionObject(CSitewrightExtension* object)
+    {
+        delete object;
+    }
 }

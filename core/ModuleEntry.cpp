@@ -6,7 +6,8 @@ namespace
 {
 __attribute__((constructor)) void AttachModule()
 {
-    SetRowquiltModule(AfxRegisterModule(&RowquiltResources(), reinterpret_cast<const void*>(&AttachModule)));
+    SetRowquiltModule(
+        AfxRegisterModule(&RowquiltResources(), reinterpret_cast<const void*>(&AttachModule)));
 }
 
 __attribute__((destructor)) void DetachModule()

@@ -2,12 +2,27 @@
 
 namespace
 {
-void Store(CArchive& ar, int value) { ar << value; }
-void Store(CArchive& ar, COLORREF value) { ar << UINT(value); }
-void Store(CArchive& ar, const CString& value) { ar << value; }
-void Store(CArchive& ar, CStringArray& value) { value.Serialize(ar); }
+void Store(CArchive& ar, int value)
+{
+    ar << value;
+}
+void Store(CArchive& ar, COLORREF value)
+{
+    ar << UINT(value);
+}
+void Store(CArchive& ar, const CString& value)
+{
+    ar << value;
+}
+void Store(CArchive& ar, CStringArray& value)
+{
+    value.Serialize(ar);
+}
 
-void Load(CArchive& ar, int& value) { ar >> value; }
+void Load(CArchive& ar, int& value)
+{
+    ar >> value;
+}
 void Load(CArchive& ar, COLORREF& value)
 {
     UINT v;
@@ -21,7 +36,10 @@ void Load(CArchive& ar, CString& value)
     ar >> v;
     value = std::move(v);
 }
-void Load(CArchive& ar, CStringArray& value) { value.Serialize(ar); }
+void Load(CArchive& ar, CStringArray& value)
+{
+    value.Serialize(ar);
+}
 } // namespace
 
 void CSitewrightExtension::Serialize(CArchive& ar)

@@ -55,5 +55,6 @@ struct RecordFieldInfo
 };
 
 #define ROWQUILT_RECORD_INFO(member, kind) RecordFieldInfo{#member, RecordKind::kind},
-inline constexpr RecordFieldInfo kSettingsRecordFields[] = {ROWQUILT_SETTINGS_RECORD(ROWQUILT_RECORD_INFO)};
+inline constexpr RecordFieldInfo kSettingsRecordFields[] = {
+    ROWQUILT_SETTINGS_RECORD(ROWQUILT_RECORD_INFO)};
 #undef ROWQUILT_RECORD_INFO

@@ -52,7 +52,8 @@ int main(int argc, char** argv)
         // Laid out at the page's size in screen pixels (96 per inch), the unit of the style sheet's
         // point sizes; print() scales that to the writer. Without a page size the layout of the
         // pictures never settles.
-        document.setPageSize(writer.pageLayout().paintRect(QPageLayout::Point).size() * (96.0 / 72.0));
+        document.setPageSize(writer.pageLayout().paintRect(QPageLayout::Point).size() *
+                             (96.0 / 72.0));
         document.print(&writer);
     }
     QFile::remove(target);

@@ -9,13 +9,15 @@ CString CallTextExport(CExtensionModule::GetTextFn fn)
 {
     std::vector<WCHAR> buffer(256);
     // A result equal to the buffer size means the text was cut: try again with more room.
-    while (unsigned(fn(buffer.data(), unsigned(buffer.size()))) >= buffer.size() && buffer.size() < (1u << 20))
+    while (unsigned(fn(buffer.data(), unsigned(buffer.size()))) >= buffer.size() &&
+           buffer.size() < (1u << 20))
         buffer.resize(buffer.size() * 4);
     return CString(buffer.data());
 }
 } // namespace
 
-std::unique_ptr<CExtensionModule> CExtensionModule::Load(const std::string& path, std::string& error)
+std::unique_ptr<CExtensionModule> CExtensionModule::Load(const std::string& path,
+                                                         std::string& error)
 {
     void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle)

@@ -115,7 +115,8 @@ std::string CSettingsRecord::SetFromText(int index, const std::string& value)
         while (pos <= value.size() && !value.empty())
         {
             const std::size_t nl = value.find('\n', pos);
-            v.list.Add(CString::FromUtf8(value.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos)));
+            v.list.Add(CString::FromUtf8(
+                value.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos)));
             if (nl == std::string::npos)
                 break;
             pos = nl + 1;

@@ -32,5 +32,6 @@ int RunInfo(const HostArgs& args)
     return 0;
 }
 
-const HostCommandRegistration kInfo({"info", "info [--module PATH]   describe the module", {}, RunInfo});
+const HostCommandRegistration
+    kInfo({"info", "info [--module PATH]   describe the module", {}, RunInfo});
 } // namespace

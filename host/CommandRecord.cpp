@@ -30,8 +30,10 @@ int RunRecord(const HostArgs& args)
     return 0;
 }
 
-const HostCommandRegistration kRecord({"record",
-                                       "record [--module PATH] [--load FILE] [--store FILE] [--print]\n"
-                                       "         load, store or print one gallery's settings record",
-                                       {"--print"}, RunRecord});
+const HostCommandRegistration
+    kRecord({"record",
+             "record [--module PATH] [--load FILE] [--store FILE] [--print]\n"
+             "         load, store or print one gallery's settings record",
+             {"--print"},
+             RunRecord});
 } // namespace

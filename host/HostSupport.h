@@ -14,9 +14,10 @@ std::unique_ptr<CExtensionModule> LoadModuleFor(const HostArgs& args);
 
 bool ReadWholeFile(const std::string& path, std::vector<BYTE>& bytes, std::string& error);
 // Writes a file atomically: a temporary file beside it, flushed, then renamed over it.
-bool WriteFileAtomically(const std::string& path, const std::vector<BYTE>& bytes, std::string& error);
+bool WriteFileAtomically(const std::string& path, const std::vector<BYTE>& bytes,
+                         std::string& error);
 
 std::vector<BYTE> StoreRecord(CSitewrightExtension& object);
 // Loads a raw record into the object; on failure error tells why and at which byte offset.
-bool LoadRecord(CSitewrightExtension& object, const std::vector<BYTE>& bytes, const std::string& name,
-                std::string& error);
+bool LoadRecord(CSitewrightExtension& object, const std::vector<BYTE>& bytes,
+                const std::string& name, std::string& error);

@@ -66,4 +66,5 @@ public:
 [[noreturn]] PLATFORM_API void AfxThrowMemoryException();
 [[noreturn]] PLATFORM_API void AfxThrowInvalidArgException();
 [[noreturn]] PLATFORM_API void AfxThrowArchiveException(int cause);
-[[noreturn]] PLATFORM_API void AfxThrowFileException(int cause, int osError, const CString& fileName);
+[[noreturn]] PLATFORM_API void AfxThrowFileException(int cause, int osError,
+                                                     const CString& fileName);

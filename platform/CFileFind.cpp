@@ -60,20 +60,24 @@ BOOL CFileFind::FindFile(LPCWSTR pattern)
             isDir = true;
         else if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK)
         {
-            struct stat st{};
+            struct stat st
+            {
+            };
             if (::stat((folder.ToUtf8() + name).c_str(), &st) == 0)
                 isDir = S_ISDIR(st.st_mode);
         }
         found.emplace_back(std::move(name), isDir);
     }
     ::closedir(dir);
-    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
-        const bool da = a.first == "." || a.first == "..";
-        const bool db = b.first == "." || b.first == "..";
-        if (da != db)
-            return da;
-        return a.first < b.first;
-    });
+    std::sort(found.begin(), found.end(),
+              [](const auto& a, const auto& b)
+              {
+                  const bool da = a.first == "." || a.first == "..";
+                  const bool db = b.first == "." || b.first == "..";
+                  if (da != db)
+                      return da;
+                  return a.first < b.first;
+              });
     for (auto& [name, isDir] : found)
     {
         CString wide = CString::FromUtf8(name);

@@ -62,7 +62,8 @@ CString CWinApp::GetProfileString(LPCWSTR section, LPCWSTR entry, LPCWSTR defaul
     if (!v.isValid())
         return CString(defaultValue);
     const QString text = v.toString();
-    return CString(std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())));
+    return CString(
+        std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())));
 }
 
 BOOL CWinApp::WriteProfileString(LPCWSTR section, LPCWSTR entry, LPCWSTR value)

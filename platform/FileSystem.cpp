@@ -40,7 +40,9 @@ BOOL CopyFileW(LPCWSTR source, LPCWSTR target, BOOL failIfExists)
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return FALSE;
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode))
     {
         ::close(in);
@@ -55,7 +57,9 @@ BOOL CopyFileW(LPCWSTR source, LPCWSTR target, BOOL failIfExists)
     }
     // The target is emptied only once it is known not to be the source itself (the same path, a
     // link or a hard link), which truncating would destroy.
-    struct stat existing{};
+    struct stat existing
+    {
+    };
     if (::fstat(out, &existing) != 0 ||
         (existing.st_dev == st.st_dev && existing.st_ino == st.st_ino) || ::ftruncate(out, 0) != 0)
     {
@@ -102,13 +106,17 @@ namespace platform
 {
 bool FileExists(const CString& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     return ::stat(path.ToUtf8().c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool DirectoryExists(const CString& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     return ::stat(path.ToUtf8().c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 } // namespace platform

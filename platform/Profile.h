@@ -16,6 +16,6 @@ PLATFORM_API DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWST
 namespace platform
 {
 // The same lookup on the bytes of an INI file; no value when the section or key is missing.
-PLATFORM_API std::optional<CString> FindIniValue(std::string_view fileBytes, std::u16string_view section,
-                                                 std::u16string_view key);
+PLATFORM_API std::optional<CString>
+FindIniValue(std::string_view fileBytes, std::u16string_view section, std::u16string_view key);
 } // namespace platform

@@ -260,7 +260,12 @@ INT_PTR CFileDialog::DoModal()
     request.title =
         m_ofn.lpstrTitle ? CString(m_ofn.lpstrTitle) : CString(m_bOpen ? u"Open" : u"Save As");
     request.defaultExtension = CString(m_ofn.lpstrDefExt);
-    request.initialName = m_ofn.lpstrFile ? CString(m_ofn.lpstrFile) : CString();
+    // The caller's buffer need not hold a terminator; only its nMaxFile characters are read.
+    if (m_ofn.lpstrFile && m_ofn.nMaxFile > 0)
+    {
+        const WCHAR* end = std::find(m_ofn.lpstrFile, m_ofn.lpstrFile + m_ofn.nMaxFile, u'\0');
+        request.initialName = CString(m_ofn.lpstrFile, int(end - m_ofn.lpstrFile));
+    }
     request.flags = m_ofn.Flags;
     request.filters = ParseFileDialogFilter(m_ofn.lpstrFilter);
     request.filterIndex = int(m_ofn.nFilterIndex);

@@ -21,7 +21,8 @@ int main(int argc, char** argv)
     QApplication qt(argc, argv);
     CWinApp app(u"Sitewright", u"Designer");
     app.SetApplicationFolder(CString::FromUtf8(root + "app"));
-    SetRowquiltModule(AfxRegisterModule(&RowquiltResources(), reinterpret_cast<const void*>(&main)));
+    SetRowquiltModule(
+        AfxRegisterModule(&RowquiltResources(), reinterpret_cast<const void*>(&main)));
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     AfxUnregisterModule(RowquiltModule());

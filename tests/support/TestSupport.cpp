@@ -14,7 +14,8 @@ namespace testing_support
 {
 const std::string& TempRoot()
 {
-    static const std::string root = [] {
+    static const std::string root = []
+    {
         std::string tmpl = (fs::temp_directory_path() / "rowquilt-test-XXXXXX").string();
         if (!::mkdtemp(tmpl.data()))
             std::abort();
@@ -34,9 +35,10 @@ std::string MakeTempDir(const std::string& name)
 std::string OutputDir()
 {
     const char* env = std::getenv("TEST_OUTPUT_DIR");
-    const std::string dir = env && *env ? std::string(env) + "/"
-                                        : std::string(ROWQUILT_TEST_OUTPUT_ROOT) + "/" +
-                                              fs::read_symlink("/proc/self/exe").filename().string() + "/";
+    const std::string dir = env && *env
+                                ? std::string(env) + "/"
+                                : std::string(ROWQUILT_TEST_OUTPUT_ROOT) + "/" +
+                                      fs::read_symlink("/proc/self/exe").filename().string() + "/";
     fs::create_directories(dir);
     return dir;
 }

@@ -170,8 +170,8 @@ function place(rec, left, top, width, height) {
   }
   rec.hidden = false;
   rec.placed = true;
-  // An entry that keeps its box is not written to: any style write on one of the many
-  // absolutely placed siblings costs the browser a layout of them all.
+  // A re-layout that leaves rows as they were (new options that change no box, a repeated
+  // call) costs no style calls for them.
   if (rec.l === left && rec.t === top && rec.w === width && rec.h === height) return;
   if (rec.w == null) is.maxWidth = 'none';
   rec.l = left;
@@ -292,8 +292,7 @@ function layout(g, full, W) {
   // Entries not reached yet: new ones, and after a full pass those placed by an earlier one.
   for (; i < recs.length; i++) hide(recs[i]);
   g.y = res.y;
-  height = px(height + (pending ? SPINNER_ROOM : 0));
-  if (height != el.style.height) el.style.height = height;
+  el.style.height = px(height + (pending ? SPINNER_ROOM : 0));
   revealSoon(g);
   showSpinner(g);
   if (!pending) $(el).trigger('rowquilt-complete');

@@ -220,6 +220,29 @@ for (const jq of ['1', '3']) {
       assert.ok(rowsAfter.length > rowsBefore.length);
     });
 
+    it('changes no style of an entry whose box stays: closed rows on norewind, all on a repeated call', async () => {
+      await lay(page, await markup(page, sizes(30, 14)), 1000, {});
+      const more = await markup(page, sizes(36, 14).slice(30));
+      const seen = await page.evaluate((more) => {
+        const g = document.getElementById('g');
+        const lastTop = Math.max(...[...g.children].map((e) => e.offsetTop));
+        const closed = [...g.children].filter((e) => e.offsetTop < lastTop).map((e) => e.getAttribute('data-id'));
+        const ob = new MutationObserver(() => {});
+        ob.observe(g, { attributes: true, attributeFilter: ['style'], subtree: true });
+        const written = () => ob.takeRecords().map((m) => (m.target == g ? 'container' : m.target.closest('#g > *').getAttribute('data-id')));
+        $('#g').append(more.replace(/data-id="e(\d+)"/g, (_, n) => `data-id="e${+n + 30}"`)).rowquilt('norewind');
+        const onNoRewind = written();
+        $('#g').rowquilt({});
+        const onRepeat = written();
+        ob.disconnect();
+        return { closed, onNoRewind, onRepeat };
+      }, more);
+      assert.ok(seen.closed.length >= 20, 'most entries stand in closed rows');
+      assert.deepEqual(seen.onNoRewind.filter((id) => seen.closed.includes(id)), [], 'no closed row touched');
+      for (let i = 30; i < 36; i++) assert.ok(seen.onNoRewind.includes('e' + i), `appended e${i} placed`);
+      assert.deepEqual(seen.onRepeat, [], 'a repeated call with the same result changes nothing');
+    });
+
     it('re-lays out once per frame when the width changes, and not at all when it stays', async () => {
       await lay(page, await markup(page, sizes(30, 8)), 1000, {});
       const snap = await page.evaluate(async () => {
