@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/CException.h"
-#include "tests/core/ExtensionProbe.h"
+#include "tests/support/ExtensionProbe.h"
 
 TEST(ExtensionObject, NewObjectHoldsTheDefaults)
 {

@@ -2,7 +2,7 @@
 
 #include "platform/CArchive.h"
 #include "platform/CException.h"
-#include "tests/core/ExtensionProbe.h"
+#include "tests/support/ExtensionProbe.h"
 #include "tests/support/TestSupport.h"
 
 namespace

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/SiteFolders.h"
-#include "tests/core/ExtensionProbe.h"
+#include "tests/support/ExtensionProbe.h"
 #include "tests/support/TestSupport.h"
 
 namespace

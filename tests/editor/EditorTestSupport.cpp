@@ -12,42 +12,6 @@
 #include "platform/ui/SystemMetrics.h"
 #include "tests/support/TestSupport.h"
 
-namespace
-{
-CString AsText(int value)
-{
-    CString text;
-    text.Format(u"%d", value);
-    return text;
-}
-CString AsText(unsigned value)
-{
-    CString text;
-    text.Format(u"#%06X", value);
-    return text;
-}
-CString AsText(const CString& value)
-{
-    return u"\"" + value + u"\"";
-}
-CString AsText(const CStringArray& value)
-{
-    CString text = u"[";
-    for (const CString& entry : value)
-        text += u"<" + entry + u">";
-    return text + u"]";
-}
-} // namespace
-
-std::vector<CString> TestGallery::Snapshot() const
-{
-    std::vector<CString> values;
-#define ROWQUILT_SNAPSHOT(field, kind) values.push_back(CString(u"" #field u"=") + AsText(field));
-    ROWQUILT_SETTINGS_RECORD(ROWQUILT_SNAPSHOT)
-#undef ROWQUILT_SNAPSHOT
-    return values;
-}
-
 ModalAnswers::ModalAnswers()
 {
     m_previous = SetModalLoopHandler(

@@ -9,48 +9,14 @@
 #include <QtTest/QTest>
 
 #include "core/CSitewrightExtension.h"
+#include "tests/support/ExtensionProbe.h"
 #include "platform/ui/CDialog.h"
 #include "platform/ui/CPropertySheet.h"
 #include "platform/ui/PlatformHooks.h"
 #include "tests/support/TestSupport.h"
 
 // A gallery whose settings the tests read and set directly.
-class TestGallery : public CSitewrightExtension
-{
-public:
-    using CSitewrightExtension::m_arrImages;
-    using CSitewrightExtension::m_bRandomize;
-    using CSitewrightExtension::m_clrCaptionBackground;
-    using CSitewrightExtension::m_clrCaptionText;
-    using CSitewrightExtension::m_clrLoadMoreBackground;
-    using CSitewrightExtension::m_clrLoadMoreText;
-    using CSitewrightExtension::m_nBorder;
-    using CSitewrightExtension::m_nCaptionAlpha;
-    using CSitewrightExtension::m_nCaptionDisplay;
-    using CSitewrightExtension::m_nCaptionHAlign;
-    using CSitewrightExtension::m_nCaptionPadding;
-    using CSitewrightExtension::m_nCaptionVAlign;
-    using CSitewrightExtension::m_nDescriptionFontSize;
-    using CSitewrightExtension::m_nFilter;
-    using CSitewrightExtension::m_nImagesPerPage;
-    using CSitewrightExtension::m_nLastRow;
-    using CSitewrightExtension::m_nLoadMoreFontSize;
-    using CSitewrightExtension::m_nLoadMoreMargin;
-    using CSitewrightExtension::m_nLoadMorePaddingX;
-    using CSitewrightExtension::m_nLoadMorePaddingY;
-    using CSitewrightExtension::m_nMargins;
-    using CSitewrightExtension::m_nRowHeight;
-    using CSitewrightExtension::m_nTitleFontSize;
-    using CSitewrightExtension::m_strCaptionFont;
-    using CSitewrightExtension::m_strLightbox;
-    using CSitewrightExtension::m_strLightboxOptions;
-    using CSitewrightExtension::m_strLoadMoreLabel;
-    using CSitewrightExtension::m_strMaxRowHeight;
-    using CSitewrightExtension::m_xmlSiteStructure;
-
-    // Every settings value and image entry as text, in record order, for before/after checks.
-    std::vector<CString> Snapshot() const;
-};
+using TestGallery = CExtensionProbe;
 
 // Answers every modal dialog and sheet the code under test opens, by its template id (0 for a
 // property sheet), for as long as the object lives. A dialog without an answer is left as it

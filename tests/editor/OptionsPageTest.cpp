@@ -197,7 +197,7 @@ TEST_F(OptionsPage, NumbersOutsideTheRangesAreStoredAsTyped)
 TEST_F(OptionsPage, AWordInANumberFieldKeepsTheSheetOpen)
 {
     TestGallery g;
-    const auto before = g.Snapshot();
+    const auto before = g.FieldTexts();
     MessageBoxRecorder boxes;
     ModalAnswers answers;
     answers.On(0,
@@ -220,7 +220,7 @@ TEST_F(OptionsPage, AWordInANumberFieldKeepsTheSheetOpen)
                    PressSheetButton(sheet, IDCANCEL);
                });
     g.Properties(nullptr);
-    EXPECT_EQ(g.Snapshot(), before);
+    EXPECT_EQ(g.FieldTexts(), before);
 }
 
 TEST_F(OptionsPage, ValuesTheListsDoNotOfferShowNoSelection)
@@ -349,7 +349,7 @@ TEST_F(OptionsPage, PickingALightboxWhileANumberIsBadKeepsWhatWasTyped)
 TEST_F(OptionsPage, CancelAfterPickingALightboxChangesNothing)
 {
     TestGallery g;
-    const auto before = g.Snapshot();
+    const auto before = g.FieldTexts();
     ModalAnswers answers;
     answers.On(0,
                [](CWnd& wnd)
@@ -361,5 +361,5 @@ TEST_F(OptionsPage, CancelAfterPickingALightboxChangesNothing)
                    PressSheetButton(sheet, IDCANCEL);
                });
     g.Properties(nullptr);
-    EXPECT_EQ(g.Snapshot(), before);
+    EXPECT_EQ(g.FieldTexts(), before);
 }

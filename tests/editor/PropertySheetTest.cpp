@@ -64,7 +64,7 @@ TEST(PropertySheet, CancelLeavesTheGalleryAsItWas)
 {
     TestGallery g;
     FillGallery(g);
-    const auto before = g.Snapshot();
+    const auto before = g.FieldTexts();
     ModalAnswers answers;
     answers.On(0,
                [](CWnd& wnd)
@@ -82,18 +82,18 @@ TEST(PropertySheet, CancelLeavesTheGalleryAsItWas)
                    PressSheetButton(sheet, IDCANCEL);
                });
     g.Properties(nullptr);
-    EXPECT_EQ(g.Snapshot(), before);
+    EXPECT_EQ(g.FieldTexts(), before);
 }
 
 TEST(PropertySheet, OkWithoutOpeningOptionsKeepsEverySetting)
 {
     TestGallery g;
     FillGallery(g);
-    const auto before = g.Snapshot();
+    const auto before = g.FieldTexts();
     ModalAnswers answers;
     answers.On(0, [](CWnd& wnd) { PressSheetButton(wnd, IDOK); });
     g.Properties(nullptr);
-    EXPECT_EQ(g.Snapshot(), before);
+    EXPECT_EQ(g.FieldTexts(), before);
 }
 
 TEST(PropertySheet, OkAfterVisitingOptionsKeepsValuesTheControlsCannotShow)
@@ -101,7 +101,7 @@ TEST(PropertySheet, OkAfterVisitingOptionsKeepsValuesTheControlsCannotShow)
     TestGallery g;
     FillGallery(g);
     g.m_nLastRow = 2;
-    const auto before = g.Snapshot();
+    const auto before = g.FieldTexts();
     ModalAnswers answers;
     answers.On(0,
                [](CWnd& wnd)
@@ -110,7 +110,7 @@ TEST(PropertySheet, OkAfterVisitingOptionsKeepsValuesTheControlsCannotShow)
                    PressSheetButton(wnd, IDOK);
                });
     g.Properties(nullptr);
-    EXPECT_EQ(g.Snapshot(), before);
+    EXPECT_EQ(g.FieldTexts(), before);
 }
 
 TEST(PropertySheet, ShortEntriesComeBackWithAllFiveFields)
@@ -190,7 +190,7 @@ TEST(PropertySheet, TitleCaseAloneMakesTheListsDiffer)
 TEST(PropertySheet, EmptyGalleryStaysEmptyAndOptionsShowTheDefaults)
 {
     TestGallery g;
-    const auto before = g.Snapshot();
+    const auto before = g.FieldTexts();
     ModalAnswers answers;
     answers.On(0,
                [](CWnd& wnd)
@@ -206,7 +206,7 @@ TEST(PropertySheet, EmptyGalleryStaysEmptyAndOptionsShowTheDefaults)
                    PressSheetButton(wnd, IDOK);
                });
     g.Properties(nullptr);
-    EXPECT_EQ(g.Snapshot(), before);
+    EXPECT_EQ(g.FieldTexts(), before);
 }
 
 TEST(PropertySheet, HelpOnEitherPageOpensTheGuideAndKeepsTheSheetOpen)

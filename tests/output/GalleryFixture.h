@@ -3,45 +3,12 @@
 #include <string>
 
 #include "core/CSitewrightExtension.h"
+#include "tests/support/ExtensionProbe.h"
 
 // A gallery whose settings and helpers a test reaches directly.
-class CTestGallery : public CSitewrightExtension
+class CTestGallery : public CExtensionProbe
 {
 public:
-    using CSitewrightExtension::CopyFiles;
-    using CSitewrightExtension::GetLightboxHeaderHtml;
-    using CSitewrightExtension::GetLinkAddress;
-    using CSitewrightExtension::PrepareImagesFolder;
-
-    using CSitewrightExtension::m_arrImages;
-    using CSitewrightExtension::m_bRandomize;
-    using CSitewrightExtension::m_clrCaptionBackground;
-    using CSitewrightExtension::m_clrCaptionText;
-    using CSitewrightExtension::m_clrLoadMoreBackground;
-    using CSitewrightExtension::m_clrLoadMoreText;
-    using CSitewrightExtension::m_nBorder;
-    using CSitewrightExtension::m_nCaptionAlpha;
-    using CSitewrightExtension::m_nCaptionDisplay;
-    using CSitewrightExtension::m_nCaptionHAlign;
-    using CSitewrightExtension::m_nCaptionPadding;
-    using CSitewrightExtension::m_nCaptionVAlign;
-    using CSitewrightExtension::m_nDescriptionFontSize;
-    using CSitewrightExtension::m_nFilter;
-    using CSitewrightExtension::m_nImagesPerPage;
-    using CSitewrightExtension::m_nLastRow;
-    using CSitewrightExtension::m_nLoadMoreFontSize;
-    using CSitewrightExtension::m_nLoadMoreMargin;
-    using CSitewrightExtension::m_nLoadMorePaddingX;
-    using CSitewrightExtension::m_nLoadMorePaddingY;
-    using CSitewrightExtension::m_nMargins;
-    using CSitewrightExtension::m_nRowHeight;
-    using CSitewrightExtension::m_nTitleFontSize;
-    using CSitewrightExtension::m_strCaptionFont;
-    using CSitewrightExtension::m_strLightbox;
-    using CSitewrightExtension::m_strLightboxOptions;
-    using CSitewrightExtension::m_strLoadMoreLabel;
-    using CSitewrightExtension::m_strMaxRowHeight;
-
     // Adds an entry of the five fields, given in UTF-8.
     void AddImage(const std::string& file, const std::string& title = "",
                   const std::string& description = "", const std::string& url = "",

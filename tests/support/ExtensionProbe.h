@@ -5,16 +5,20 @@
 
 #include "core/CSitewrightExtension.h"
 
-// The extension object with its protected members opened to the tests.
+// The extension object with its protected members and helpers opened to the tests; the fixtures
+// of the subsystems derive from it.
 class CExtensionProbe : public CSitewrightExtension
 {
 public:
 #define ROWQUILT_EXPOSE_FIELD(member, kind) using CSitewrightExtension::member;
     ROWQUILT_SETTINGS_RECORD(ROWQUILT_EXPOSE_FIELD)
 #undef ROWQUILT_EXPOSE_FIELD
+    using CSitewrightExtension::GetLightboxHeaderHtml;
+    using CSitewrightExtension::GetLinkAddress;
     using CSitewrightExtension::GetPublishRoot;
     using CSitewrightExtension::GetPublishSubFolder;
     using CSitewrightExtension::GetSharedFolder;
+    using CSitewrightExtension::PrepareImagesFolder;
     using CSitewrightExtension::m_arrPublishFolders;
     using CSitewrightExtension::m_rcObject;
     using CSitewrightExtension::m_strRootFolder;
