@@ -53,10 +53,10 @@ char32_t NextCodePoint(std::u16string_view s, std::size_t& i)
 }
 
 // One C conversion through snprintf, with a buffer as large as the result needs.
-template <typename T> void AppendConverted(std::u16string& out, const std::string& spec, T value)
+template <typename T> void AppendConverted(std::u16string& out, const std::string& directive, T value)
 {
     char buf[256];
-    const int n = std::snprintf(buf, sizeof buf, spec.c_str(), value);
+    const int n = std::snprintf(buf, sizeof buf, directive.c_str(), value);
     if (n < 0)
         return;
     if (std::size_t(n) < sizeof buf)
@@ -65,7 +65,7 @@ template <typename T> void AppendConverted(std::u16string& out, const std::strin
         return;
     }
     std::string big(std::size_t(n) + 1, '\0');
-    std::snprintf(big.data(), big.size(), spec.c_str(), value);
+    std::snprintf(big.data(), big.size(), directive.c_str(), value);
     out.append(big.begin(), big.begin() + n);
 }
 
@@ -93,31 +93,31 @@ void AppendFormatted(std::u16string& out, const char16_t* fmt, va_list args)
             ++p;
             continue;
         }
-        std::string spec = "%";
+        std::string directive = "%";
         while (*p == u'-' || *p == u'+' || *p == u' ' || *p == u'#' || *p == u'0')
-            spec += char(*p++);
+            directive += char(*p++);
         int width = -1;
         if (*p == u'*')
         {
             width = va_arg(args, int);
-            spec += std::to_string(width);
+            directive += std::to_string(width);
             ++p;
         }
         else
             while (*p >= u'0' && *p <= u'9')
             {
                 width = (width < 0 ? 0 : width * 10) + int(*p - u'0');
-                spec += char(*p++);
+                directive += char(*p++);
             }
         int precision = -1;
         if (*p == u'.')
         {
-            spec += '.';
+            directive += '.';
             ++p;
             if (*p == u'*')
             {
                 precision = va_arg(args, int);
-                spec += std::to_string(precision);
+                directive += std::to_string(precision);
                 ++p;
             }
             else
@@ -126,7 +126,7 @@ void AppendFormatted(std::u16string& out, const char16_t* fmt, va_list args)
                 while (*p >= u'0' && *p <= u'9')
                 {
                     precision = precision * 10 + int(*p - u'0');
-                    spec += char(*p++);
+                    directive += char(*p++);
                 }
             }
         }
@@ -184,7 +184,7 @@ void AppendFormatted(std::u16string& out, const char16_t* fmt, va_list args)
         case u'o':
         {
             const bool isSigned = conv == u'd' || conv == u'i';
-            std::string s = spec + "ll" + char(conv);
+            std::string s = directive + "ll" + char(conv);
             long long v;
             if (len == Len::LL || len == Len::I64)
                 v = va_arg(args, long long);
@@ -208,7 +208,7 @@ void AppendFormatted(std::u16string& out, const char16_t* fmt, va_list args)
         case u'g':
         case u'G':
         {
-            std::string s = spec + char(conv);
+            std::string s = directive + char(conv);
             AppendConverted(out, s, va_arg(args, double));
             break;
         }
@@ -216,7 +216,7 @@ void AppendFormatted(std::u16string& out, const char16_t* fmt, va_list args)
         {
             const char16_t ch = char16_t(va_arg(args, int));
             const std::size_t pad = width > 1 ? std::size_t(width - 1) : 0;
-            const bool left = spec.find('-') != std::string::npos;
+            const bool left = directive.find('-') != std::string::npos;
             if (!left)
                 out.append(pad, u' ');
             out += ch;
@@ -240,7 +240,7 @@ void AppendFormatted(std::u16string& out, const char16_t* fmt, va_list args)
             }
             if (precision >= 0 && std::size_t(precision) < text.size())
                 text.resize(std::size_t(precision));
-            const bool left = spec.find('-') != std::string::npos || width < -1;
+            const bool left = directive.find('-') != std::string::npos || width < -1;
             const std::size_t w =
                 width < 0 ? std::size_t(width == -1 ? 0 : -width) : std::size_t(width);
             const std::size_t pad = w > text.size() ? w - text.size() : 0;

@@ -109,24 +109,24 @@ BOOL CPropertySheet::BuildWindow()
 
     const QRect button = units.ToPixels(0, 0, 50, 14);
     const int gap = units.ToPixels(0, 0, 4, 4).width();
-    struct Spec
+    struct SheetButton
     {
         int id;
         const char16_t* text;
         bool show;
     };
-    const Spec specs[] = {{IDOK, u"OK", true},
+    const SheetButton buttons[] = {{IDOK, u"OK", true},
                           {IDCANCEL, u"Cancel", true},
                           {ID_APPLY_NOW, u"&Apply", !(m_psh.dwFlags & PSH_NOAPPLYNOW)},
                           {IDHELP, u"Help", (m_psh.dwFlags & PSH_HASHELP) != 0}};
     int count = 0;
-    for (const Spec& s : specs)
+    for (const SheetButton& s : buttons)
         count += s.show ? 1 : 0;
     const int width =
         std::max(tabsSize.width() + 2 * margin, count * (button.width() + gap) - gap + 2 * margin);
     const int top = margin + tabsSize.height() + margin;
     int x = width - margin - (count * (button.width() + gap) - gap);
-    for (const Spec& s : specs)
+    for (const SheetButton& s : buttons)
     {
         if (!s.show)
             continue;

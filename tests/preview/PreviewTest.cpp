@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Rectangles, PreviewPlacement,
                                            Placement{{10, 10, 60, 120}, "preview_ellipsis"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Preview, PartRectangleWithTheTextHeightOfThirteen)
+TEST(Preview, ExampleRectangleWithTheTextHeightOfThirteen)
 {
     // The placement formula with the figures of the example: 32 by 32 logo and 13 pixels of text.
     const RECT r{0, 0, 200, 150};

@@ -60,6 +60,11 @@ struct BadTemplate
     const char* message;
 };
 
+void PrintTo(const BadTemplate& t, std::ostream* os)
+{
+    *os << '"' << t.message << '"';
+}
+
 class DialogTemplateErrors : public ::testing::TestWithParam<BadTemplate>
 {
 };
