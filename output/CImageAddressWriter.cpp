@@ -8,7 +8,7 @@ CImageAddressWriter::CImageAddressWriter(CString sharedFolder, SubFolderLookup l
 {
 }
 
-std::u16string_view CImageAddressWriter::Address(std::u16string_view fileName)
+CImageAddressWriter::CAddress CImageAddressWriter::Address(std::u16string_view fileName)
 {
     // Every web address holds "://", and no letter-case mapping produces ':' or '/', so a name
     // without it needs no full test.
@@ -17,23 +17,17 @@ std::u16string_view CImageAddressWriter::Address(std::u16string_view fileName)
         if (fileName.substr(colon, 3) == u"://")
         {
             if (IsWebAddress(CString(fileName)))
-                return fileName;
+                return {{}, fileName};
             break;
         }
-    const std::size_t cut = fileName.find_last_of(u"\\/");
-    const std::u16string_view name = cut == fileName.npos ? fileName : fileName.substr(cut + 1);
-    m_address.assign(m_strSharedFolder.View());
-    const CString& sub = SubFolderOf(name);
-    if (!sub.IsEmpty())
-    {
-        m_address.append(sub.View());
-        m_address.push_back(u'/');
-    }
-    m_address.append(name);
-    return m_address;
+    std::size_t cut = fileName.size();
+    while (cut > 0 && fileName[cut - 1] != u'\\' && fileName[cut - 1] != u'/')
+        --cut;
+    const std::u16string_view name = fileName.substr(cut);
+    return {FolderOf(name).View(), name};
 }
 
-const CString& CImageAddressWriter::SubFolderOf(std::u16string_view name)
+const CString& CImageAddressWriter::FolderOf(std::u16string_view name)
 {
     // The sub-folder depends only on the text from the last "." of the last path component on
     // (the lookup itself decides what that text means), so it is the key; galleries mostly hold
@@ -44,12 +38,21 @@ const CString& CImageAddressWriter::SubFolderOf(std::u16string_view name)
         --i;
     const std::u16string_view key =
         i > 0 && name[i - 1] == u'.' ? name.substr(i - 1) : std::u16string_view();
-    if (m_pLastSubFolder && key == m_strLastKey)
-        return *m_pLastSubFolder;
-    auto found = m_subFolders.find(std::u16string(key));
-    if (found == m_subFolders.end())
-        found = m_subFolders.emplace(std::u16string(key), m_lookup(CString(name))).first;
+    if (m_pLastFolder && key == m_strLastKey)
+        return *m_pLastFolder;
+    auto found = m_folders.find(std::u16string(key));
+    if (found == m_folders.end())
+    {
+        CString folder = m_strSharedFolder;
+        const CString sub = m_lookup(CString(name));
+        if (!sub.IsEmpty())
+        {
+            folder += sub;
+            folder += u'/';
+        }
+        found = m_folders.emplace(std::u16string(key), std::move(folder)).first;
+    }
     m_strLastKey.assign(key);
-    m_pLastSubFolder = &found->second;
+    m_pLastFolder = &found->second;
     return found->second;
 }

@@ -16,18 +16,27 @@ class CImageAddressWriter
 public:
     using SubFolderLookup = std::function<CString(LPCWSTR fileName)>;
 
+    // An address as two pieces written one after the other: the folders (the shared folder and
+    // the sub-folder with its "/", empty for a web address) and the rest. Both stay valid as
+    // long as the writer and the entry do.
+    struct CAddress
+    {
+        std::u16string_view folder;
+        std::u16string_view name;
+        std::size_t Length() const { return folder.size() + name.size(); }
+    };
+
     CImageAddressWriter(CString sharedFolder, SubFolderLookup lookup);
 
-    // The address of the file field of an entry, kept until the next call.
-    std::u16string_view Address(std::u16string_view fileName);
+    // The address of the file field of an entry.
+    CAddress Address(std::u16string_view fileName);
 
 private:
-    const CString& SubFolderOf(std::u16string_view name);
+    const CString& FolderOf(std::u16string_view name);
 
     CString m_strSharedFolder;
     SubFolderLookup m_lookup;
-    std::unordered_map<std::u16string, CString> m_subFolders;
+    std::unordered_map<std::u16string, CString> m_folders;
     std::u16string m_strLastKey;
-    const CString* m_pLastSubFolder = nullptr;
-    std::u16string m_address;
+    const CString* m_pLastFolder = nullptr;
 };

@@ -1,18 +1,38 @@
 #include "output/CImageEntryFields.h"
 
-#include "output/TextScan.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 CImageEntryFields::CImageEntryFields(const CString& entry)
 {
+    // One pass over the entry finds the bars that end the five fields.
     const std::u16string_view text = entry.View();
-    std::size_t start = 0;
-    for (std::u16string_view& field : m_fields)
+    const char16_t* p = text.data();
+    const std::size_t n = text.size();
+    std::size_t bars[5];
+    int found = 0;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i bar = _mm_set1_epi16(short(u'|'));
+    for (; found < 5 && i + 8 <= n; i += 8)
     {
-        if (start > text.size())
-            break;
-        const std::size_t bar = FindUnit(text, u'|', start);
-        const std::size_t end = bar == text.npos ? text.size() : bar;
-        field = text.substr(start, end - start);
-        start = end + 1;
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        // Two mask bits per unit: keep the low one.
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(chunk, bar))) & 0x5555u;
+        for (; mask != 0 && found < 5; mask &= mask - 1)
+            bars[found++] = i + std::size_t(__builtin_ctz(mask)) / 2;
     }
+#endif
+    for (; found < 5 && i < n; ++i)
+        if (p[i] == u'|')
+            bars[found++] = i;
+    std::size_t start = 0;
+    for (int k = 0; k < found; ++k)
+    {
+        m_fields[k] = text.substr(start, bars[k] - start);
+        start = bars[k] + 1;
+    }
+    if (found < 5)
+        m_fields[found] = text.substr(start);
 }

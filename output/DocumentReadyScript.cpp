@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <vector>
 
 #include "core/CSitewrightExtension.h"
 #include "core/Lightbox.h"
@@ -28,6 +29,46 @@ const char16_t* LastRowWord(int lastRow)
         return u"";
     }
 }
+
+// What one image of the load-more list holds, read from its entry once: views into the entry and
+// into the address writer.
+struct CListEntry
+{
+    CImageAddressWriter::CAddress address;
+    std::u16string_view url;
+    std::u16string_view title;
+    std::u16string_view description;
+    bool last = false;
+    std::size_t length = 0;
+};
+
+// The object of one image in the load-more list, put into a CTextLength or a CTextCursor.
+class CListItem
+{
+public:
+    bool m_bCaptions = false;
+
+    template <class Sink> void Put(Sink& out, const CListEntry& e) const
+    {
+        out.Put(u"      { \"src\" : \"");
+        PutScriptString(out, e.address.folder);
+        PutScriptString(out, e.address.name,
+                        e.address.folder.empty() ? 0 : e.address.folder.back());
+        out.Put(u"\", \"href\" : \"");
+        PutScriptString(out, e.url);
+        if (m_bCaptions)
+        {
+            out.Put(u"\", \"title\" : \"");
+            PutScriptString(out, e.title);
+            out.Put(u"\", \"description\" : \"");
+            PutScriptCaption(out, e.description);
+        }
+        if (e.last)
+            out.Put(u"\"}");
+        else
+            out.Put(u"\"},\r\n");
+    }
+};
 } // namespace
 
 CString CSitewrightExtension::GetDocumentReadyScript()
@@ -39,12 +80,8 @@ CString CSitewrightExtension::GetDocumentReadyScript()
     const int firstListed = paging ? std::max(m_nImagesPerPage, 0) : count;
     const bool lightbox = m_strLightbox != u"(none)";
 
-    std::size_t estimate = 1024 + std::size_t(m_strLightboxOptions.GetLength());
-    for (int i = firstListed; i < count; ++i)
-        estimate += 64 + 2 * std::size_t(m_arrImages[i].GetLength());
-    const int reserve = int(std::min<std::size_t>(estimate, 1u << 30));
     CString script;
-    script.Preallocate(reserve);
+    script.Preallocate(1024 + m_strLightboxOptions.GetLength());
 
     if (paging)
         script += u"   var current_$ID$ = 0;\r\n";
@@ -83,73 +120,82 @@ CString CSitewrightExtension::GetDocumentReadyScript()
         script += ReadLightboxValue(m_strLightbox, u"init", u"script", 512);
         if (m_strLightboxOptions.IsEmpty())
             m_strLightboxOptions = ReadLightboxValue(m_strLightbox, u"init", u"settings", 512);
-        if (script.Replace(u"$SETTINGS$", m_strLightboxOptions) > 0)
-            script.Preallocate(reserve);
+        script.Replace(u"$SETTINGS$", m_strLightboxOptions);
         script += u"\r\n";
     }
 
     if (!paging)
         return script;
 
-    std::u16string& out = script.Str();
-    out.append(u"   var arrRowquilt = [\r\n"sv);
+    // Every listed image is read once into its pieces, which also give the exact length of the
+    // list.
     CImageAddressWriter addresses(GetSharedFolder(),
                                   [this](LPCWSTR name) { return GetPublishSubFolder(name); });
-    std::u16string description;
-    for (int i = firstListed; i < count; ++i)
-    {
-        const CImageEntryFields fields(m_arrImages[i]);
-        out.append(u"      { \"src\" : \""sv);
-        AppendScriptStringContent(out, addresses.Address(fields.Filename()));
-        out.append(u"\", \"href\" : \""sv);
-        AppendScriptStringContent(out, fields.URL());
-        if (m_nCaptionDisplay != 0)
-        {
-            out.append(u"\", \"title\" : \""sv);
-            AppendScriptStringContent(out, fields.Title());
-            out.append(u"\", \"description\" : \""sv);
-            description.clear();
-            AppendCaptionDescription(description, fields.Description());
-            AppendScriptStringContent(out, description);
-        }
-        out.append(u"\"}"sv);
-        if (i + 1 < count)
-            out.append(u",\r\n"sv);
-    }
-    out.append(u"   ];\r\n"
-               u"   $('#$ID$-loadmore').show().bind('click', function()\r\n"
-               u"   {\r\n"
-               u"      var newimgs = '';\r\n"
-               u"      var start = current_$ID$;\r\n"sv);
-    script.AppendFormat(u"      var end = Math.min(current_$ID$+%d, arrRowquilt.length);\r\n",
-                        m_nImagesPerPage);
-    out.append(u"      for (var i = start; i < end; i++)\r\n"
-               u"      {\r\n"
-               u"         newimgs += '<a href=\""sv);
+    CListItem item;
+    item.m_bCaptions = m_nCaptionDisplay != 0;
+    std::vector<CListEntry> entries;
+    entries.reserve(std::size_t(count - firstListed));
+    const std::u16string_view opening = u"   var arrRowquilt = [\r\n"sv;
+    CString closing;
+    closing.Append(u"   ];\r\n"
+                   u"   $('#$ID$-loadmore').show().bind('click', function()\r\n"
+                   u"   {\r\n"
+                   u"      var newimgs = '';\r\n"
+                   u"      var start = current_$ID$;\r\n"sv);
+    closing.AppendFormat(u"      var end = Math.min(current_$ID$+%d, arrRowquilt.length);\r\n",
+                         m_nImagesPerPage);
+    closing.Append(u"      for (var i = start; i < end; i++)\r\n"
+                   u"      {\r\n"
+                   u"         newimgs += '<a href=\""sv);
     if (lightbox)
     {
         if (m_strLightbox == u"stripjs")
-            out.append(u"' + arrRowquilt[i].src + '\" data-strip-group=\"$ID$\" class=\""sv);
+            closing.Append(u"' + arrRowquilt[i].src + '\" data-strip-group=\"$ID$\" class=\""sv);
         else
-            out.append(u"' + arrRowquilt[i].src + '\" data-rel=\""sv);
-        out.append(ReadLightboxValue(m_strLightbox, u"attribute", u"rel", 256).View());
-        out.append(u"\">"sv);
+            closing.Append(u"' + arrRowquilt[i].src + '\" data-rel=\""sv);
+        closing.Append(ReadLightboxValue(m_strLightbox, u"attribute", u"rel", 256).View());
+        closing.Append(u"\">"sv);
     }
     else
-        out.append(u"' + arrRowquilt[i].href + '\">"sv);
-    out.append(u"<img src=\"' + arrRowquilt[i].src + '\"/>"sv);
+        closing.Append(u"' + arrRowquilt[i].href + '\">"sv);
+    closing.Append(u"<img src=\"' + arrRowquilt[i].src + '\"/>"sv);
     if (m_nCaptionDisplay != 0)
-        out.append(u"<div class=\"caption\"><div class=\"title\">' + arrRowquilt[i].title + "
-                   u"'</div><div class=\"description\">' + arrRowquilt[i].description + "
-                   u"'</div></div>"sv);
-    out.append(u"</a>';\r\n"
-               u"         current_$ID$++;\r\n"
-               u"      }\r\n"
-               u"      if (current_$ID$ >= arrRowquilt.length)\r\n"
-               u"      {\r\n"
-               u"         $('#$ID$-loadmore').hide();\r\n"
-               u"      }\r\n"
-               u"      $('#$ID$').append(newimgs).rowquilt('norewind');\r\n"
-               u"   });\r\n"sv);
+        closing.Append(u"<div class=\"caption\"><div class=\"title\">' + arrRowquilt[i].title + "
+                       u"'</div><div class=\"description\">' + arrRowquilt[i].description + "
+                       u"'</div></div>"sv);
+    closing.Append(u"</a>';\r\n"
+                   u"         current_$ID$++;\r\n"
+                   u"      }\r\n"
+                   u"      if (current_$ID$ >= arrRowquilt.length)\r\n"
+                   u"      {\r\n"
+                   u"         $('#$ID$-loadmore').hide();\r\n"
+                   u"      }\r\n"
+                   u"      $('#$ID$').append(newimgs).rowquilt('norewind');\r\n"
+                   u"   });\r\n"sv);
+    std::size_t length = script.Str().size() + opening.size() + closing.View().size();
+    for (int i = firstListed; i < count; ++i)
+    {
+        const CImageEntryFields fields(m_arrImages[i]);
+        CListEntry& e = entries.emplace_back();
+        e.address = addresses.Address(fields.Filename());
+        e.url = fields.URL();
+        e.title = fields.Title();
+        e.description = fields.Description();
+        e.last = i + 1 == count;
+        CTextLength entryLength;
+        item.Put(entryLength, e);
+        e.length = entryLength.Length();
+        length += e.length;
+    }
+
+    std::u16string& out = script.Str();
+    out.reserve(length);
+    out.append(opening);
+    for (const CListEntry& e : entries)
+    {
+        CTextCursor cursor(Extend(out, e.length));
+        item.Put(cursor, e);
+    }
+    out.append(closing.View());
     return script;
 }

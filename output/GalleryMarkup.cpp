@@ -1,10 +1,13 @@
 #include <algorithm>
+#include <deque>
+#include <vector>
 
 #include "core/CSitewrightExtension.h"
 #include "core/Lightbox.h"
 #include "output/CImageAddressWriter.h"
 #include "output/CImageEntryFields.h"
 #include "output/PageText.h"
+#include "output/TextScan.h"
 
 using namespace std::literals;
 
@@ -29,99 +32,169 @@ CString CSitewrightExtension::GetLinkAddress(const CString& url)
     return address;
 }
 
+namespace
+{
+// What one image of the markup shows, read from its entry once: views into the entry, into the
+// address writer and into the texts kept for the call.
+struct CMarkupEntry
+{
+    std::u16string_view title;
+    std::u16string_view description;
+    std::u16string_view link;
+    std::u16string_view target;
+    std::u16string_view rel;
+    CImageAddressWriter::CAddress address;
+    std::size_t length = 0;
+};
+
+// The markup of one image, put into a CTextLength or a CTextCursor.
+class CMarkupItem
+{
+public:
+    bool m_bLightbox = false;
+    bool m_bStrip = false;
+    bool m_bCaptions = false;
+    // Written into the first image only.
+    std::u16string_view m_stripOptions;
+
+    template <class Sink> void Put(Sink& out, const CMarkupEntry& e, bool first) const
+    {
+        out.Put(u"<a href=\"");
+        if (m_bLightbox)
+        {
+            Put(out, e.address);
+            if (m_bStrip)
+            {
+                out.Put(u"\" data-strip-group=\"$ID$\" data-strip-caption=\"");
+                out.Put(e.title);
+                if (first && !m_stripOptions.empty())
+                {
+                    out.Put(u"\" data-strip-group-options=\"");
+                    out.Put(m_stripOptions);
+                }
+                out.Put(u"\" class=\"");
+            }
+            else
+                out.Put(u"\" data-rel=\"");
+            out.Put(e.rel);
+        }
+        else
+        {
+            out.Put(e.link);
+            out.Put(u"\" target=\"");
+            out.Put(e.target);
+        }
+        out.Put(u"\"><img src=\"");
+        Put(out, e.address);
+        out.Put(u"\" alt=\"");
+        out.Put(e.title);
+        if (!e.title.empty())
+        {
+            out.Put(u"\" title=\"");
+            out.Put(e.title);
+        }
+        out.Put(u"\">");
+        if (m_bCaptions)
+        {
+            out.Put(u"<div class=\"caption\">");
+            if (!e.title.empty())
+            {
+                out.Put(u"<div class=\"title\">");
+                out.Put(e.title);
+                out.Put(u"</div>");
+            }
+            if (HasCaption(e.description))
+            {
+                out.Put(u"<div class=\"description\">");
+                PutCaptionDescription(out, e.description);
+                out.Put(u"</div>");
+            }
+            out.Put(u"</div>");
+        }
+        out.Put(u"</a>");
+    }
+
+private:
+    template <class Sink> static void Put(Sink& out, const CImageAddressWriter::CAddress& address)
+    {
+        out.Put(address.folder);
+        out.Put(address.name);
+    }
+    // The caption drops CRs and nothing else.
+    static bool HasCaption(std::u16string_view description)
+    {
+        return description.find_first_not_of(u'\r') != description.npos;
+    }
+};
+
+bool HoldsFileLink(std::u16string_view url)
+{
+    for (std::size_t colon = FindUnit(url, u':'); colon != url.npos;
+         colon = FindUnit(url, u':', colon + 1))
+        if (colon >= 4 && url.substr(colon - 4, 7) == u"file://")
+            return true;
+    return false;
+}
+} // namespace
+
 CString CSitewrightExtension::GetHtml(LPCWSTR)
 {
     const int count = m_arrImages.GetSize();
     const int shown = m_nImagesPerPage != 0 ? std::min(m_nImagesPerPage, count) : count;
-    const bool lightbox = m_strLightbox != u"(none)";
-    const bool strip = m_strLightbox == u"stripjs";
+    CMarkupItem item;
+    item.m_bLightbox = m_strLightbox != u"(none)";
+    item.m_bStrip = m_strLightbox == u"stripjs";
+    item.m_bCaptions = m_nCaptionDisplay != 0;
+    item.m_stripOptions = m_strLightboxOptions.View();
 
-    std::size_t estimate = 64 + std::size_t(m_strLoadMoreLabel.GetLength());
-    for (int i = 0; i < shown; ++i)
-        estimate += 160 + 3 * std::size_t(m_arrImages[i].GetLength());
-    CString html;
-    html.Preallocate(int(std::min<std::size_t>(estimate, 1u << 30)));
-    std::u16string& out = html.Str();
+    // Every image is read once into its pieces, which also give the exact length of the text.
     CImageAddressWriter addresses(GetSharedFolder(),
                                   [this](LPCWSTR name) { return GetPublishSubFolder(name); });
-
-    out.append(u"<div id=\"$ID$\">\r\n"sv);
-    for (int i = 0; i < shown; ++i)
-    {
-        const CImageEntryFields fields(m_arrImages[i]);
-        const std::u16string_view title = fields.Title();
-        const std::u16string_view address = addresses.Address(fields.Filename());
-
-        out.append(u"<a href=\""sv);
-        if (lightbox)
-        {
-            out.append(address);
-            if (strip)
-            {
-                out.append(u"\" data-strip-group=\"$ID$\" data-strip-caption=\""sv);
-                out.append(title);
-                if (i == 0 && !m_strLightboxOptions.IsEmpty())
-                {
-                    out.append(u"\" data-strip-group-options=\""sv);
-                    out.append(m_strLightboxOptions.View());
-                }
-                out.append(u"\" class=\""sv);
-            }
-            else
-                out.append(u"\" data-rel=\""sv);
-            out.append(ReadLightboxValue(m_strLightbox, u"attribute", u"rel", 256).View());
-            out.append(u"\">"sv);
-        }
-        else
-        {
-            if (fields.URL().find(u"file://") == std::u16string_view::npos)
-                out.append(fields.URL());
-            else
-                out.append(GetLinkAddress(CString(fields.URL())).View());
-            out.append(u"\" target=\""sv);
-            out.append(fields.Target());
-            out.append(u"\">"sv);
-        }
-
-        out.append(u"<img src=\""sv);
-        out.append(address);
-        out.append(u"\" alt=\""sv);
-        out.append(title);
-        out.push_back(u'"');
-        if (!title.empty())
-        {
-            out.append(u" title=\""sv);
-            out.append(title);
-            out.push_back(u'"');
-        }
-        out.push_back(u'>');
-        if (m_nCaptionDisplay != 0)
-        {
-            out.append(u"<div class=\"caption\">"sv);
-            if (!title.empty())
-            {
-                out.append(u"<div class=\"title\">"sv);
-                out.append(title);
-                out.append(u"</div>"sv);
-            }
-            const std::size_t before = out.size();
-            out.append(u"<div class=\"description\">"sv);
-            const std::size_t start = out.size();
-            AppendCaptionDescription(out, fields.Description());
-            if (out.size() == start)
-                out.resize(before);
-            else
-                out.append(u"</div>"sv);
-            out.append(u"</div>"sv);
-        }
-        out.append(u"</a>"sv);
-    }
-    out.append(u"</div>\r\n"sv);
+    std::deque<CString> texts;
+    std::vector<CMarkupEntry> entries;
+    entries.reserve(std::size_t(std::max(shown, 0)));
+    const std::u16string_view opening = u"<div id=\"$ID$\">\r\n"sv;
+    CString closing(u"</div>\r\n");
     if (m_nImagesPerPage != 0)
     {
-        out.append(u"<div id=\"$ID$-loadmore\"><button>"sv);
-        out.append(m_strLoadMoreLabel.View());
-        out.append(u"</button></div>\r\n"sv);
+        closing += u"<div id=\"$ID$-loadmore\"><button>";
+        closing += m_strLoadMoreLabel;
+        closing += u"</button></div>\r\n";
     }
+    std::size_t length = opening.size() + closing.View().size();
+    for (int i = 0; i < shown; ++i)
+    {
+        if (i + 8 < shown)
+            __builtin_prefetch(m_arrImages[i + 8].GetString());
+        const CImageEntryFields fields(m_arrImages[i]);
+        CMarkupEntry e{fields.Title(),
+                       fields.Description(),
+                       fields.URL(),
+                       fields.Target(),
+                       {},
+                       addresses.Address(fields.Filename()),
+                       0};
+        if (item.m_bLightbox)
+            e.rel = texts.emplace_back(ReadLightboxValue(m_strLightbox, u"attribute", u"rel", 256))
+                        .View();
+        else if (HoldsFileLink(e.link))
+            e.link = texts.emplace_back(GetLinkAddress(CString(e.link))).View();
+        CTextLength entryLength;
+        item.Put(entryLength, e, i == 0);
+        e.length = entryLength.Length();
+        length += e.length;
+        entries.push_back(e);
+    }
+
+    CString html;
+    std::u16string& out = html.Str();
+    out.reserve(length);
+    out.append(opening);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+    {
+        CTextCursor cursor(Extend(out, entries[i].length));
+        item.Put(cursor, entries[i], i == 0);
+    }
+    out.append(closing.View());
     return html;
 }

@@ -1,15 +1,181 @@
 #pragma once
 
+#include <cstring>
+#include <string>
 #include <string_view>
 
+#include "output/TextScan.h"
 #include "platform/CString.h"
 
 // Pieces of text shared by the markup and the document-ready script.
+//
+// Large fragments are written in two steps: each piece of text is first put into a CTextLength
+// to learn its exact length, then the text is lengthened by that much once and the same pieces
+// are put into a CTextCursor there. The Put functions below take either.
+
+// Counts the units that the pieces put into it take.
+class CTextLength
+{
+public:
+    template <std::size_t N> void Put(const char16_t (&)[N]) { m_nLength += N - 1; }
+    void Put(std::u16string_view text) { m_nLength += text.size(); }
+    void Put(char16_t) { ++m_nLength; }
+    void PutUnits(std::size_t count) { m_nLength += count; }
+    std::size_t Length() const { return m_nLength; }
+
+private:
+    std::size_t m_nLength = 0;
+};
+
+// Copies pieces into room the caller has made beforehand. Most pieces are a few units long, so
+// they are copied in place, in two overlapping moves of a fixed size, rather than by a call.
+class CTextCursor
+{
+public:
+    explicit CTextCursor(char16_t* position) : m_pPosition(position) {}
+    template <std::size_t N> void Put(const char16_t (&literal)[N])
+    {
+        std::memcpy(m_pPosition, literal, (N - 1) * sizeof(char16_t));
+        m_pPosition += N - 1;
+    }
+    void Put(std::u16string_view text)
+    {
+        Copy(text.data(), text.size());
+        m_pPosition += text.size();
+    }
+    void Put(char16_t ch) { *m_pPosition++ = ch; }
+
+private:
+    template <std::size_t Units> void CopyEnds(const char16_t* from, std::size_t n)
+    {
+        std::memcpy(m_pPosition, from, Units * sizeof(char16_t));
+        std::memcpy(m_pPosition + n - Units, from + n - Units, Units * sizeof(char16_t));
+    }
+    void Copy(const char16_t* from, std::size_t n)
+    {
+        if (n > 16)
+            std::memcpy(m_pPosition, from, n * sizeof(char16_t));
+        else if (n >= 8)
+            CopyEnds<8>(from, n);
+        else if (n >= 4)
+            CopyEnds<4>(from, n);
+        else if (n >= 2)
+            CopyEnds<2>(from, n);
+        else if (n == 1)
+            *m_pPosition = *from;
+    }
+
+    char16_t* m_pPosition;
+};
+
+// Lengthens out by count units and returns where they begin, for a CTextCursor to fill.
+inline char16_t* Extend(std::u16string& out, std::size_t count)
+{
+    const std::size_t at = out.size();
+    out.resize(at + count);
+    return out.data() + at;
+}
 
 // The description as a caption shows it: every LF becomes "<br>", every CR is dropped.
-void AppendCaptionDescription(std::u16string& out, std::u16string_view description);
+template <class Sink> void PutCaptionDescription(Sink& out, std::u16string_view description)
+{
+    std::size_t start = 0;
+    for (std::size_t at = FindEitherUnit(description, u'\r', u'\n');
+         at != std::u16string_view::npos; at = FindEitherUnit(description, u'\r', u'\n', start))
+    {
+        out.Put(description.substr(start, at - start));
+        if (description[at] == u'\n')
+            out.Put(u"<br>");
+        start = at + 1;
+    }
+    out.Put(description.substr(start));
+}
+
+// The length of the caption, counted without walking its pieces.
+inline void PutCaptionDescription(CTextLength& out, std::u16string_view description)
+{
+    const std::size_t lf = CountUnit(description, u'\n');
+    const std::size_t cr = CountUnit(description, u'\r');
+    out.PutUnits(description.size() - cr + 3 * lf);
+}
+
+namespace pagetext
+{
+template <bool Caption, class Sink>
+void PutScriptText(Sink& out, std::u16string_view text, char16_t before)
+{
+    std::size_t start = 0;
+    if (before == u'<' && !text.empty() && text[0] == u'/')
+    {
+        out.Put(u"\\/");
+        start = 1;
+    }
+    for (std::size_t at = FindScriptSpecial(text, start); at != text.npos;
+         at = FindScriptSpecial(text, start))
+    {
+        out.Put(text.substr(start, at - start));
+        start = at + 1;
+        switch (text[at])
+        {
+        case u'\\':
+            out.Put(u"\\\\");
+            break;
+        case u'"':
+            out.Put(u"\\\"");
+            break;
+        case u'\r':
+            if (!Caption)
+                out.Put(u"\\r");
+            break;
+        case u'\n':
+            if constexpr (Caption)
+                out.Put(u"<br>");
+            else
+                out.Put(u"\\n");
+            break;
+        case u'<':
+        {
+            // A caption drops its CRs, so "<", CR, "/" shows as "</" as well.
+            std::size_t next = at + 1;
+            while (Caption && next < text.size() && text[next] == u'\r')
+                ++next;
+            if (next < text.size() && text[next] == u'/')
+            {
+                out.Put(u"<\\/");
+                start = next + 1;
+            }
+            else
+                out.Put(u'<');
+            break;
+        }
+        default:
+            if (text[at] == u'\u2028')
+                out.Put(u"\\u2028");
+            else
+                out.Put(u"\\u2029");
+            break;
+        }
+    }
+    out.Put(text.substr(start));
+}
+} // namespace pagetext
 
 // The text as the inside of a double-quoted script string literal whose value is exactly the
 // text: backslash, quote and the line terminators are escaped, and "</" is written "<\/" so that
-// the literal cannot end the page's script element.
+// the literal cannot end the page's script element. before is the unit the literal holds just
+// ahead of the text, when the text continues one already put.
+template <class Sink> void PutScriptString(Sink& out, std::u16string_view text, char16_t before = 0)
+{
+    pagetext::PutScriptText<false>(out, text, before);
+}
+
+// The caption of the description (as PutCaptionDescription makes it) as the inside of a script
+// string literal, as PutScriptString writes it.
+template <class Sink> void PutScriptCaption(Sink& out, std::u16string_view description)
+{
+    pagetext::PutScriptText<true>(out, description, 0);
+}
+
+// The two texts above appended to out.
+void AppendCaptionDescription(std::u16string& out, std::u16string_view description);
 void AppendScriptStringContent(std::u16string& out, std::u16string_view text);

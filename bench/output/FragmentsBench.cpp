@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <tuple>
 
@@ -91,19 +92,24 @@ void BM_Fragment(benchmark::State& state)
     double floorSeconds = 0, seconds = 0;
     for (auto _ : state)
     {
+        // Both texts are made the same way, a fresh reserved string each time, and each is freed
+        // outside the timed parts (the host frees the fragment after use), before the other is
+        // made, so that both find the allocator in the same state.
+        std::optional<std::u16string> floor(std::in_place);
         const auto t0 = Clock::now();
-        {
-            std::u16string floor;
-            floor.reserve(total);
-            for (std::size_t i = 0; i < pieces; ++i)
-                floor.append(piece);
-            benchmark::DoNotOptimize(floor.data());
-        }
+        floor->reserve(total);
+        for (std::size_t i = 0; i < pieces; ++i)
+            floor->append(piece);
+        benchmark::DoNotOptimize(floor->data());
         const auto t1 = Clock::now();
-        CString text = Produce(gallery, fragment);
-        benchmark::DoNotOptimize(text.GetString());
+        floor.reset();
+        std::optional<CString> text(std::in_place);
         const auto t2 = Clock::now();
-        const double s = std::chrono::duration<double>(t2 - t1).count();
+        *text = Produce(gallery, fragment);
+        benchmark::DoNotOptimize(text->GetString());
+        const auto t3 = Clock::now();
+        text.reset();
+        const double s = std::chrono::duration<double>(t3 - t2).count();
         floorSeconds += std::chrono::duration<double>(t1 - t0).count();
         seconds += s;
         state.SetIterationTime(s);
@@ -146,9 +152,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    // A 100,000-entry text no longer fits the allocator's reusable memory, so every call also
-    // pays for fresh pages; the floor shows that cost, and the time above the floor shows the
-    // fragment's own work.
+    // A 100,000-entry text is larger than the allocator reuses, so every call, the floor's as
+    // well, pays for fresh pages; the time above the floor shows the fragment's own work.
     std::printf("\nPer entry at 100,000 against 10,000 entries: fragment, floor, above floor\n");
     for (int fragment : {kHtml, kScript})
         for (bool lightbox : {false, true})

@@ -586,6 +586,8 @@ void CWnd::SetWindowText(LPCWSTR text)
         if (auto* e = qobject_cast<QLineEdit*>(w))
         {
             e->setText(ToQString(value));
+            // A new text shows from its start, as the system's edit control shows it.
+            e->setCursorPosition(0);
             e->setModified(false);
         }
         else if (auto* p = qobject_cast<QPlainTextEdit*>(w))

@@ -105,28 +105,6 @@
       return { ours: ours.map(median), base: base.map(median) };
     },
 
-    // What the plugin leaves for the frame after a first layout: the fade-in class on every
-    // entry, which starts its transition in that frame's style pass. The baseline has no fade-in.
-    fadeIn: function (n, reps) {
-      var html = markup(sizes(n, 3), 0), times = [], k = 0;
-      function step() {
-        if (k++ >= reps) return Promise.resolve(median(times));
-        var g = fresh(html, 1200), t0;
-        // Frame callbacks run in the order they were asked for: this one before the plugin's.
-        requestAnimationFrame(function () { t0 = performance.now(); });
-        $(g).rowquilt(OPTIONS);
-        g.offsetHeight;
-        return new Promise(function (resolve) {
-          requestAnimationFrame(function () {
-            g.offsetHeight;
-            times.push(performance.now() - t0);
-            setTimeout(resolve, 0);
-          });
-        }).then(step);
-      }
-      return step();
-    },
-
     // 1200 → 900 px; each side measured inside its resize observer callback.
     resize: function (n, reps) {
       var html = markup(sizes(n, 5), 0);

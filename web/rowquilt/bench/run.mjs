@@ -46,8 +46,6 @@ try {
   add('first layout: browser layout after it', ms(f.ours[1]), ms(f.base[1]), `${(f.ours[1] / f.base[1]).toFixed(2)}×`);
   const fo = f.ours[0] + f.ours[1], fb = f.base[0] + f.base[1];
   add('first layout: total', ms(fo), ms(fb), `${(fo / fb).toFixed(2)}× (goal ≤ 1.0×)`);
-  const fade = await page.evaluate(() => measure.fadeIn(1000, 9));
-  add('first layout: fade-in start, next frame', ms(fade), '(none)', 'not in the total');
 
   const z = await page.evaluate(() => measure.resize(1000, 9));
   add('re-layout 1200 → 900 px: script', ms(z.ours[0]), ms(z.base[0]), `${(z.ours[0] / z.base[0]).toFixed(2)}×`);

@@ -18,9 +18,6 @@ var LAST_ROWS = ' justify nojustify center right hide ';
 // covers the last row.
 var SPINNER_ROOM = 40;
 var POLL_MS = 50;
-function nextFrame(f) {
-  return window.requestAnimationFrame ? window.requestAnimationFrame(f) : setTimeout(f, 16);
-}
 
 function warn(text) {
   var c = window.console;
@@ -191,16 +188,6 @@ function place(rec, left, top, width, height) {
   is.marginTop = px(-ih / 2);
 }
 
-// The fade-in starts in the frame after the one that places the entries: adding the class in
-// the layout pass would start every transition in the style pass that lays the rows out.
-function revealSoon(g) {
-  if (!g.frame && g.unshown.length)
-    g.frame = nextFrame(function () {
-      g.frame = 0;
-      reveal(g);
-    });
-}
-
 function reveal(g) {
   var recs = g.unshown, still = [], i, rec;
   for (i = 0; i < recs.length; i++) {
@@ -293,7 +280,7 @@ function layout(g, full, W) {
   for (; i < recs.length; i++) hide(recs[i]);
   g.y = res.y;
   el.style.height = px(height + (pending ? SPINNER_ROOM : 0));
-  revealSoon(g);
+  reveal(g);
   showSpinner(g);
   if (!pending) $(el).trigger('rowquilt-complete');
 }
@@ -305,7 +292,7 @@ function poll(g) {
       var need = scan(g);
       if (need || g.el.clientWidth != g.width) layout(g, need > 1);
       else {
-        revealSoon(g);
+        reveal(g);
         showSpinner(g);
       }
       poll(g);
@@ -322,7 +309,7 @@ function watchWidth(g) {
   if (window.ResizeObserver) (g.ro = new ResizeObserver(check)).observe(g.el);
   else
     $(window).on('resize', function () {
-      if (!frame) frame = nextFrame(check);
+      if (!frame) frame = window.requestAnimationFrame ? window.requestAnimationFrame(check) : setTimeout(check, 16);
     });
 }
 
