@@ -2,16 +2,8 @@
 // has written the page.
 #include <cstdio>
 
+#include "host/FragmentsGallery.h"
 #include "host/HostSupport.h"
-
-// Defined with swhost fragments, which takes the same options.
-struct FragmentsGallery
-{
-    std::unique_ptr<CExtensionModule> module;
-    CExtensionModule::ObjectPtr object{nullptr, {nullptr}};
-};
-CString FragmentsFolder(const std::string& utf8);
-std::unique_ptr<FragmentsGallery> PrepareFragmentsGallery(const HostArgs& args);
 
 namespace
 {
