@@ -7,6 +7,7 @@
 
 #include "platform/ui/ControlFactory.h"
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/ModalLoop.h"
 #include "platform/ui/PlatformGdi.h"
 #include "platform/ui/PlatformHooks.h"
 #include "platform/ui/SystemMetrics.h"
@@ -163,24 +164,7 @@ INT_PTR CDialog::DoModal()
     if (!CreateFromTemplate(m_pParentWnd, false, true))
         return -1;
     if (m_nModalResult == -1 && m_hWnd)
-    {
-        auto* dialog = static_cast<QDialog*>(WidgetOf(m_hWnd));
-        if (const ModalLoopHandler& handler = GetModalLoopHandler())
-        {
-            dialog->show();
-            FocusFirstControl();
-            const ModalLoopHandler run = handler;
-            run(*this);
-        }
-        else
-        {
-            m_hWnd->inModalLoop = true;
-            dialog->setWindowModality(Qt::ApplicationModal);
-            dialog->exec();
-            if (m_hWnd)
-                m_hWnd->inModalLoop = false;
-        }
-    }
+        RunModalLoop(*this, [this] { FocusFirstControl(); });
     if (m_nModalResult == -1)
         m_nModalResult = IDCANCEL;
     const INT_PTR result = m_nModalResult;

@@ -6,6 +6,7 @@
 
 #include "platform/ui/ControlFactory.h"
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/ModalLoop.h"
 #include "platform/ui/PlatformGdi.h"
 #include "platform/ui/PlatformHooks.h"
 #include "platform/ui/Widgets.h"
@@ -212,23 +213,7 @@ INT_PTR CPropertySheet::DoModal()
     const int start = m_psh.nStartPage < m_pages.size() ? int(m_psh.nStartPage) : 0;
     ShowPage(start);
     if (m_nModalResult == -1 && m_hWnd)
-    {
-        auto* dialog = static_cast<QDialog*>(WidgetOf(m_hWnd));
-        if (const ModalLoopHandler& handler = GetModalLoopHandler())
-        {
-            dialog->show();
-            const ModalLoopHandler run = handler;
-            run(*this);
-        }
-        else
-        {
-            m_hWnd->inModalLoop = true;
-            dialog->setWindowModality(Qt::ApplicationModal);
-            dialog->exec();
-            if (m_hWnd)
-                m_hWnd->inModalLoop = false;
-        }
-    }
+        RunModalLoop(*this, {});
     if (m_nModalResult == -1)
         m_nModalResult = IDCANCEL;
     const INT_PTR result = m_nModalResult;

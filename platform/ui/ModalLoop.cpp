@@ -1,0 +1,27 @@
+#include "platform/ui/ModalLoop.h"
+
+#include <QDialog>
+
+#include "platform/ui/CWnd.h"
+#include "platform/ui/PlatformHooks.h"
+#include "platform/ui/PlatformWindow.h"
+
+void RunModalLoop(CWnd& window, const std::function<void()>& whenShown)
+{
+    auto* dialog = static_cast<QDialog*>(WidgetOf(window.m_hWnd));
+    if (const ModalLoopHandler& handler = GetModalLoopHandler())
+    {
+        dialog->show();
+        if (whenShown)
+            whenShown();
+        // A copy: the handler may replace itself while it runs a nested dialog.
+        const ModalLoopHandler run = handler;
+        run(window);
+        return;
+    }
+    window.m_hWnd->inModalLoop = true;
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->exec();
+    if (window.m_hWnd)
+        window.m_hWnd->inModalLoop = false;
+}
