@@ -9,6 +9,7 @@
 
 #include "host/CProject.h"
 #include "host/HostSupport.h"
+#include "host/QtSession.h"
 #include "platform/ui/CDC.h"
 #include "platform/ui/CWnd.h"
 #include "platform/ui/PlatformHooks.h"
@@ -69,14 +70,7 @@ int RunEdit(const HostArgs& args)
     const std::string& path = args.positional[0];
     const std::string galleryName = args.positional.size() > 1 ? args.positional[1] : "1";
 
-    std::unique_ptr<QApplication> qt;
-    if (!QCoreApplication::instance())
-    {
-        static int argc = 1;
-        static char name[] = "swhost";
-        static char* argv[] = {name, nullptr};
-        qt = std::make_unique<QApplication>(argc, argv);
-    }
+    const auto qt = StartQtSession(QtNeed::Windows);
     auto module = LoadModuleFor(args);
     if (!module)
         return 1;

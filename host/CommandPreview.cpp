@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "host/HostSupport.h"
+#include "host/QtSession.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/QtAccess.h"
 
@@ -34,18 +35,7 @@ int RunPreview(const HostArgs& args)
         return HostFail("--size WxH is needed, with W and H from 1 to 8192");
     if (!out || out->empty())
         return HostFail("--out FILE.png is needed");
-    // Drawing needs the toolkit; without a display it draws offscreen.
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
-        !std::getenv("QT_QPA_PLATFORM"))
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    std::unique_ptr<QApplication> qt;
-    if (!QCoreApplication::instance())
-    {
-        static int argc = 1;
-        static char name[] = "swhost";
-        static char* argv[] = {name, nullptr};
-        qt = std::make_unique<QApplication>(argc, argv);
-    }
+    const auto qt = StartQtSession(QtNeed::Drawing);
     auto module = LoadModuleFor(args);
     if (!module)
         return 1;

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "host/HostSupport.h"
+#include "host/QtSession.h"
 
 namespace
 {
@@ -97,16 +98,7 @@ int RunSamples(const HostArgs& args)
         return HostFail("cannot create the folder " + args.positional[0]);
 
     // Drawing text needs the font system of a GUI application, but never a screen.
-    std::unique_ptr<QGuiApplication> gui;
-    if (!QGuiApplication::instance())
-    {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "swhost";
-        static char* argv[] = {name, nullptr};
-        gui = std::make_unique<QGuiApplication>(argc, argv);
-    }
+    const auto qt = StartQtSession(QtNeed::Drawing);
     const bool haveJpeg = QImageWriter::supportedImageFormats().contains("jpg");
     for (int i = 0; i < count; ++i)
     {

@@ -225,13 +225,7 @@ INT_PTR CPropertySheet::DoModal()
 void CPropertySheet::EndDialog(int result)
 {
     m_nModalResult = result;
-    if (!m_hWnd)
-        return;
-    QWidget* w = WidgetOf(m_hWnd);
-    if (m_hWnd->inModalLoop)
-        static_cast<QDialog*>(w)->done(result);
-    else if (w)
-        w->hide();
+    EndModalLoop(*this, result);
 }
 
 INT_PTR CPropertySheet::GetModalResult() const

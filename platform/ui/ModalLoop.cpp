@@ -25,3 +25,14 @@ void RunModalLoop(CWnd& window, const std::function<void()>& whenShown)
     if (window.m_hWnd)
         window.m_hWnd->inModalLoop = false;
 }
+
+void EndModalLoop(CWnd& window, int result)
+{
+    if (!window.m_hWnd)
+        return;
+    QWidget* w = WidgetOf(window.m_hWnd);
+    if (window.m_hWnd->inModalLoop)
+        static_cast<QDialog*>(w)->done(result);
+    else if (w)
+        w->hide();
+}

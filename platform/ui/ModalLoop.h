@@ -9,3 +9,6 @@ class CWnd;
 // the window and calling whenShown), otherwise in the toolkit's modal loop. Returns when the
 // window was ended or, with a handler, when the handler returns.
 void RunModalLoop(CWnd& window, const std::function<void()>& whenShown);
+
+// Ends what RunModalLoop runs: leaves the toolkit's loop, or hides a window shown without one.
+void EndModalLoop(CWnd& window, int result);
