@@ -164,8 +164,6 @@ CString CSitewrightExtension::GetHtml(LPCWSTR)
     std::size_t length = opening.size() + closing.View().size();
     for (int i = 0; i < shown; ++i)
     {
-        if (i + 8 < shown)
-            __builtin_prefetch(m_arrImages[i + 8].GetString());
         const CImageEntryFields fields(m_arrImages[i]);
         CMarkupEntry e{fields.Title(),
                        fields.Description(),

@@ -252,6 +252,42 @@ TEST(ScriptStringTest, ValuesBecomeStringLiteralContent)
     }
 }
 
+TEST(ScriptStringTest, ACaptionInAStringIsTheEscapedCaption)
+{
+    // The list writes a description's caption and its escaping in one step; it must equal the
+    // two steps one after the other, also where dropping a CR makes "</".
+    const std::u16string descriptions[] = {u"",
+                                           u"\r",
+                                           u"plain",
+                                           u"line\r\nbreak",
+                                           u"a<\r/b",
+                                           u"<\r\r/x",
+                                           u"<\n/x",
+                                           u"12\" \\ \u2028\u2029",
+                                           u"</script>\r\n</b><",
+                                           u"ends with <"};
+    for (const std::u16string& description : descriptions)
+    {
+        std::u16string caption;
+        for (const char16_t ch : description)
+            if (ch == u'\n')
+                caption += u"<br>";
+            else if (ch != u'\r')
+                caption += ch;
+        std::u16string appended;
+        AppendCaptionDescription(appended, description);
+        EXPECT_EQ(appended, caption);
+        std::u16string expected;
+        AppendScriptStringContent(expected, caption);
+        CTextLength length;
+        PutScriptCaption(length, description);
+        std::u16string written(length.Length(), u'#');
+        CTextCursor cursor(written.data());
+        PutScriptCaption(cursor, description);
+        EXPECT_EQ(written, expected) << CString(description).ToUtf8();
+    }
+}
+
 // Runs node with the arguments and the file; returns its exit status and what it printed.
 int RunNode(const std::string& arguments, const std::string& file, std::string& output)
 {
