@@ -49,11 +49,6 @@ BOOL CAddImageDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
     m_cbURL.LoadHistory(u"URL_History");
-    // Filling the list must not replace the address the entry came with.
-    CString shown;
-    m_cbURL.GetWindowText(shown);
-    if (shown != m_strURL)
-        m_cbURL.SetWindowText(m_strURL);
     DetectLinkType();
     if (m_strURL.IsEmpty())
     {
