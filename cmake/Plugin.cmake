@@ -32,4 +32,8 @@ if(ROWQUILT_TESTS)
   add_test(NAME plugin_browser_tests COMMAND ${NPM_EXECUTABLE} test WORKING_DIRECTORY ${ROWQUILT_PLUGIN_DIR})
   set_tests_properties(plugin_browser_tests PROPERTIES LABELS browser TIMEOUT 600
     ENVIRONMENT "TEST_OUTPUT_DIR=${CMAKE_BINARY_DIR}/test-output/plugin_browser_tests")
+  # The plugin's benchmarks print their figures (ratios against the baseline in the same browser
+  # run); they assert no timing, so the entry fails only when a benchmark cannot run.
+  add_test(NAME plugin_benchmarks COMMAND ${NPM_EXECUTABLE} run bench WORKING_DIRECTORY ${ROWQUILT_PLUGIN_DIR})
+  set_tests_properties(plugin_benchmarks PROPERTIES LABELS "browser;bench" TIMEOUT 600 RUN_SERIAL TRUE)
 endif()
