@@ -1,6 +1,5 @@
 #include "host/QtSession.h"
 
-
 #include <cstdlib>
 
 std::unique_ptr<QApplication> StartQtSession(QtNeed need)

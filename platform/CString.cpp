@@ -53,7 +53,8 @@ char32_t NextCodePoint(std::u16string_view s, std::size_t& i)
 }
 
 // One C conversion through snprintf, with a buffer as large as the result needs.
-template <typename T> void AppendConverted(std::u16string& out, const std::string& directive, T value)
+template <typename T>
+void AppendConverted(std::u16string& out, const std::string& directive, T value)
 {
     char buf[256];
     const int n = std::snprintf(buf, sizeof buf, directive.c_str(), value);

@@ -117,9 +117,9 @@ BOOL CPropertySheet::BuildWindow()
         bool show;
     };
     const SheetButton buttons[] = {{IDOK, u"OK", true},
-                          {IDCANCEL, u"Cancel", true},
-                          {ID_APPLY_NOW, u"&Apply", !(m_psh.dwFlags & PSH_NOAPPLYNOW)},
-                          {IDHELP, u"Help", (m_psh.dwFlags & PSH_HASHELP) != 0}};
+                                   {IDCANCEL, u"Cancel", true},
+                                   {ID_APPLY_NOW, u"&Apply", !(m_psh.dwFlags & PSH_NOAPPLYNOW)},
+                                   {IDHELP, u"Help", (m_psh.dwFlags & PSH_HASHELP) != 0}};
     int count = 0;
     for (const SheetButton& s : buttons)
         count += s.show ? 1 : 0;

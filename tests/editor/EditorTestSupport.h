@@ -9,10 +9,10 @@
 #include <QtTest/QTest>
 
 #include "core/CSitewrightExtension.h"
-#include "tests/support/ExtensionProbe.h"
 #include "platform/ui/CDialog.h"
 #include "platform/ui/CPropertySheet.h"
 #include "platform/ui/PlatformHooks.h"
+#include "tests/support/ExtensionProbe.h"
 #include "tests/support/TestSupport.h"
 
 // A gallery whose settings the tests read and set directly.

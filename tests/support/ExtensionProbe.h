@@ -18,12 +18,12 @@ public:
     using CSitewrightExtension::GetPublishRoot;
     using CSitewrightExtension::GetPublishSubFolder;
     using CSitewrightExtension::GetSharedFolder;
-    using CSitewrightExtension::PrepareImagesFolder;
     using CSitewrightExtension::m_arrPublishFolders;
     using CSitewrightExtension::m_rcObject;
     using CSitewrightExtension::m_strRootFolder;
     using CSitewrightExtension::m_strSharedFolder;
     using CSitewrightExtension::m_xmlSiteStructure;
+    using CSitewrightExtension::PrepareImagesFolder;
 
     // The record's values in stream order, each as readable text, for whole-record comparisons.
     std::vector<std::string> FieldTexts() const
