@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QUrl>
 
+#include <utility>
+
 #include "platform/Resources.h"
 #include "platform/ui/CColorDialog.h"
 #include "platform/ui/CFileDialog.h"
@@ -119,37 +121,27 @@ int DefaultFileDialog(FileDialogRequest& request)
 
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler)
 {
-    auto old = std::move(g_messageBox);
-    g_messageBox = std::move(handler);
-    return old;
+    return std::exchange(g_messageBox, std::move(handler));
 }
 
 FileDialogHandler SetFileDialogHandler(FileDialogHandler handler)
 {
-    auto old = std::move(g_fileDialog);
-    g_fileDialog = std::move(handler);
-    return old;
+    return std::exchange(g_fileDialog, std::move(handler));
 }
 
 ColorDialogHandler SetColorDialogHandler(ColorDialogHandler handler)
 {
-    auto old = std::move(g_colorDialog);
-    g_colorDialog = std::move(handler);
-    return old;
+    return std::exchange(g_colorDialog, std::move(handler));
 }
 
 ShellOpenHandler SetShellOpenHandler(ShellOpenHandler handler)
 {
-    auto old = std::move(g_shellOpen);
-    g_shellOpen = std::move(handler);
-    return old;
+    return std::exchange(g_shellOpen, std::move(handler));
 }
 
 ModalLoopHandler SetModalLoopHandler(ModalLoopHandler handler)
 {
-    auto old = std::move(g_modalLoop);
-    g_modalLoop = std::move(handler);
-    return old;
+    return std::exchange(g_modalLoop, std::move(handler));
 }
 
 const ModalLoopHandler& GetModalLoopHandler()
