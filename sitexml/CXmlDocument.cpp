@@ -1,5 +1,8 @@
 #include "sitexml/CXmlDocument.h"
 
+#include <memory>
+#include <vector>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -135,17 +138,6 @@ TagKind Classify(std::u16string_view tag, bool innerOpen, std::u16string& scratc
     return kind;
 }
 
-void SetNameAndAttributes(CXmlElement& element, std::u16string_view content)
-{
-    const std::size_t space = content.find(u' ');
-    if (space == std::u16string_view::npos)
-    {
-        element.m_strName = CString(content);
-        return;
-    }
-    element.m_strName = CString(content.substr(0, space));
-    element.SetAttributeText(content.substr(space + 1));
-}
 } // namespace
 
 CXmlDocument::CXmlDocument() : m_pCurrent(&m_root) {}
@@ -163,7 +155,55 @@ void CXmlDocument::Reset()
     m_pCurrent = &m_root;
 }
 
+namespace
+{
+// The elements made by a parse that no parent holds yet; should the parse stop on an exception,
+// they go with it.
+struct PendingElements
+{
+    std::vector<CXmlElement*> list;
+    PendingElements() = default;
+    PendingElements(const PendingElements&) = delete;
+    PendingElements& operator=(const PendingElements&) = delete;
+    ~PendingElements()
+    {
+        for (CXmlElement* e : list)
+            delete e;
+    }
+};
+} // namespace
+
+void CXmlDocument::SetNameAndAttributes(CXmlElement& element, std::u16string_view content,
+                                        bool inPlace)
+{
+    const std::size_t space = content.find(u' ');
+    if (space == std::u16string_view::npos)
+    {
+        element.m_strName = CString(content);
+        return;
+    }
+    element.m_strName = CString(content.substr(0, space));
+    if (inPlace)
+        element.SetAttributeTextInPlace(content.substr(space + 1));
+    else
+        element.SetAttributeText(content.substr(space + 1));
+}
+
 void CXmlDocument::Parse(LPCWSTR text)
+{
+    try
+    {
+        ParseText(text);
+    }
+    catch (...)
+    {
+        // The elements read so far are gone again; none may stay current.
+        m_pCurrent = &m_root;
+        throw;
+    }
+}
+
+void CXmlDocument::ParseText(LPCWSTR text)
 {
     Reset();
     // Site structures run to megabytes; the length is found before the one copy.
@@ -176,6 +216,23 @@ void CXmlDocument::Parse(LPCWSTR text)
     const std::u16string_view xml = m_strXml.View();
     std::u16string scratch;
     std::u16string_view content;
+    // The children of the open elements wait in one list, in document order; an element gets its
+    // own list, at its exact size, when it is closed. That is one allocation per parent instead
+    // of a list that grows child by child.
+    PendingElements pending;
+    std::vector<std::size_t> firstChild; // in pending, for each open element below the root
+    auto close = [&]
+    {
+        const std::size_t first = firstChild.back();
+        if (first < pending.list.size())
+        {
+            m_pCurrent->m_children.assign(pending.list.begin() + std::ptrdiff_t(first),
+                                          pending.list.end());
+            pending.list.resize(first);
+        }
+        firstChild.pop_back();
+        m_pCurrent = m_pCurrent->m_pParent;
+    };
     const std::size_t n = xml.size();
     const char16_t* chars = xml.data();
     std::size_t i = 0;
@@ -203,19 +260,28 @@ void CXmlDocument::Parse(LPCWSTR text)
         if (kind == TagKind::Start || kind == TagKind::Empty)
         {
             if (m_root.m_strName.IsEmpty())
-                SetNameAndAttributes(m_root, content);
+                SetNameAndAttributes(m_root, content, !innerOpen);
             else
             {
-                auto* element = new CXmlElement;
+                auto element = std::make_unique<CXmlElement>();
                 element->m_pParent = m_pCurrent;
-                SetNameAndAttributes(*element, content);
-                m_pCurrent->m_children.push_back(element);
-                m_pCurrent = element;
+                SetNameAndAttributes(*element, content, !innerOpen);
+                pending.list.push_back(element.get());
+                m_pCurrent = element.release();
+                firstChild.push_back(pending.list.size());
             }
         }
         if ((kind == TagKind::End || kind == TagKind::Empty) && m_pCurrent->m_pParent)
-            m_pCurrent = m_pCurrent->m_pParent;
+            close();
     }
+    // The elements left open at the end are closed only to hand over their children: the parse
+    // still ends with the innermost of them current.
+    CXmlElement* const last = m_pCurrent;
+    while (m_pCurrent->m_pParent)
+        close();
+    m_root.m_children = std::move(pending.list);
+    pending.list.clear();
+    m_pCurrent = last;
 }
 
 CXmlElement* CXmlDocument::FindElementByName(LPCWSTR name, CXmlElement* start)

@@ -21,7 +21,14 @@ public:
 
     CXmlElement& GetRoot() { return m_root; }
 
+    // The elements' attribute texts point into this text: it changes only through Parse and Reset.
     CString m_strXml;
     CXmlElement m_root;
     CXmlElement* m_pCurrent;
+
+private:
+    void ParseText(LPCWSTR text);
+    // content is a view into m_strXml when inPlace, a passing text otherwise.
+    static void SetNameAndAttributes(CXmlElement& element, std::u16string_view content,
+                                     bool inPlace);
 };

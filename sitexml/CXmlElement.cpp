@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <new>
+#include <thread>
+#include <unordered_map>
 
-#include "platform/CException.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -48,11 +52,24 @@ public:
             return;
         }
         Lock lock(m_busy);
-        auto* b = static_cast<FreeBlock*>(p);
-        b->next = m_free;
-        m_free = b;
+        Push(p);
         if (--m_live == 0)
             Release();
+    }
+
+    // A whole subtree goes back under one lock.
+    void FreeMany(CXmlElement* const* blocks, std::size_t count) noexcept
+    {
+        Lock lock(m_busy);
+        m_live -= count;
+        // Most often the last elements go together, and the slabs with them.
+        if (m_live == 0)
+        {
+            Release();
+            return;
+        }
+        for (std::size_t i = 0; i < count; ++i)
+            Push(blocks[i]);
     }
 
 private:
@@ -68,19 +85,23 @@ private:
         explicit Lock(std::atomic_flag& flag) : m_flag(flag)
         {
             while (m_flag.test_and_set(std::memory_order_acquire))
-                m_flag.wait(true, std::memory_order_relaxed);
+                while (m_flag.test(std::memory_order_relaxed))
+                    std::this_thread::yield();
         }
-        ~Lock()
-        {
-            m_flag.clear(std::memory_order_release);
-            m_flag.notify_one();
-        }
+        ~Lock() { m_flag.clear(std::memory_order_release); }
 
     private:
         std::atomic_flag& m_flag;
     };
     static constexpr std::size_t kBlock = (sizeof(CXmlElement) + 15) / 16 * 16;
     static constexpr std::size_t kBlocksPerSlab = 512;
+
+    void Push(void* p) noexcept
+    {
+        auto* b = static_cast<FreeBlock*>(p);
+        b->next = m_free;
+        m_free = b;
+    }
 
     void Release() noexcept
     {
@@ -98,7 +119,7 @@ private:
     std::atomic_flag m_busy;
 };
 
-bool IsSpace(char16_t ch)
+inline bool IsSpace(char16_t ch)
 {
     // Printable ASCII, by far the most common, is decided here.
     if (ch > u' ' && ch < 0x7F)
@@ -106,7 +127,7 @@ bool IsSpace(char16_t ch)
     return ch == u' ' || platform::IsSpace(ch);
 }
 
-std::u16string_view Trimmed(std::u16string_view s)
+inline std::u16string_view Trimmed(std::u16string_view s)
 {
     while (!s.empty() && IsSpace(s.front()))
         s.remove_prefix(1);
@@ -114,7 +135,60 @@ std::u16string_view Trimmed(std::u16string_view s)
         s.remove_suffix(1);
     return s;
 }
+
+// The position of the first ch at or after i, or npos; sixteen characters at a time where the
+// processor allows it, since values such as page addresses run to dozens of characters.
+[[gnu::always_inline]] inline std::size_t FindChar(std::u16string_view s, std::size_t i,
+                                                   char16_t ch)
+{
+    const char16_t* p = s.data();
+    const std::size_t n = s.size();
+#if defined(__SSE2__)
+    if (n >= 8)
+    {
+        const __m128i wanted = _mm_set1_epi16(short(ch));
+        for (; i + 16 <= n; i += 16)
+        {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 8));
+            const int mask = _mm_movemask_epi8(
+                _mm_packs_epi16(_mm_cmpeq_epi16(a, wanted), _mm_cmpeq_epi16(b, wanted)));
+            if (mask)
+                return i + std::size_t(__builtin_ctz(unsigned(mask)));
+        }
+        if (i + 8 <= n)
+        {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(v, wanted));
+            if (mask)
+                return i + std::size_t(__builtin_ctz(unsigned(mask))) / 2;
+            i += 8;
+        }
+        if (i >= n)
+            return std::u16string_view::npos;
+        // The rest is tested with the text's last eight characters; those before i are left out.
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 8));
+        const unsigned mask =
+            unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, wanted))) >> (2 * (i + 8 - n));
+        return mask ? i + std::size_t(__builtin_ctz(mask)) / 2 : std::u16string_view::npos;
+    }
+#endif
+    for (; i < n; ++i)
+        if (p[i] == ch)
+            return i;
+    return std::u16string_view::npos;
+}
 } // namespace
+
+struct CXmlElement::Extra
+{
+    std::vector<Attribute> overflow;
+    // Built once an element has many attributes, so that finding a key's earlier value stays
+    // constant time.
+    std::unordered_map<std::u16string_view, std::uint32_t> index;
+    // Copies of the texts handed over from outside, which the keys and values point into.
+    std::vector<std::unique_ptr<char16_t[]>> texts;
+};
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ROWQUILT_ELEMENT_POOL 0
@@ -148,54 +222,82 @@ void CXmlElement::operator delete(void* p, std::size_t size) noexcept
 #endif
 }
 
+CXmlElement::CXmlElement() = default;
+
+void CXmlElement::FreeMany(CXmlElement* const* elements, std::size_t count) noexcept
+{
+#if ROWQUILT_ELEMENT_POOL
+    ElementPool::Instance().FreeMany(elements, count);
+#else
+    for (std::size_t i = 0; i < count; ++i)
+        ::operator delete(elements[i]);
+#endif
+}
+
 CXmlElement::~CXmlElement()
 {
-    DeleteChildren();
+    if (!m_children.empty())
+        DeleteChildren();
 }
 
 void CXmlElement::DeleteChildren()
 {
-    // The whole subtree is gathered level by level into one list and deleted from there, so that
-    // deleting a deep tree never recurses.
+    // The whole subtree is gathered level by level into one list, each element destroyed once
+    // its children are on the list, and the memory given back at the end, so that deleting a deep
+    // tree never recurses.
     std::vector<CXmlElement*> all;
     all.swap(m_children);
     m_posNextChild = kNoPosition;
     for (std::size_t i = 0; i < all.size(); ++i)
     {
         CXmlElement* e = all[i];
-        all.insert(all.end(), e->m_children.begin(), e->m_children.end());
-        std::vector<CXmlElement*>().swap(e->m_children);
+        if (!e->m_children.empty())
+        {
+            all.insert(all.end(), e->m_children.begin(), e->m_children.end());
+            std::vector<CXmlElement*>().swap(e->m_children);
+        }
+        e->~CXmlElement();
     }
-    for (CXmlElement* e : all)
-        delete e;
+    FreeMany(all.data(), all.size());
 }
 
-std::u16string_view CXmlElement::Resolve(const Span& span) const
+CXmlElement::Extra& CXmlElement::GetExtra()
 {
-    const std::u16string_view text =
-        span.more ? std::u16string_view(m_strMoreText) : m_strAttributes.View();
-    return text.substr(std::min<std::size_t>(span.begin, text.size()), span.length);
+    if (!m_pExtra)
+        m_pExtra = std::make_unique<Extra>();
+    return *m_pExtra;
+}
+
+std::u16string_view CXmlElement::Keep(Extra& extra, std::u16string_view text)
+{
+    if (text.empty())
+        return {};
+    auto copy = std::make_unique_for_overwrite<char16_t[]>(text.size());
+    std::copy(text.begin(), text.end(), copy.get());
+    const std::u16string_view kept(copy.get(), text.size());
+    extra.texts.push_back(std::move(copy));
+    return kept;
 }
 
 CXmlElement::Attribute& CXmlElement::At(std::uint32_t index)
 {
-    return index < kInline ? m_inline[index] : m_overflow[index - kInline];
+    return index < kInline ? m_inline[index] : m_pExtra->overflow[index - kInline];
 }
 
 const CXmlElement::Attribute& CXmlElement::At(std::uint32_t index) const
 {
-    return index < kInline ? m_inline[index] : m_overflow[index - kInline];
+    return index < kInline ? m_inline[index] : m_pExtra->overflow[index - kInline];
 }
 
 const CXmlElement::Attribute* CXmlElement::Find(std::u16string_view key) const
 {
-    if (m_pIndex)
+    if (m_pExtra && !m_pExtra->index.empty())
     {
-        const auto it = m_pIndex->find(std::u16string(key));
-        return it == m_pIndex->end() ? nullptr : &At(it->second);
+        const auto it = m_pExtra->index.find(key);
+        return it == m_pExtra->index.end() ? nullptr : &At(it->second);
     }
     for (std::uint32_t i = 0; i < m_nAttributes; ++i)
-        if (Resolve(At(i).key) == key)
+        if (At(i).key == key)
             return &At(i);
     return nullptr;
 }
@@ -208,30 +310,28 @@ CString CXmlElement::GetAttribute(LPCWSTR key) const
 std::u16string_view CXmlElement::GetAttributeView(std::u16string_view key) const
 {
     const Attribute* a = Find(key);
-    return a ? Resolve(a->value) : std::u16string_view();
+    return a ? a->value : std::u16string_view();
 }
 
 CString CXmlElement::GetAttributeKey(int index) const
 {
     return index >= 0 && std::uint32_t(index) < m_nAttributes
-               ? CString(Resolve(At(std::uint32_t(index)).key))
+               ? CString(At(std::uint32_t(index)).key)
                : CString();
 }
 
 CString CXmlElement::GetAttributeValue(int index) const
 {
     return index >= 0 && std::uint32_t(index) < m_nAttributes
-               ? CString(Resolve(At(std::uint32_t(index)).value))
+               ? CString(At(std::uint32_t(index)).value)
                : CString();
 }
 
 void CXmlElement::RemoveAllAttributes()
 {
-    m_strAttributes.Empty();
-    m_strMoreText.clear();
-    m_overflow.clear();
+    m_attributeText = {};
     m_nAttributes = 0;
-    m_pIndex.reset();
+    m_pExtra.reset();
 }
 
 CXmlElement* CXmlElement::GetFirstChild()
@@ -260,47 +360,45 @@ CXmlElement* CXmlElement::GetNextChild()
 
 void CXmlElement::SetAttributeText(std::u16string_view text)
 {
+    // Copied before the old attributes go, since text may point into one of them.
+    auto extra = std::make_unique<Extra>();
+    const std::u16string_view kept = Keep(*extra, Trimmed(text));
     RemoveAllAttributes();
-    m_strAttributes = CString(Trimmed(text));
-    AddAttributes(m_strAttributes.View(), false);
+    m_pExtra = std::move(extra);
+    m_attributeText = kept;
+    AddAttributes(kept);
+}
+
+void CXmlElement::SetAttributeTextInPlace(std::u16string_view text)
+{
+    RemoveAllAttributes();
+    m_attributeText = Trimmed(text);
+    AddAttributes(m_attributeText);
 }
 
 void CXmlElement::ParseAttributes(const CString& text)
 {
-    if (&text == &m_strAttributes)
-    {
-        AddAttributes(m_strAttributes.View(), false);
-        return;
-    }
-    // The pairs point into the element's own copy of the text.
-    const std::size_t base = m_strMoreText.size();
-    if (base + std::size_t(text.GetLength()) > UINT32_MAX)
-        AfxThrowMemoryException();
-    m_strMoreText += text.View();
-    AddAttributes(std::u16string_view(m_strMoreText).substr(base), true);
+    AddAttributes(Keep(GetExtra(), text.View()));
 }
 
-void CXmlElement::AddAttributes(std::u16string_view s, bool more)
+void CXmlElement::AddAttributes(std::u16string_view s)
 {
-    const std::u16string_view source =
-        more ? std::u16string_view(m_strMoreText) : m_strAttributes.View();
-    auto spanOf = [&](std::u16string_view part) {
-        return Span{std::uint32_t(part.data() - source.data()), std::uint32_t(part.size()), more};
-    };
     std::size_t cursor = 0;
     while (cursor < s.size())
     {
-        const std::size_t eq = s.find(u'=', cursor);
+        const std::size_t eq = FindChar(s, cursor, u'=');
         if (eq == s.npos)
             return;
         const std::u16string_view key = Trimmed(s.substr(cursor, eq - cursor));
         std::u16string_view value = s.substr(eq + 1, 0);
-        const std::size_t open = s.find(u'"', eq + 1);
+        // The quote most often follows the "=" directly.
+        const std::size_t open =
+            eq + 1 < s.size() && s[eq + 1] == u'"' ? eq + 1 : FindChar(s, eq + 1, u'"');
         if (open == s.npos)
             cursor = s.size();
         else
         {
-            const std::size_t close = s.find(u'"', open + 1);
+            const std::size_t close = FindChar(s, open + 1, u'"');
             if (close == s.npos)
             {
                 value = s.substr(open + 1);
@@ -317,24 +415,20 @@ void CXmlElement::AddAttributes(std::u16string_view s, bool more)
         while (!value.empty() && value.back() == u'"')
             value.remove_suffix(1);
 
-        const Attribute entry{spanOf(key), spanOf(value)};
         if (auto* existing = const_cast<Attribute*>(Find(key)))
-            *existing = entry;
+            *existing = Attribute{key, value};
         else
         {
             if (m_nAttributes < kInline)
-                m_inline[m_nAttributes] = entry;
+                m_inline[m_nAttributes] = Attribute{key, value};
             else
-                m_overflow.push_back(entry);
-            if (m_pIndex)
-                m_pIndex->emplace(std::u16string(key), m_nAttributes);
+                GetExtra().overflow.push_back(Attribute{key, value});
+            if (m_pExtra && !m_pExtra->index.empty())
+                m_pExtra->index.emplace(key, m_nAttributes);
             ++m_nAttributes;
-            if (m_nAttributes == kIndexFrom && !m_pIndex)
-            {
-                m_pIndex = std::make_unique<std::unordered_map<std::u16string, std::uint32_t>>();
+            if (m_nAttributes == kIndexFrom)
                 for (std::uint32_t i = 0; i < m_nAttributes; ++i)
-                    m_pIndex->emplace(std::u16string(Resolve(At(i).key)), i);
-            }
+                    m_pExtra->index.emplace(At(i).key, i);
         }
         if (cursor >= s.size())
             return;

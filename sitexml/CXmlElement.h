@@ -2,17 +2,19 @@
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "platform/CObject.h"
 #include "platform/CString.h"
 
+class CXmlDocument;
+
 // One element of the site structure: its tag name, its attributes and its children, which it owns.
-class CXmlElement : public CObject
+class CXmlElement final : public CObject
 {
 public:
-    CXmlElement() = default;
+    CXmlElement();
     CXmlElement(const CXmlElement&) = delete;
     CXmlElement& operator=(const CXmlElement&) = delete;
     // Deletes the whole subtree without recursion, so that any nesting depth is safe.
@@ -35,7 +37,7 @@ public:
     void ParseAttributes(const CString& text);
 
     // The raw text after the tag name, trimmed; the source of the attributes.
-    const CString& GetAttributeText() const { return m_strAttributes; }
+    CString GetAttributeText() const { return CString(m_attributeText); }
     // Sets the raw attribute text and reads the attributes from it, replacing the old ones.
     void SetAttributeText(std::u16string_view text);
     // The attributes in the order their keys first appeared.
@@ -56,33 +58,35 @@ public:
     static constexpr std::size_t kNoPosition = std::size_t(-1);
 
 private:
-    // A stretch of one of the element's two attribute texts: m_strAttributes, or the texts
-    // handed to ParseAttributes from outside, kept in m_strMoreText.
-    struct Span
-    {
-        std::uint32_t begin = 0;
-        std::uint32_t length = 0;
-        bool more = false;
-    };
+    friend class CXmlDocument;
+
+    // Keys and values are views into the attribute text or into the element's own copies of texts
+    // handed over from outside; neither moves while the element has them.
     struct Attribute
     {
-        Span key;
-        Span value;
+        std::u16string_view key;
+        std::u16string_view value;
     };
+    // What only unusual elements need, so that the common element stays small.
+    struct Extra;
     static constexpr std::uint32_t kInline = 2;
     // Beyond this many attributes, a key's earlier value is found through an index.
     static constexpr std::uint32_t kIndexFrom = 16;
 
-    void AddAttributes(std::u16string_view text, bool more);
-    std::u16string_view Resolve(const Span& span) const;
+    // The document's parse sets the attribute text as a view into its own copy of the whole text,
+    // which outlives the element: no copy per element.
+    void SetAttributeTextInPlace(std::u16string_view text);
+    // Gives back the memory of elements whose destructors have run.
+    static void FreeMany(CXmlElement* const* elements, std::size_t count) noexcept;
+    void AddAttributes(std::u16string_view text);
+    static std::u16string_view Keep(Extra& extra, std::u16string_view text);
+    Extra& GetExtra();
     Attribute& At(std::uint32_t index);
     const Attribute& At(std::uint32_t index) const;
     const Attribute* Find(std::u16string_view key) const;
 
-    CString m_strAttributes;
-    std::u16string m_strMoreText;
+    std::u16string_view m_attributeText;
     Attribute m_inline[kInline];
-    std::vector<Attribute> m_overflow;
     std::uint32_t m_nAttributes = 0;
-    std::unique_ptr<std::unordered_map<std::u16string, std::uint32_t>> m_pIndex;
+    std::unique_ptr<Extra> m_pExtra;
 };
