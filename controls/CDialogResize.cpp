@@ -196,6 +196,35 @@ void CDialogResize::UpdateLayout(int cx, int cy)
     RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }
 
+namespace
+{
+// One axis of a control's new position: from its initial edges lo..hi, the group's edges
+// groupLo..groupHi and the change of the dialog's size along the axis. A control in a group is
+// scaled with the group (an anchor keeps its distance to the anchor's far edge); a group without
+// extent along the axis cannot be scaled and moves as one control.
+void ResizeAxis(LONG& lo, LONG& hi, LONG initialLo, LONG initialHi, LONG groupLo, LONG groupHi,
+                int delta, bool inGroup, std::optional<int> anchor, bool size, bool move)
+{
+    if (!size && !move)
+        return;
+    const int extent = groupHi - groupLo;
+    if (!inGroup || extent <= 0)
+    {
+        hi = initialHi + delta;
+        if (move)
+            lo = initialLo + delta;
+        return;
+    }
+    const int scaled = extent + delta;
+    lo = groupLo + MulDiv(initialLo - groupLo, scaled, extent);
+    if (size)
+        hi = anchor ? groupLo + MulDiv(*anchor - groupLo, scaled, extent) - (*anchor - initialHi)
+                    : groupLo + MulDiv(initialHi - groupLo, scaled, extent);
+    else
+        hi = lo + (initialHi - initialLo);
+}
+} // namespace
+
 void CDialogResize::PositionControl(int cx, int cy, const RECT& group, AfxResizeData& data,
                                     BOOL inGroup, std::optional<int> anchorX,
                                     std::optional<int> anchorY)
@@ -209,49 +238,11 @@ void CDialogResize::PositionControl(int cx, int cy, const RECT& group, AfxResize
     const int dy = cy - m_sizeInitialClient.cy;
     const RECT& o = data.m_rcInitial;
     const DWORD f = data.m_dwFlags;
-    const int w = group.right - group.left;
-    const int h = group.bottom - group.top;
-    // A group without width (or height) cannot be scaled along that axis; it moves as one control.
-    if (!inGroup || w <= 0)
-    {
-        if (f & (DRS_SIZE_X | DRS_MOVE_X))
-        {
-            r.right = o.right + dx;
-            if (f & DRS_MOVE_X)
-                r.left = o.left + dx;
-        }
-    }
-    else if (f & (DRS_SIZE_X | DRS_MOVE_X))
-    {
-        const int w2 = w + dx;
-        r.left = group.left + MulDiv(o.left - group.left, w2, w);
-        if (f & DRS_SIZE_X)
-            r.right = anchorX
-                          ? group.left + MulDiv(*anchorX - group.left, w2, w) - (*anchorX - o.right)
-                          : group.left + MulDiv(o.right - group.left, w2, w);
-        else
-            r.right = r.left + (o.right - o.left);
-    }
-    if (!inGroup || h <= 0)
-    {
-        if (f & (DRS_SIZE_Y | DRS_MOVE_Y))
-        {
-            r.bottom = o.bottom + dy;
-            if (f & DRS_MOVE_Y)
-                r.top = o.top + dy;
-        }
-    }
-    else if (f & (DRS_SIZE_Y | DRS_MOVE_Y))
-    {
-        const int h2 = h + dy;
-        r.top = group.top + MulDiv(o.top - group.top, h2, h);
-        if (f & DRS_SIZE_Y)
-            r.bottom = anchorY
-                           ? group.top + MulDiv(*anchorY - group.top, h2, h) - (*anchorY - o.bottom)
-                           : group.top + MulDiv(o.bottom - group.top, h2, h);
-        else
-            r.bottom = r.top + (o.bottom - o.top);
-    }
+    const bool grouped = inGroup != FALSE;
+    ResizeAxis(r.left, r.right, o.left, o.right, group.left, group.right, dx, grouped, anchorX,
+               (f & DRS_SIZE_X) != 0, (f & DRS_MOVE_X) != 0);
+    ResizeAxis(r.top, r.bottom, o.top, o.bottom, group.top, group.bottom, dy, grouped, anchorY,
+               (f & DRS_SIZE_Y) != 0, (f & DRS_MOVE_Y) != 0);
     if (f & DRS_REPAINT)
         control->Invalidate(TRUE);
     if (f & kLayoutFlags)
