@@ -1,0 +1,244 @@
+#include "platform/ReplacingFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <mutex>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+#include <utility>
+
+namespace platform
+{
+namespace
+{
+std::string CauseOf(int error)
+{
+    return std::error_code(error, std::generic_category()).message();
+}
+
+// The mode a newly created file gets from open(2) with 0666. Read once: the umask can only be
+// read by setting it, which is not safe once other threads create files.
+mode_t ModeForNewFiles()
+{
+    static const mode_t mode = []
+    {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("Umask:", 0) == 0)
+                return mode_t(0666 & ~std::strtoul(line.c_str() + 6, nullptr, 8));
+        const mode_t mask = ::umask(022);
+        ::umask(mask);
+        return mode_t(0666 & ~mask);
+    }();
+    return mode;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0)
+    {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        data += n;
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
+bool SyncFolder(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+    ::close(fd);
+    return ok;
+}
+
+std::mutex g_failedWritesLock;
+std::vector<FailedWrite> g_failedWrites;
+} // namespace
+
+CReplacingFile::CReplacingFile(std::string target) : m_target(std::move(target)) {}
+
+CReplacingFile::~CReplacingFile()
+{
+    if (!m_committed)
+        Discard();
+}
+
+bool CReplacingFile::Fail(int error)
+{
+    const bool first = m_error == 0;
+    Discard();
+    if (first)
+    {
+        m_error = error;
+        m_errorText = "cannot write " + m_target + ": " + CauseOf(error);
+        ReportFailedWrite(m_target, CauseOf(error));
+    }
+    return false;
+}
+
+bool CReplacingFile::Open()
+{
+    if (m_fd >= 0 || m_committed || m_error)
+        return m_fd >= 0;
+    const std::string name = NameOf(m_target);
+    if (name.empty() || name == "." || name == "..")
+        return Fail(EISDIR);
+    // A hidden name in the target's own folder, so that the rename never crosses file systems;
+    // the name is shortened so that the temporary name stays within the file system's limit.
+    std::string pattern = FolderOf(m_target) + "/." + name.substr(0, 200) + ".XXXXXX";
+    m_fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (m_fd < 0)
+        return Fail(errno);
+    m_temporary = pattern;
+    return true;
+}
+
+bool CReplacingFile::Write(const void* data, std::size_t size)
+{
+    if (m_fd < 0)
+        return Fail(m_error ? m_error : EBADF);
+    if (!WriteAll(m_fd, static_cast<const char*>(data), size))
+        return Fail(errno);
+    return true;
+}
+
+bool CReplacingFile::CopyFrom(int sourceFd)
+{
+    if (m_fd < 0)
+        return Fail(m_error ? m_error : EBADF);
+    for (;;)
+    {
+        const ssize_t n = ::copy_file_range(sourceFd, nullptr, m_fd, nullptr, 1 << 30, 0);
+        if (n > 0)
+            continue;
+        if (n == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)
+            break;
+        return Fail(errno);
+    }
+    static thread_local char buffer[1 << 17];
+    for (;;)
+    {
+        const ssize_t n = ::read(sourceFd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return Fail(errno);
+        if (n == 0)
+            return true;
+        if (!WriteAll(m_fd, buffer, std::size_t(n)))
+            return Fail(errno);
+    }
+}
+
+bool CReplacingFile::Commit(bool durable, bool noReplace)
+{
+    if (m_fd < 0)
+        return Fail(m_error ? m_error : EBADF);
+    struct stat old
+    {
+    };
+    mode_t mode = ModeForNewFiles();
+    if (::lstat(m_target.c_str(), &old) == 0)
+    {
+        if (S_ISDIR(old.st_mode))
+            return Fail(EISDIR);
+        if (S_ISREG(old.st_mode))
+        {
+            mode = old.st_mode & 0777;
+            if (old.st_uid != ::geteuid() || old.st_gid != ::getegid())
+                (void)!::fchown(m_fd, old.st_uid, old.st_gid);
+        }
+    }
+    if (::fchmod(m_fd, mode) != 0)
+        return Fail(errno);
+    if (durable && ::fsync(m_fd) != 0 && errno != EINVAL)
+        return Fail(errno);
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0)
+        return Fail(errno);
+    if (noReplace)
+    {
+        // link(2) fails on an existing name of any kind, a dangling link included.
+        if (::link(m_temporary.c_str(), m_target.c_str()) != 0)
+            return Fail(errno);
+        ::unlink(m_temporary.c_str());
+    }
+    else if (::rename(m_temporary.c_str(), m_target.c_str()) != 0)
+        return Fail(errno);
+    m_committed = true;
+    if (durable && !SyncFolder(FolderOf(m_target)))
+    {
+        // The new file is in place; only its durability is in doubt.
+        m_error = errno;
+        m_errorText = "cannot write " + m_target + ": " + CauseOf(m_error);
+        ReportFailedWrite(m_target, CauseOf(m_error));
+        return false;
+    }
+    return true;
+}
+
+void CReplacingFile::Discard()
+{
+    if (m_fd >= 0)
+    {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_temporary.empty() && !m_committed)
+        ::unlink(m_temporary.c_str());
+    m_temporary.clear();
+}
+
+bool WriteFileReplacing(const std::string& path, const void* data, std::size_t size, bool durable,
+                        std::string* error)
+{
+    CReplacingFile file(path);
+    const bool ok = file.Open() && file.Write(data, size) && file.Commit(durable);
+    if (!ok && error)
+        *error = file.ErrorText();
+    return ok;
+}
+
+void ReportFailedWrite(const std::string& path, const std::string& cause)
+{
+    std::lock_guard<std::mutex> lock(g_failedWritesLock);
+    g_failedWrites.push_back({path, cause});
+}
+
+std::vector<FailedWrite> TakeFailedWrites()
+{
+    std::lock_guard<std::mutex> lock(g_failedWritesLock);
+    return std::exchange(g_failedWrites, {});
+}
+} // namespace platform
