@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace
 {
@@ -33,7 +34,30 @@ bool CopyWithReadWrite(int in, int out)
 }
 } // namespace
 
+namespace
+{
+platform::CopyFileHandler& Handler()
+{
+    static platform::CopyFileHandler handler;
+    return handler;
+}
+} // namespace
+
 BOOL CopyFileW(LPCWSTR source, LPCWSTR target, BOOL failIfExists)
+{
+    if (const platform::CopyFileHandler& handler = Handler())
+        return handler(source, target, failIfExists);
+    return platform::CopyFileAsIs(source, target, failIfExists);
+}
+
+namespace platform
+{
+void SetCopyFileHandler(CopyFileHandler handler)
+{
+    Handler() = std::move(handler);
+}
+
+BOOL CopyFileAsIs(LPCWSTR source, LPCWSTR target, BOOL failIfExists)
 {
     const std::string from = CString(source).ToUtf8();
     const std::string to = CString(target).ToUtf8();
@@ -96,6 +120,7 @@ BOOL CopyFileW(LPCWSTR source, LPCWSTR target, BOOL failIfExists)
         ok = false;
     return ok ? TRUE : FALSE;
 }
+} // namespace platform
 
 BOOL CreateDirectoryW(LPCWSTR path, void*)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "platform/CString.h"
 
 // Copies a file, replacing the target unless failIfExists is set. Uses the kernel's in-place copy
@@ -10,6 +12,15 @@ PLATFORM_API BOOL CreateDirectoryW(LPCWSTR path, void* securityAttributes);
 
 namespace platform
 {
+// Takes over the copies made through CopyFileW while it is set (an empty handler gives them back).
+// The host sets one around a module's publishing call when it writes the copies its own way, for
+// example web-sized images; the handler calls CopyFileAsIs for what it leaves as it is. Set and
+// cleared on the thread that copies, never while a copy runs.
+using CopyFileHandler = std::function<BOOL(LPCWSTR source, LPCWSTR target, BOOL failIfExists)>;
+PLATFORM_API void SetCopyFileHandler(CopyFileHandler handler);
+// The copy itself, whatever handler is set.
+PLATFORM_API BOOL CopyFileAsIs(LPCWSTR source, LPCWSTR target, BOOL failIfExists);
+
 PLATFORM_API bool FileExists(const CString& path);
 PLATFORM_API bool DirectoryExists(const CString& path);
 } // namespace platform
