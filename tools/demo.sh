@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Builds everything and runs the main job: a demo site of generated pictures, published with
-# swhost into out/demo/.
+# Builds what the main job needs (swhost, the module, the lightbox packages, the user guide) and
+# runs it: a demo site of generated pictures, published with swhost into out/demo/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
-build=${BUILD_DIR:-build}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build"
+started=$SECONDS
+cmake --preset release >/dev/null
+cmake --build --preset demo
+echo "Built in $((SECONDS - started)) s."
 
-swhost="$build/app/swhost"
+swhost=build/app/swhost
 work=out/demo-project
 rm -rf "$work" out/demo
 # The pictures are drawn by swhost itself: nothing is downloaded.

@@ -4,12 +4,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-build=${FUZZ_BUILD_DIR:-build-fuzz}
+build=build-fuzz
 bash tools/setup.sh
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DROWQUILT_FUZZ=ON -DROWQUILT_TESTS=OFF -DROWQUILT_BENCH=OFF
+cmake --preset fuzz
 # Only the fuzzers: the module and the host are not built with the fuzzing instrumentation.
-cmake --build "$build" --target fuzzers
+cmake --build --preset fuzz
 for fuzzer in "$build"/fuzz/fuzz_*; do
   name=$(basename "$fuzzer")
   corpus=$build/corpus/$name

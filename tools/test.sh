@@ -7,11 +7,10 @@ cd "$(dirname "$0")/.."
 bash tools/setup.sh
 jobs=$(nproc)
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build
-ctest --test-dir build --output-on-failure -j"$jobs"
+cmake --preset release
+cmake --build --preset release
+ctest --preset release -j"$jobs"
 
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DROWQUILT_SANITIZE=ON -DROWQUILT_BENCH=OFF
-cmake --build build-sanitize
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-sanitize --output-on-failure -j"$jobs" -LE browser
+cmake --preset sanitize
+cmake --build --preset sanitize
+ctest --preset sanitize -j"$jobs"

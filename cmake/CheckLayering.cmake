@@ -1,0 +1,28 @@
+cmake_minimum_required(VERSION 3.25)
+# cmake -DROOT=<source folder> -DRULES=<folder>=<allowed>,...;... -P CheckLayering.cmake
+# Fails when a file of a subsystem folder includes a header of a folder that its library does not
+# link (directly or through the libraries it links), so that the layering stated by the build
+# is also the layering of the code.
+set(failed "")
+foreach(rule ${RULES})
+  string(REPLACE "=" ";" parts "${rule}")
+  list(GET parts 0 folder)
+  list(GET parts 1 allowed)
+  string(REPLACE "," ";" allowed "${allowed}")
+  file(GLOB files "${ROOT}/${folder}/*.cpp" "${ROOT}/${folder}/*.h")
+  foreach(file ${files})
+    file(STRINGS "${file}" includes REGEX "^#include \"[a-z]+/")
+    foreach(line ${includes})
+      string(REGEX REPLACE "^#include \"([a-z]+)/.*" "\\1" target "${line}")
+      if(NOT target STREQUAL folder AND NOT target IN_LIST allowed)
+        file(RELATIVE_PATH shown "${ROOT}" "${file}")
+        list(APPEND failed "${shown}: ${line} (${folder} does not link ${target})")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(failed)
+  list(JOIN failed "\n" text)
+  message(FATAL_ERROR "Includes against the layering:\n${text}")
+endif()
+message(STATUS "Every include follows the libraries' links")
