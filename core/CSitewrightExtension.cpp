@@ -42,8 +42,6 @@ void CSitewrightExtension::SetDefaults()
     m_nFilter = 0;
 }
 
-void CSitewrightExtension::LoadImages() {}
-
 int CSitewrightExtension::GetVersion()
 {
     return 9;

@@ -62,7 +62,6 @@ protected:
     CString GetPublishSubFolder(LPCWSTR fileName);
     CString GetSharedFolder() const;
     CString PrepareImagesFolder(LPCWSTR root, LPCWSTR fileName);
-    void LoadImages();
 
     // The address of an image entry's file in the page (a web address stays as it is).
     CString GetImageAddress(const CString& fileName);

@@ -1,39 +1,61 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <map>
+#include <string>
+#include <utility>
+
 #include "platform/CException.h"
 #include "tests/support/ExtensionProbe.h"
 
-TEST(ExtensionObject, NewObjectHoldsTheDefaults)
+namespace
+{
+// The 27 settings of a new gallery as users meet them in the Options page, in the order they are
+// documented, each with the value's text as the record probe prints it (colours as numbers).
+const std::pair<const char*, const char*> kDocumentedDefaults[] = {
+    {"m_nMargins", "6"},
+    {"m_nLastRow", "1"},
+    {"m_strMaxRowHeight", "\"false\""},
+    {"m_bRandomize", "0"},
+    {"m_nRowHeight", "120"},
+    {"m_nBorder", "-1"},
+    {"m_strLightbox", "\"magnificpopup\""},
+    {"m_strLightboxOptions",
+     "\"delegate:'a', type:'image', gallery: {enabled: true, navigateByImgClick: true}\""},
+    {"m_nCaptionDisplay", "0"},
+    {"m_clrCaptionText", "#16777215"},
+    {"m_clrCaptionBackground", "#0"},
+    {"m_nCaptionPadding", "10"},
+    {"m_nCaptionAlpha", "128"},
+    {"m_strCaptionFont", "\"Arial\""},
+    {"m_nTitleFontSize", "12"},
+    {"m_nDescriptionFontSize", "10"},
+    {"m_nCaptionHAlign", "1"},
+    {"m_nCaptionVAlign", "1"},
+    {"m_clrLoadMoreBackground", "#0"},
+    {"m_clrLoadMoreText", "#16777215"},
+    {"m_nLoadMoreFontSize", "10"},
+    {"m_nLoadMoreMargin", "10"},
+    {"m_nImagesPerPage", "10"},
+    {"m_strLoadMoreLabel", "\"Load More...\""},
+    {"m_nLoadMorePaddingX", "10"},
+    {"m_nLoadMorePaddingY", "6"},
+    {"m_nFilter", "0"},
+};
+} // namespace
+
+TEST(ExtensionObject, NewObjectHoldsTheDocumentedDefaultsAndNothingElse)
 {
     CExtensionProbe x;
-    EXPECT_EQ(x.m_nMargins, 6);
-    EXPECT_EQ(x.m_nLastRow, 1);
-    EXPECT_EQ(x.m_strMaxRowHeight, u"false");
-    EXPECT_EQ(x.m_bRandomize, 0);
-    EXPECT_EQ(x.m_nRowHeight, 120);
-    EXPECT_EQ(x.m_nBorder, -1);
-    EXPECT_EQ(x.m_strLightbox, u"magnificpopup");
-    EXPECT_EQ(x.m_strLightboxOptions,
-              u"delegate:'a', type:'image', gallery: {enabled: true, navigateByImgClick: true}");
-    EXPECT_EQ(x.m_nCaptionDisplay, 0);
-    EXPECT_EQ(x.m_clrCaptionText, 0x00FFFFFFu);
-    EXPECT_EQ(x.m_clrCaptionBackground, 0u);
-    EXPECT_EQ(x.m_nCaptionPadding, 10);
-    EXPECT_EQ(x.m_nCaptionAlpha, 128);
-    EXPECT_EQ(x.m_strCaptionFont, u"Arial");
-    EXPECT_EQ(x.m_nTitleFontSize, 12);
-    EXPECT_EQ(x.m_nDescriptionFontSize, 10);
-    EXPECT_EQ(x.m_nCaptionHAlign, 1);
-    EXPECT_EQ(x.m_nCaptionVAlign, 1);
-    EXPECT_EQ(x.m_clrLoadMoreBackground, 0u);
-    EXPECT_EQ(x.m_clrLoadMoreText, 0x00FFFFFFu);
-    EXPECT_EQ(x.m_nLoadMoreFontSize, 10);
-    EXPECT_EQ(x.m_nLoadMoreMargin, 10);
-    EXPECT_EQ(x.m_nImagesPerPage, 10);
-    EXPECT_EQ(x.m_strLoadMoreLabel, u"Load More...");
-    EXPECT_EQ(x.m_nLoadMorePaddingX, 10);
-    EXPECT_EQ(x.m_nLoadMorePaddingY, 6);
-    EXPECT_EQ(x.m_nFilter, 0);
+    std::map<std::string, std::string> actual;
+    const std::vector<std::string> texts = x.FieldTexts();
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        actual[kSettingsRecordFields[i].name] = texts[i];
+    EXPECT_EQ(actual.erase("m_arrImages"), 1u);
+    EXPECT_EQ(actual, (std::map<std::string, std::string>(std::begin(kDocumentedDefaults),
+                                                          std::end(kDocumentedDefaults))));
+
+    // No images, no folders, no site and no place on a page until the host hands them over.
     EXPECT_EQ(x.GetAssetCount(), 0);
     EXPECT_TRUE(x.m_arrPublishFolders.IsEmpty());
     EXPECT_TRUE(x.m_strRootFolder.IsEmpty());
