@@ -71,11 +71,201 @@ void AppendConverted(std::u16string& out, const std::string& directive, T value)
 }
 
 // The small printf engine behind Format. Conversions follow C; %s takes UTF-16 text because every
-// text of the system is UTF-16.
+// text of the system is UTF-16. The arguments travel as a pointer to one va_list, so that each
+// step below takes its values from the same list.
+
+// One directive after its "%": flags, width, precision and length as C reads them.
+struct FormatDirective
+{
+    enum class Length
+    {
+        None,
+        H,
+        HH,
+        L,
+        LL,
+        Z,
+        I64
+    };
+    // The flags, width and precision again, as text for snprintf ("%-08.3" and so on).
+    std::string printf = "%";
+    int width = -1;
+    int precision = -1;
+    Length length = Length::None;
+
+    bool LeftAligned() const { return printf.find('-') != std::string::npos; }
+};
+
+int ReadCount(const char16_t*& p, std::string& printf)
+{
+    int n = 0;
+    while (*p >= u'0' && *p <= u'9')
+    {
+        n = n * 10 + int(*p - u'0');
+        printf += char(*p++);
+    }
+    return n;
+}
+
+// Reads flags, width and precision ("*" takes an int argument), then the length modifier.
+FormatDirective ReadDirective(const char16_t*& p, va_list* args)
+{
+    FormatDirective d;
+    while (*p == u'-' || *p == u'+' || *p == u' ' || *p == u'#' || *p == u'0')
+        d.printf += char(*p++);
+    if (*p == u'*')
+    {
+        d.width = va_arg(*args, int);
+        d.printf += std::to_string(d.width);
+        ++p;
+    }
+    else if (*p >= u'0' && *p <= u'9')
+        d.width = ReadCount(p, d.printf);
+    if (*p == u'.')
+    {
+        d.printf += '.';
+        ++p;
+        if (*p == u'*')
+        {
+            d.precision = va_arg(*args, int);
+            d.printf += std::to_string(d.precision);
+            ++p;
+        }
+        else
+            d.precision = ReadCount(p, d.printf);
+    }
+    using Length = FormatDirective::Length;
+    if (*p == u'h')
+    {
+        ++p;
+        d.length = *p == u'h' ? (++p, Length::HH) : Length::H;
+    }
+    else if (*p == u'l')
+    {
+        ++p;
+        d.length = *p == u'l' ? (++p, Length::LL) : Length::L;
+    }
+    else if (*p == u'z')
+    {
+        ++p;
+        d.length = Length::Z;
+    }
+    else if (p[0] == u'I' && p[1] == u'6' && p[2] == u'4')
+    {
+        p += 3;
+        d.length = Length::I64;
+    }
+    return d;
+}
+
+// d i u x X o: the argument is read at its declared length, narrowed as C narrows it, and
+// printed through the long long form of the conversion.
+void AppendInteger(std::u16string& out, const FormatDirective& d, char16_t conv, va_list* args)
+{
+    using Length = FormatDirective::Length;
+    const bool isSigned = conv == u'd' || conv == u'i';
+    long long v;
+    if (d.length == Length::LL || d.length == Length::I64)
+        v = va_arg(*args, long long);
+    else if (d.length == Length::L)
+        v = isSigned ? va_arg(*args, long) : long(va_arg(*args, unsigned long));
+    else if (d.length == Length::Z)
+        v = (long long)va_arg(*args, std::size_t);
+    else
+        v = isSigned ? va_arg(*args, int) : (long long)va_arg(*args, unsigned int);
+    if (d.length == Length::H)
+        v = isSigned ? (long long)(short)v : (long long)(unsigned short)v;
+    else if (d.length == Length::HH)
+        v = isSigned ? (long long)(signed char)v : (long long)(unsigned char)v;
+    AppendConverted(out, d.printf + "ll" + char(conv), v);
+}
+
+void AppendPadded(std::u16string& out, std::u16string_view text, std::size_t width, bool left)
+{
+    const std::size_t pad = width > text.size() ? width - text.size() : 0;
+    if (!left)
+        out.append(pad, u' ');
+    out += text;
+    if (left)
+        out.append(pad, u' ');
+}
+
+// %s and %S take UTF-16 text, %hs UTF-8; a null pointer prints "(null)". A negative width from
+// "*" aligns left, as C does.
+void AppendText(std::u16string& out, const FormatDirective& d, va_list* args)
+{
+    std::u16string text;
+    if (d.length == FormatDirective::Length::H)
+    {
+        const char* a = va_arg(*args, const char*);
+        text = CString::FromUtf8(a ? a : "(null)").Str();
+    }
+    else
+    {
+        const char16_t* a = va_arg(*args, const char16_t*);
+        text = a ? a : u"(null)";
+    }
+    if (d.precision >= 0 && std::size_t(d.precision) < text.size())
+        text.resize(std::size_t(d.precision));
+    const std::size_t width =
+        d.width < 0 ? std::size_t(d.width == -1 ? 0 : -d.width) : std::size_t(d.width);
+    AppendPadded(out, text, width, d.LeftAligned() || d.width < -1);
+}
+
+// Appends one conversion; false when the format ends inside the directive.
+bool AppendConversion(std::u16string& out, const char16_t*& p, va_list* args)
+{
+    const FormatDirective d = ReadDirective(p, args);
+    const char16_t conv = *p;
+    if (!conv)
+        return false;
+    ++p;
+    switch (conv)
+    {
+    case u'd':
+    case u'i':
+    case u'u':
+    case u'x':
+    case u'X':
+    case u'o':
+        AppendInteger(out, d, conv, args);
+        break;
+    case u'f':
+    case u'F':
+    case u'e':
+    case u'E':
+    case u'g':
+    case u'G':
+        AppendConverted(out, d.printf + char(conv), va_arg(*args, double));
+        break;
+    case u'c':
+    {
+        const char16_t ch = char16_t(va_arg(*args, int));
+        AppendPadded(out, std::u16string_view(&ch, 1), d.width > 1 ? std::size_t(d.width) : 0,
+                     d.LeftAligned());
+        break;
+    }
+    case u's':
+    case u'S':
+        AppendText(out, d, args);
+        break;
+    case u'p':
+        AppendConverted(out, std::string("%p"), va_arg(*args, void*));
+        break;
+    default:
+        out += u'%';
+        out += conv;
+        break;
+    }
+    return true;
+}
+
 void AppendFormatted(std::u16string& out, const char16_t* fmt, va_list args)
 {
     if (!fmt)
         return;
+    va_list ap;
+    va_copy(ap, args);
     for (const char16_t* p = fmt; *p;)
     {
         if (*p != u'%')
@@ -85,184 +275,16 @@ void AppendFormatted(std::u16string& out, const char16_t* fmt, va_list args)
                 ++q;
             out.append(p, std::size_t(q - p));
             p = q;
-            continue;
         }
-        ++p;
-        if (*p == u'%')
+        else if (p[1] == u'%')
         {
             out += u'%';
-            ++p;
-            continue;
+            p += 2;
         }
-        std::string directive = "%";
-        while (*p == u'-' || *p == u'+' || *p == u' ' || *p == u'#' || *p == u'0')
-            directive += char(*p++);
-        int width = -1;
-        if (*p == u'*')
-        {
-            width = va_arg(args, int);
-            directive += std::to_string(width);
-            ++p;
-        }
-        else
-            while (*p >= u'0' && *p <= u'9')
-            {
-                width = (width < 0 ? 0 : width * 10) + int(*p - u'0');
-                directive += char(*p++);
-            }
-        int precision = -1;
-        if (*p == u'.')
-        {
-            directive += '.';
-            ++p;
-            if (*p == u'*')
-            {
-                precision = va_arg(args, int);
-                directive += std::to_string(precision);
-                ++p;
-            }
-            else
-            {
-                precision = 0;
-                while (*p >= u'0' && *p <= u'9')
-                {
-                    precision = precision * 10 + int(*p - u'0');
-                    directive += char(*p++);
-                }
-            }
-        }
-        enum class Len
-        {
-            None,
-            H,
-            HH,
-            L,
-            LL,
-            Z,
-            I64
-        } len = Len::None;
-        if (*p == u'h')
-        {
-            ++p;
-            len = Len::H;
-            if (*p == u'h')
-            {
-                ++p;
-                len = Len::HH;
-            }
-        }
-        else if (*p == u'l')
-        {
-            ++p;
-            len = Len::L;
-            if (*p == u'l')
-            {
-                ++p;
-                len = Len::LL;
-            }
-        }
-        else if (*p == u'z')
-        {
-            ++p;
-            len = Len::Z;
-        }
-        else if (p[0] == u'I' && p[1] == u'6' && p[2] == u'4')
-        {
-            p += 3;
-            len = Len::I64;
-        }
-        const char16_t conv = *p;
-        if (!conv)
+        else if (!AppendConversion(out, ++p, &ap))
             break;
-        ++p;
-        switch (conv)
-        {
-        case u'd':
-        case u'i':
-        case u'u':
-        case u'x':
-        case u'X':
-        case u'o':
-        {
-            const bool isSigned = conv == u'd' || conv == u'i';
-            std::string s = directive + "ll" + char(conv);
-            long long v;
-            if (len == Len::LL || len == Len::I64)
-                v = va_arg(args, long long);
-            else if (len == Len::L)
-                v = isSigned ? va_arg(args, long) : long(va_arg(args, unsigned long));
-            else if (len == Len::Z)
-                v = (long long)va_arg(args, std::size_t);
-            else
-                v = isSigned ? va_arg(args, int) : (long long)va_arg(args, unsigned int);
-            if (len == Len::H)
-                v = isSigned ? (long long)(short)v : (long long)(unsigned short)v;
-            else if (len == Len::HH)
-                v = isSigned ? (long long)(signed char)v : (long long)(unsigned char)v;
-            AppendConverted(out, s, v);
-            break;
-        }
-        case u'f':
-        case u'F':
-        case u'e':
-        case u'E':
-        case u'g':
-        case u'G':
-        {
-            std::string s = directive + char(conv);
-            AppendConverted(out, s, va_arg(args, double));
-            break;
-        }
-        case u'c':
-        {
-            const char16_t ch = char16_t(va_arg(args, int));
-            const std::size_t pad = width > 1 ? std::size_t(width - 1) : 0;
-            const bool left = directive.find('-') != std::string::npos;
-            if (!left)
-                out.append(pad, u' ');
-            out += ch;
-            if (left)
-                out.append(pad, u' ');
-            break;
-        }
-        case u's':
-        case u'S':
-        {
-            std::u16string text;
-            if (len == Len::H)
-            {
-                const char* a = va_arg(args, const char*);
-                text = CString::FromUtf8(a ? a : "(null)").Str();
-            }
-            else
-            {
-                const char16_t* a = va_arg(args, const char16_t*);
-                text = a ? a : u"(null)";
-            }
-            if (precision >= 0 && std::size_t(precision) < text.size())
-                text.resize(std::size_t(precision));
-            const bool left = directive.find('-') != std::string::npos || width < -1;
-            const std::size_t w =
-                width < 0 ? std::size_t(width == -1 ? 0 : -width) : std::size_t(width);
-            const std::size_t pad = w > text.size() ? w - text.size() : 0;
-            if (!left)
-                out.append(pad, u' ');
-            out += text;
-            if (left)
-                out.append(pad, u' ');
-            break;
-        }
-        case u'p':
-        {
-            AppendConverted(out, std::string("%p"), va_arg(args, void*));
-            break;
-        }
-        default:
-            out += u'%';
-            out += conv;
-            break;
-        }
     }
+    va_end(ap);
 }
 } // namespace
 
