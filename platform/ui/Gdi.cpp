@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleOption>
 #include <algorithm>
@@ -868,7 +869,10 @@ BOOL IsAppThemed()
     if (!g_visualStyles || !qApp)
         return FALSE;
     // The classic style is the one whose arrows are the classic frame controls.
-    return QApplication::style()->name().compare(u"windows", Qt::CaseInsensitive) != 0;
+    QStyle* style = QApplication::style();
+    if (auto* proxy = qobject_cast<QProxyStyle*>(style))
+        style = proxy->baseStyle();
+    return style->name().compare(u"windows", Qt::CaseInsensitive) != 0;
 }
 
 HTHEME OpenThemeData(HWND window, LPCWSTR classList)
