@@ -85,6 +85,23 @@ constexpr int kLinkToPage = 1;
 constexpr int kSelectPage = 192;
 constexpr int kFirstColourPicker = 155;
 
+// A tab's caption as part of a file name: lower case, runs of anything but letters and digits
+// as one "-" ("&Load More" gives "load-more"); empty when nothing is left.
+std::string FileNamePart(const CString& caption)
+{
+    std::string part;
+    for (char c : CString(caption).MakeLower().ToUtf8())
+    {
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+            part += c;
+        else if (c != '&' && !part.empty() && part.back() != '-')
+            part += '-';
+    }
+    while (!part.empty() && part.back() == '-')
+        part.pop_back();
+    return part;
+}
+
 // Takes the pictures of one run of the sheet, from inside its modal loop.
 class CSheetPictures
 {
@@ -121,7 +138,8 @@ private:
                 continue;
             }
             CPropertyPage* page = sheet.GetPage(i);
-            Save(sheet, "page-" + CString(page->GetCaption()).MakeLower().ToUtf8());
+            const std::string name = FileNamePart(page->GetCaption());
+            Save(sheet, "page-" + (name.empty() ? std::to_string(i + 1) : name));
             if (i == 0)
                 OpenImageItem(*page);
             else if (CWnd* picker = page->GetDlgItem(kFirstColourPicker))
