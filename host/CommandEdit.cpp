@@ -265,11 +265,6 @@ private:
 // The folder for the pictures, made when missing; its path ends with "/".
 bool PrepareFolder(std::string& folder, std::string& error)
 {
-    if (folder.empty())
-    {
-        error = "--screenshot needs a folder";
-        return false;
-    }
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (!std::filesystem::is_directory(folder))
@@ -308,8 +303,8 @@ int RunEdit(const HostArgs& args)
         return HostFail("--dpi takes a whole number of dots per inch from 48 to 960");
     std::string folder = screenshot ? *screenshot : std::string();
     std::string error;
-    if (screenshot && !PrepareFolder(folder, error))
-        return HostFail(error);
+    if (screenshot && screenshot->empty())
+        return HostFail("--screenshot needs a folder");
     const std::string& path = args.positional[0];
     const std::string galleryName = args.positional.size() > 1 ? args.positional[1] : "1";
 
@@ -325,6 +320,9 @@ int RunEdit(const HostArgs& args)
     CProject::Gallery* gallery = project.FindGallery(galleryName);
     if (!gallery)
         return HostFail(path + " has no gallery \"" + galleryName + "\"");
+    // Made only now, so that a run that cannot draw leaves no folder behind.
+    if (screenshot && !PrepareFolder(folder, error))
+        return HostFail(error);
     CSitewrightExtension& object = *gallery->m_pObject;
     const std::vector<BYTE> before = StoreRecord(object);
 

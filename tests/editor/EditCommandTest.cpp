@@ -135,6 +135,8 @@ TEST(EditCommand, ScreenshotsRefuseBadArgumentsBeforeTheyTouchAnything)
         {"edit", project, "--screenshot", dir + "out", "--dpi", "0"},
         {"edit", project, "--screenshot", dir + "out", "--dpi", "96x"},
         {"edit", project, "--screenshot", dir + "out", "--press", "ok"},
+        {"edit", project, "nosuch", "--screenshot", dir + "out"},
+        {"edit", project, "--screenshot", ""},
         {"edit", project, "--screenshot", dir + "a-file"},
         {"edit", project, "--screenshot", dir + "a-file/below"}};
     for (const auto& args : refused)
