@@ -43,6 +43,7 @@ void CDialogResize::InitResize(BOOL addGripper, BOOL useMinTrackSize, DWORD forc
     m_arrResizeData.clear();
     m_sizeInitialClient = SIZE{0, 0};
     m_ptMinTrack = POINT{-1, -1};
+    m_bMinTrackFromOpening = FALSE;
     CRect client;
     GetClientRect(&client);
     m_sizeInitialClient = SIZE{client.Width(), client.Height()};
@@ -67,6 +68,7 @@ void CDialogResize::InitResize(BOOL addGripper, BOOL useMinTrackSize, DWORD forc
         CRect window;
         GetWindowRect(&window);
         m_ptMinTrack = POINT{window.Width(), window.Height()};
+        m_bMinTrackFromOpening = TRUE;
     }
 
     int groupStart = -1;
@@ -109,6 +111,19 @@ void CDialogResize::InitResize(BOOL addGripper, BOOL useMinTrackSize, DWORD forc
 
 void CDialogResize::OnGetMinMaxInfo(MINMAXINFO* info)
 {
+    // A dialog initialised before it is shown may not have its frame yet (the window manager
+    // adds it when, and as wide as, it likes), so the outer size read then can miss it. The
+    // client area it opened with is exact; with the frame the window has now, that gives the
+    // outer size at which it appeared.
+    if (m_bMinTrackFromOpening)
+    {
+        CRect window;
+        CRect client;
+        GetWindowRect(&window);
+        GetClientRect(&client);
+        m_ptMinTrack = POINT{m_sizeInitialClient.cx + window.Width() - client.Width(),
+                             m_sizeInitialClient.cy + window.Height() - client.Height()};
+    }
     if (info && m_ptMinTrack.x != -1 && m_ptMinTrack.y != -1)
         info->ptMinTrackSize = m_ptMinTrack;
     CDialog::OnGetMinMaxInfo(info);

@@ -48,6 +48,8 @@ public:
     SIZE m_sizeInitialClient{0, 0};
     POINT m_ptMinTrack{-1, -1};
     BOOL m_bHasGripper = FALSE;
+    // The minimum is the size the dialog opened with (InitResize's second argument).
+    BOOL m_bMinTrackFromOpening = FALSE;
     CWnd m_wndSizeGrip;
 
 protected:

@@ -1,18 +1,32 @@
 // swhost edit: the designer's page canvas with one gallery on it and the gallery's property
 // sheet over it. The sheet tells the host nothing, so the host compares the gallery's settings
 // record before and after, and saves the project only when the record changed.
+//
+// With --screenshot the sheet is not left to a person: each of its pages and each dialog it
+// can open is drawn into a PNG file, and the sheet is cancelled. The user guide's pictures and
+// the picture tests are made this way, so what they show is what a user gets.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QSaveFile>
 
 #include "host/CProject.h"
 #include "host/HostSupport.h"
 #include "host/QtSession.h"
+#include "platform/ui/CComboBox.h"
 #include "platform/ui/CDC.h"
+#include "platform/ui/CDialog.h"
+#include "platform/ui/CListCtrl.h"
+#include "platform/ui/CPropertySheet.h"
 #include "platform/ui/CWnd.h"
 #include "platform/ui/PlatformHooks.h"
+#include "platform/ui/QtAccess.h"
+#include "platform/ui/SystemMetrics.h"
 
 namespace
 {
@@ -59,6 +73,220 @@ private:
     RECT m_rcObject;
 };
 
+// What the pictures need of the module's dialogs: their templates' ids and the controls that
+// open the next dialog, as the module's dialog templates define them.
+constexpr UINT kImageItemDialog = 32524;
+constexpr UINT kPagePickerDialog = 31716;
+constexpr int kImagesList = 287;
+constexpr int kAddImage = 1239;
+constexpr int kEditImage = 5013;
+constexpr int kLinkType = 148;
+constexpr int kLinkToPage = 1;
+constexpr int kSelectPage = 192;
+constexpr int kFirstColourPicker = 155;
+
+// A tab's caption as part of a file name: lower case, runs of anything but letters and digits
+// as one "-" ("&Load More" gives "load-more"); empty when nothing is left.
+std::string FileNamePart(const CString& caption)
+{
+    std::string part;
+    for (char c : CString(caption).MakeLower().ToUtf8())
+    {
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+            part += c;
+        else if (c != '&' && !part.empty() && part.back() != '-')
+            part += '-';
+    }
+    while (!part.empty() && part.back() == '-')
+        part.pop_back();
+    return part;
+}
+
+// Takes the pictures of one run of the sheet, from inside its modal loop.
+class CSheetPictures
+{
+public:
+    explicit CSheetPictures(std::string folder) : m_strFolder(std::move(folder)) {}
+
+    std::vector<std::string> m_written;
+    std::vector<std::string> m_errors;
+
+    void OnModal(CWnd& window)
+    {
+        if (auto* sheet = dynamic_cast<CPropertySheet*>(&window))
+            Sheet(*sheet);
+        else if (auto* dialog = dynamic_cast<CDialog*>(&window))
+        {
+            if (dialog->GetTemplateID() == kImageItemDialog)
+                ImageItem(*dialog);
+            else if (dialog->GetTemplateID() == kPagePickerDialog)
+                Save(*dialog, "page-picker");
+        }
+        // Returning without ending the window cancels it.
+    }
+
+private:
+    std::string m_strFolder;
+
+    void Sheet(CPropertySheet& sheet)
+    {
+        for (int i = 0; i < sheet.GetPageCount(); ++i)
+        {
+            if (!sheet.SetActivePage(i))
+            {
+                m_errors.push_back("the sheet did not show its page " + std::to_string(i + 1));
+                continue;
+            }
+            CPropertyPage* page = sheet.GetPage(i);
+            const std::string name = FileNamePart(page->GetCaption());
+            Save(sheet, "page-" + (name.empty() ? std::to_string(i + 1) : name));
+            if (i == 0)
+                OpenImageItem(*page);
+            else if (CWnd* picker = page->GetDlgItem(kFirstColourPicker))
+                ColourPopup(*picker);
+        }
+    }
+
+    // The first image for editing, or an empty one when the gallery has none.
+    void OpenImageItem(CPropertyPage& page)
+    {
+        auto* list = static_cast<CListCtrl*>(page.GetDlgItem(kImagesList));
+        int button = kAddImage;
+        if (list && list->GetItemCount() > 0)
+        {
+            list->SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+            button = kEditImage;
+        }
+        Press(page, button, BN_CLICKED);
+    }
+
+    void ImageItem(CDialog& dialog)
+    {
+        Save(dialog, "image-item");
+        // The page picker opens from the link to a page of the project.
+        if (auto* type = static_cast<CComboBox*>(dialog.GetDlgItem(kLinkType)))
+        {
+            type->SetCurSel(kLinkToPage);
+            Press(dialog, kLinkType, CBN_SELCHANGE);
+        }
+        Press(dialog, kSelectPage, BN_CLICKED);
+    }
+
+    void ColourPopup(CWnd& picker)
+    {
+        auto* button = qobject_cast<QAbstractButton*>(AfxWidgetFromHandle(picker.m_hWnd));
+        if (!button)
+            return;
+        const QWidgetList before = QApplication::topLevelWidgets();
+        button->click();
+        QWidget* popup = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && !before.contains(w))
+                popup = w;
+        if (!popup)
+        {
+            m_errors.push_back("the colour picker opened no popup");
+            return;
+        }
+        HWND handle = AfxHandleFromWidget(popup);
+        Save(popup, "colour-popup");
+        if (CWnd* wnd = CWnd::FromHandle(handle))
+            wnd->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+        AfxDeletePendingWindows();
+    }
+
+    static void Press(CWnd& parent, int id, UINT code)
+    {
+        if (CWnd* control = parent.GetDlgItem(id))
+            parent.SendMessage(WM_COMMAND, MAKEWPARAM(unsigned(id), code),
+                               reinterpret_cast<LPARAM>(control->m_hWnd));
+    }
+
+    void Save(CWnd& window, const std::string& name)
+    {
+        QWidget* w = AfxWidgetFromHandle(window.m_hWnd);
+        if (w)
+            Save(w->window(), name);
+        else
+            m_errors.push_back("no window for " + name);
+    }
+
+    // Written under a temporary name and renamed when complete, so that a failed write leaves
+    // no cut picture behind (nor replaces an older one).
+    void Save(QWidget* window, const std::string& name)
+    {
+        QCoreApplication::processEvents();
+        const QImage image = window->grab().toImage();
+        const std::string path = m_strFolder + name + ".png";
+        QSaveFile file(QString::fromStdString(path));
+        if (image.isNull() || !file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") ||
+            !file.commit())
+        {
+            m_errors.push_back("cannot write " + path +
+                               (file.errorString().isEmpty()
+                                    ? std::string()
+                                    : ": " + file.errorString().toStdString()));
+            return;
+        }
+        m_written.push_back(path);
+    }
+};
+
+// Nothing in a run that takes pictures may wait for a person: the system dialogs answer at once.
+class CNoSystemDialogs
+{
+public:
+    CNoSystemDialogs()
+    {
+        m_messageBox = SetMessageBoxHandler([](HWND, const CString&, const CString&, UINT)
+                                            { return IDCANCEL; });
+        m_fileDialog = SetFileDialogHandler([](FileDialogRequest&) { return IDCANCEL; });
+        m_colourDialog =
+            SetColorDialogHandler([](HWND, COLORREF, DWORD, COLORREF&) { return IDCANCEL; });
+        m_shellOpen = SetShellOpenHandler([](const CString&, const CString&) { return FALSE; });
+    }
+    ~CNoSystemDialogs()
+    {
+        SetMessageBoxHandler(m_messageBox);
+        SetFileDialogHandler(m_fileDialog);
+        SetColorDialogHandler(m_colourDialog);
+        SetShellOpenHandler(m_shellOpen);
+    }
+    CNoSystemDialogs(const CNoSystemDialogs&) = delete;
+    CNoSystemDialogs& operator=(const CNoSystemDialogs&) = delete;
+
+private:
+    MessageBoxHandler m_messageBox;
+    FileDialogHandler m_fileDialog;
+    ColorDialogHandler m_colourDialog;
+    ShellOpenHandler m_shellOpen;
+};
+
+// The folder for the pictures, made when missing; its path ends with "/".
+bool PrepareFolder(std::string& folder, std::string& error)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (!std::filesystem::is_directory(folder))
+    {
+        error = "cannot make the folder " + folder + (ec ? ": " + ec.message() : std::string());
+        return false;
+    }
+    if (folder.back() != '/')
+        folder += '/';
+    return true;
+}
+
+// --dpi: a whole number of dots per inch a screen may have.
+bool ParseDpi(const std::string& text, int& dpi)
+{
+    if (text.empty() || text.size() > 4 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    dpi = std::atoi(text.c_str());
+    return dpi >= 48 && dpi <= 960;
+}
+
 int RunEdit(const HostArgs& args)
 {
     if (args.positional.empty() || args.positional.size() > 2)
@@ -67,20 +295,34 @@ int RunEdit(const HostArgs& args)
     const std::string* press = args.Get("--press");
     if (press && *press != "ok" && *press != "cancel")
         return HostFail("--press takes ok or cancel");
+    const std::string* screenshot = args.Get("--screenshot");
+    if (screenshot && press)
+        return HostFail("--screenshot cancels the sheet itself; it takes no --press");
+    int dpi = 0;
+    if (const std::string* dpiText = args.Get("--dpi"); dpiText && !ParseDpi(*dpiText, dpi))
+        return HostFail("--dpi takes a whole number of dots per inch from 48 to 960");
+    std::string folder = screenshot ? *screenshot : std::string();
+    std::string error;
+    if (screenshot && screenshot->empty())
+        return HostFail("--screenshot needs a folder");
     const std::string& path = args.positional[0];
     const std::string galleryName = args.positional.size() > 1 ? args.positional[1] : "1";
 
-    const auto qt = StartQtSession(QtNeed::Windows);
+    const auto qt = StartQtSession(screenshot ? QtNeed::Drawing : QtNeed::Windows);
+    if (dpi)
+        SetScreenDpi(dpi);
     auto module = LoadModuleFor(args);
     if (!module)
         return 1;
     CProject project(*module);
-    std::string error;
     if (!project.Load(path, error))
         return HostFail(error);
     CProject::Gallery* gallery = project.FindGallery(galleryName);
     if (!gallery)
         return HostFail(path + " has no gallery \"" + galleryName + "\"");
+    // Made only now, so that a run that cannot draw leaves no folder behind.
+    if (screenshot && !PrepareFolder(folder, error))
+        return HostFail(error);
     CSitewrightExtension& object = *gallery->m_pObject;
     const std::vector<BYTE> before = StoreRecord(object);
 
@@ -94,6 +336,27 @@ int RunEdit(const HostArgs& args)
                        frame, nullptr, 0))
         return HostFail("cannot open the host window");
     AfxSetMainWnd(&canvas);
+
+    if (screenshot)
+    {
+        CSheetPictures pictures(folder);
+        {
+            CNoSystemDialogs answered;
+            const ModalLoopHandler previous =
+                SetModalLoopHandler([&pictures](CWnd& window) { pictures.OnModal(window); });
+            object.Properties(canvas.m_hWnd);
+            SetModalLoopHandler(previous);
+        }
+        AfxSetMainWnd(nullptr);
+        canvas.DestroyWindow();
+        AfxDeletePendingWindows();
+        for (const std::string& written : pictures.m_written)
+            std::printf("%s\n", written.c_str());
+        // The sheet was cancelled: the project is not written, whatever happened.
+        for (const std::string& e : pictures.m_errors)
+            HostFail(e);
+        return pictures.m_errors.empty() ? 0 : 1;
+    }
 
     // For scripts: the sheet's button is pressed as soon as the sheet shows.
     ModalLoopHandler previous;
@@ -125,9 +388,11 @@ int RunEdit(const HostArgs& args)
 
 const HostCommandRegistration
     kEdit({"edit",
-           "edit PROJECT [GALLERY] [--press ok|cancel] [--module PATH]\n"
+           "edit PROJECT [GALLERY] [--press ok|cancel] [--screenshot DIR] [--dpi N] "
+           "[--module PATH]\n"
            "         open a gallery's property sheet over the page; OK saves the project "
-           "when the gallery changed",
+           "when the gallery changed;\n"
+           "         --screenshot writes a PNG of each page and dialog into DIR and cancels",
            {},
            RunEdit});
 } // namespace

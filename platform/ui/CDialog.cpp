@@ -70,7 +70,7 @@ BOOL CDialog::CreateFromTemplate(CWnd* parent, bool child, bool modal)
     CString error;
     if (!LoadDialogTemplate(m_nIDTemplate, t, error))
     {
-        qWarning("%s", error.ToUtf8().c_str());
+        qCWarning(lcPlatform, "%s", error.ToUtf8().c_str());
         return FALSE;
     }
     m_strCaption = t.caption;

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -406,13 +407,25 @@ HWND CreateControlWidget(QWidget* parent, const CString& className, const CStrin
             t->setFrameStyle(QFrame::NoFrame);
         widget = t;
         h = RegisterWindow(widget, kind, id, style, text);
-        QObject::connect(t, &QTreeWidget::currentItemChanged, t,
-                         [h](QTreeWidgetItem* now, QTreeWidgetItem* before)
-                         {
-                             if (h->quietNotify)
-                                 return;
-                             TreeNotify(h, TVN_SELCHANGED, now, before, TVC_UNKNOWN);
-                         });
+        // The selection, not the current item, is what the notification reports: a mouse click
+        // makes the clicked item current before it selects it, so at the current-item change
+        // the new item does not count as selected yet.
+        QObject::connect(
+            t->selectionModel(), &QItemSelectionModel::selectionChanged, t,
+            [h, t](const QItemSelection& selected, const QItemSelection& deselected)
+            {
+                if (h->quietNotify)
+                    return;
+                auto first = [t](const QItemSelection& s)
+                { return s.indexes().isEmpty() ? nullptr : t->itemFromIndex(s.indexes().first()); };
+                QTreeWidgetItem* now = first(selected);
+                if (!now)
+                {
+                    const QList<QTreeWidgetItem*> still = t->selectedItems();
+                    now = still.isEmpty() ? nullptr : still.first();
+                }
+                TreeNotify(h, TVN_SELCHANGED, now, first(deselected), TVC_UNKNOWN);
+            });
         QObject::connect(t, &QTreeWidget::itemExpanded, t,
                          [h](QTreeWidgetItem* item)
                          {

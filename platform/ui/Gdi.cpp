@@ -1,12 +1,14 @@
 #include "platform/ui/Gdi.h"
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QFontMetrics>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleOption>
 #include <algorithm>
 #include <cstring>
+#include <fontconfig/fontconfig.h>
+#include <string>
 
 #include "platform/Resources.h"
 #include "platform/ui/PlatformGdi.h"
@@ -867,7 +869,10 @@ BOOL IsAppThemed()
     if (!g_visualStyles || !qApp)
         return FALSE;
     // The classic style is the one whose arrows are the classic frame controls.
-    return QApplication::style()->name().compare(u"windows", Qt::CaseInsensitive) != 0;
+    QStyle* style = QApplication::style();
+    if (auto* proxy = qobject_cast<QProxyStyle*>(style))
+        style = proxy->baseStyle();
+    return style->name().compare(u"windows", Qt::CaseInsensitive) != 0;
 }
 
 HTHEME OpenThemeData(HWND window, LPCWSTR classList)
@@ -924,23 +929,93 @@ namespace
 {
 std::function<std::vector<FontFace>()> g_fontSource;
 
+std::string g_fontConfigurationFile;
+
+// The families of the font files installed, straight from fontconfig. The toolkit's own list is
+// not used: it adds fontconfig's generic names ("Sans Serif", "Serif", "Monospace"), which are
+// no font, and a published page that names them gets whatever the visitor's browser picks.
+// fontconfig's list holds only fonts it found on disk; aliases and substitutions act on matching
+// alone and never appear in it.
 std::vector<FontFace> SystemFontFaces()
 {
     std::vector<FontFace> faces;
-    for (const QString& family : QFontDatabase::families())
+    FcConfig* config = nullptr;
+    if (!g_fontConfigurationFile.empty())
     {
-        if (QFontDatabase::isPrivateFamily(family))
-            continue;
-        FontFace face;
-        face.faceName = FromQString(family);
-        face.outline = QFontDatabase::isSmoothlyScalable(family);
-        const QList<QFontDatabase::WritingSystem> systems = QFontDatabase::writingSystems(family);
-        face.symbol = systems.contains(QFontDatabase::Symbol);
-        faces.push_back(face);
+        config = FcConfigCreate();
+        if (!config)
+            return faces;
+        if (!FcConfigParseAndLoad(config,
+                                  reinterpret_cast<const FcChar8*>(g_fontConfigurationFile.c_str()),
+                                  FcTrue) ||
+            !FcConfigBuildFonts(config))
+        {
+            FcConfigDestroy(config);
+            return faces;
+        }
     }
+    FcPattern* pattern = FcPatternCreate();
+    FcObjectSet* objects =
+        FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, FC_OUTLINE, FC_SYMBOL, nullptr);
+    FcFontSet* fonts = pattern && objects ? FcFontList(config, pattern, objects) : nullptr;
+    auto add = [&faces](const FcChar8* family, bool outline, bool symbol)
+    {
+        const CString name = FromQString(QString::fromUtf8(reinterpret_cast<const char*>(family)));
+        // A family has several files (bold, italic...): it counts as outline when any of them
+        // is, and as symbol-encoded only when all are.
+        auto same = std::find_if(faces.begin(), faces.end(),
+                                 [&name](const FontFace& f) { return f.faceName == name; });
+        if (same == faces.end())
+            faces.push_back(FontFace{name, outline, symbol});
+        else
+        {
+            same->outline = same->outline || outline;
+            same->symbol = same->symbol && symbol;
+        }
+    };
+    for (int i = 0; fonts && i < fonts->nfont; ++i)
+    {
+        FcPattern* font = fonts->fonts[i];
+        FcBool outline = FcFalse;
+        FcBool symbol = FcFalse;
+        FcPatternGetBool(font, FC_OUTLINE, 0, &outline);
+        FcPatternGetBool(font, FC_SYMBOL, 0, &symbol);
+        // A file names its family first; the further English names are the family names older
+        // programs know it by ("DejaVu Sans Condensed" beside "DejaVu Sans"), which browsers
+        // find as well. Names in other languages repeat a family and are left out.
+        FcChar8* family = nullptr;
+        for (int k = 0; FcPatternGetString(font, FC_FAMILY, k, &family) == FcResultMatch; ++k)
+        {
+            FcChar8* lang = nullptr;
+            const bool english =
+                FcPatternGetString(font, FC_FAMILYLANG, k, &lang) == FcResultMatch && lang &&
+                (std::strcmp(reinterpret_cast<const char*>(lang), "en") == 0 ||
+                 std::strncmp(reinterpret_cast<const char*>(lang), "en-", 3) == 0);
+            if (family && *family && (k == 0 || english))
+                add(family, outline != FcFalse, symbol != FcFalse);
+        }
+    }
+    if (fonts)
+        FcFontSetDestroy(fonts);
+    if (objects)
+        FcObjectSetDestroy(objects);
+    if (pattern)
+        FcPatternDestroy(pattern);
+    if (config)
+        FcConfigDestroy(config);
+    // Sorted like a listing of the system, so that the list does not depend on the order in
+    // which fontconfig found the files.
+    std::sort(faces.begin(), faces.end(),
+              [](const FontFace& a, const FontFace& b)
+              { return a.faceName.CompareNoCase(b.faceName) < 0; });
     return faces;
 }
 } // namespace
+
+void SetFontConfigurationFile(const std::string& path)
+{
+    g_fontConfigurationFile = path;
+}
 
 std::function<std::vector<FontFace>()>
 SetFontEnumerationSource(std::function<std::vector<FontFace>()> source)

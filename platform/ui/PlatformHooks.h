@@ -5,6 +5,7 @@
 // without a person. Every setter returns the handler it replaced; an empty function restores the
 // platform's own behaviour.
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/CString.h"
@@ -50,3 +51,6 @@ PLATFORM_API const ModalLoopHandler& GetModalLoopHandler();
 PLATFORM_API void SetVisualStylesEnabled(bool enabled);
 PLATFORM_API std::function<std::vector<FontFace>()>
 SetFontEnumerationSource(std::function<std::vector<FontFace>()> source);
+// The system's font enumeration reads this fontconfig configuration file instead of the
+// system's own (a test's fixture); empty goes back to the system's.
+PLATFORM_API void SetFontConfigurationFile(const std::string& path);

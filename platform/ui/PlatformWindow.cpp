@@ -18,6 +18,7 @@
 #include "platform/ui/CTreeCtrl.h"
 #include "platform/ui/CWnd.h"
 #include "platform/ui/PlatformGdi.h"
+#include "platform/ui/PlatformStyle.h"
 #include "platform/ui/QtAccess.h"
 
 namespace
@@ -270,6 +271,9 @@ MessageFilter* Filter()
 {
     static MessageFilter* filter = []
     {
+        // The first window of the platform: from here on the small parts of controls follow
+        // the platform's resolution.
+        InstallPlatformStyle();
         auto* f = new MessageFilter(qApp);
         QObject::connect(qApp, &QGuiApplication::applicationStateChanged, f,
                          [](Qt::ApplicationState state)

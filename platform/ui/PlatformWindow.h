@@ -2,6 +2,7 @@
 
 // Inside the platform library only: what a window handle holds and how toolkit events become
 // messages.
+#include <QLoggingCategory>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -63,6 +64,10 @@ struct PlatformWindow
     // Set while the program itself changes a control, whose notifications then stay quiet.
     bool quietNotify = false;
 };
+
+// The library's own messages (a dialog template that does not load, for example); they are
+// not subject to the rule that quiets the toolkit's developer warnings.
+Q_DECLARE_LOGGING_CATEGORY(lcPlatform)
 
 PlatformWindow* WindowFromWidget(const QObject* widget);
 QWidget* WidgetOf(HWND window);

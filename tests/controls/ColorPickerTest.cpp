@@ -166,3 +166,40 @@ TEST_F(ColorPickerTest, TheSwatchShowsTheColourOrTheButtonFace)
     m_dlg.m_background.m_bPopupOpen = FALSE;
 }
 } // namespace
+
+namespace
+{
+// The width of the dark drop-down arrow in a picker's arrow area, themed and classic.
+int ArrowWidth(int dpi, bool themed)
+{
+    SetScreenDpi(dpi);
+    SetVisualStylesEnabled(themed);
+    CPickerDlg dlg;
+    // A light swatch: only the arrow is dark.
+    dlg.m_clrBackground = RGB(255, 255, 255);
+    EXPECT_TRUE(dlg.Create(kDialog));
+    const QImage image = Widget(dlg.m_background.m_hWnd)->grab().toImage();
+    const CRect area = dlg.m_background.m_rcArrow;
+    int left = INT_MAX, right = -1;
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x)
+            if (qGray(image.pixel(x, y)) < 110)
+            {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    SetScreenDpi(0);
+    SetVisualStylesEnabled(true);
+    return right < 0 ? 0 : right - left + 1;
+}
+} // namespace
+
+TEST_F(ColorPickerTest, TheArrowScalesWithTheScreenResolution)
+{
+    for (const bool themed : {true, false})
+    {
+        const int at96 = ArrowWidth(96, themed);
+        EXPECT_GT(at96, 2) << themed;
+        EXPECT_NEAR(ArrowWidth(192, themed), 2 * at96, 2) << (themed ? "themed" : "classic");
+    }
+}

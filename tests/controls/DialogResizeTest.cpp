@@ -90,19 +90,46 @@ TEST_F(DialogResizeTest, MovedAndStretchedControlsFollowTheClientAndComeBackExac
     EXPECT_EQ(RectOf(dlg, 13), c);
 }
 
-TEST_F(DialogResizeTest, TheOpeningSizeIsTheSmallest)
+// Shown before its initialisation (Create) the dialog has its frame when it takes its size;
+// run modally it is initialised first and gets its frame only when it appears.
+TEST_F(DialogResizeTest, TheSizeAtWhichItAppearedIsTheSmallest)
 {
-    CResizeDlg dlg({{-1, 0}});
-    ASSERT_TRUE(dlg.Create(kDialog));
-    QWidget* w = Widget(dlg.m_hWnd);
-    const QSize opening = w->size();
-    EXPECT_EQ(dlg.m_ptMinTrack.x, w->frameGeometry().width()) << "the outer size, frame included";
-    w->resize(opening.width() - 40, opening.height() - 40);
-    EXPECT_EQ(w->size(), opening);
-    EXPECT_TRUE(dlg.GetStyle() & WS_THICKFRAME);
-    MINMAXINFO info{};
-    dlg.SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
-    EXPECT_EQ(info.ptMinTrackSize.x, w->frameGeometry().width());
+    for (const bool modal : {false, true})
+    {
+        SCOPED_TRACE(modal ? "modal" : "modeless");
+        CResizeDlg dlg({{-1, 0}});
+        auto check = [&dlg]
+        {
+            QWidget* w = Widget(dlg.m_hWnd);
+            CRect opening;
+            dlg.GetWindowRect(&opening);
+            ASSERT_GT(opening.Width(), w->width()) << "a frame around the client area";
+            EXPECT_TRUE(dlg.GetStyle() & WS_THICKFRAME);
+            dlg.MoveWindow(opening.left, opening.top, 100, 100);
+            CRect now;
+            dlg.GetWindowRect(&now);
+            EXPECT_EQ(now.Width(), opening.Width());
+            EXPECT_EQ(now.Height(), opening.Height());
+            w->resize(100, 100);
+            dlg.GetWindowRect(&now);
+            EXPECT_EQ(now.Width(), opening.Width());
+            EXPECT_EQ(now.Height(), opening.Height());
+            MINMAXINFO info{};
+            dlg.SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+            EXPECT_EQ(info.ptMinTrackSize.x, opening.Width());
+            EXPECT_EQ(info.ptMinTrackSize.y, opening.Height());
+        };
+        if (modal)
+        {
+            SetModalLoopHandler([&check](CWnd&) { check(); });
+            EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+        }
+        else
+        {
+            ASSERT_TRUE(dlg.Create(kDialog));
+            check();
+        }
+    }
 }
 
 TEST_F(DialogResizeTest, GroupsScaleTogetherAndKeepTheirGaps)

@@ -1,7 +1,10 @@
-// swhost edit, run as a user runs it: Cancel writes nothing, OK saves only a changed gallery.
+// swhost edit, run as a user runs it: Cancel writes nothing, OK saves only a changed gallery;
+// --screenshot draws the sheet's pages and dialogs, the pictures of the user guide.
+#include <QImage>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <set>
 
 #include "tests/support/TestSupport.h"
 
@@ -62,4 +65,85 @@ TEST(EditCommand, CancelWritesNothingAndOkSavesOnlyAChange)
 
     EXPECT_EQ(Swhost({"edit", project, "nosuch", "--press", "ok"}).first, 1);
     EXPECT_EQ(Swhost({"edit", dir + "missing.swp", "--press", "ok"}).first, 1);
+}
+
+namespace
+{
+std::set<std::string> FilesIn(const std::string& dir)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+std::string MakeProject(const std::string& dir)
+{
+    const std::string project = dir + "site.swp";
+    for (const char* name : {"harbour.jpg", "lighthouse.jpg", "dunes.jpg"})
+        WriteBytes(dir + "pics/" + name, {0xFF, 0xD8, 0xFF, 0xD9});
+    EXPECT_EQ(Swhost({"new", project, "--title", "Pictures", "--images", dir + "pics"}).first, 0);
+    return project;
+}
+} // namespace
+
+// One picture per page and dialog, at the resolution asked for, into the test output folder
+// for people to look at; the project stays as it was, byte for byte.
+TEST(EditCommand, ScreenshotsDrawEveryPageAndDialogAndLeaveTheProject)
+{
+    const std::string dir = MakeTempDir("edit-screenshot");
+    const std::string project = MakeProject(dir);
+    const auto original = ReadBytes(project);
+    const std::set<std::string> pictures{"page-images.png", "page-options.png", "image-item.png",
+                                         "page-picker.png", "colour-popup.png"};
+    std::map<std::string, QSize> at96;
+    for (const int dpi : {96, 192})
+    {
+        const std::string out = OutputDir() + "screenshots-" + std::to_string(dpi) + "dpi";
+        std::filesystem::remove_all(out);
+        const auto run =
+            Swhost({"edit", project, "--screenshot", out, "--dpi", std::to_string(dpi)});
+        ASSERT_EQ(run.first, 0) << dpi;
+        EXPECT_EQ(FilesIn(out), pictures) << "nothing else, no temporary files";
+        for (const std::string& name : pictures)
+        {
+            const QImage image(QString::fromStdString(out + "/" + name));
+            ASSERT_FALSE(image.isNull()) << name;
+            EXPECT_NE(run.second.find(name), std::string::npos) << "reported: " << name;
+            if (dpi == 96)
+                at96[name] = image.size();
+            else
+            {
+                // Dialog units follow the font, whose size does not grow exactly linearly.
+                const double ratio = double(image.width()) / at96[name].width();
+                EXPECT_GT(ratio, 1.7) << name;
+                EXPECT_LT(ratio, 2.3) << name;
+            }
+        }
+        EXPECT_EQ(ReadBytes(project), original);
+    }
+}
+
+TEST(EditCommand, ScreenshotsRefuseBadArgumentsBeforeTheyTouchAnything)
+{
+    const std::string dir = MakeTempDir("edit-screenshot-bad");
+    const std::string project = MakeProject(dir);
+    const auto original = ReadBytes(project);
+    WriteBytes(dir + "a-file", {1, 2, 3});
+    const std::vector<std::vector<std::string>> refused = {
+        {"edit", project, "--screenshot", dir + "out", "--dpi", "abc"},
+        {"edit", project, "--screenshot", dir + "out", "--dpi", "0"},
+        {"edit", project, "--screenshot", dir + "out", "--dpi", "96x"},
+        {"edit", project, "--screenshot", dir + "out", "--press", "ok"},
+        {"edit", project, "nosuch", "--screenshot", dir + "out"},
+        {"edit", project, "--screenshot", ""},
+        {"edit", project, "--screenshot", dir + "a-file"},
+        {"edit", project, "--screenshot", dir + "a-file/below"}};
+    for (const auto& args : refused)
+    {
+        EXPECT_EQ(Swhost(args).first, 1) << args.back();
+        EXPECT_FALSE(std::filesystem::exists(dir + "out")) << args.back();
+    }
+    EXPECT_EQ(ReadBytes(dir + "a-file"), (std::vector<unsigned char>{1, 2, 3}));
+    EXPECT_EQ(ReadBytes(project), original);
 }

@@ -93,16 +93,24 @@ QTreeWidgetItem* ViewItem(CSelectPageDlg& dlg, HTREEITEM item)
     return nullptr;
 }
 
-// Double-clicks an item as the user does.
-void DoubleClick(CSelectPageDlg& dlg, HTREEITEM item)
+// Clicks an item's text as the user does.
+void ClickItem(CSelectPageDlg& dlg, HTREEITEM item)
 {
     QTreeWidgetItem* target = ViewItem(dlg, item);
     ASSERT_NE(target, nullptr);
     QTreeWidget* view = TreeView(dlg);
     view->scrollToItem(target);
-    const QPoint at = view->visualItemRect(target).center();
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      view->visualItemRect(target).center());
+}
+
+// Double-clicks an item as the user does.
+void DoubleClick(CSelectPageDlg& dlg, HTREEITEM item)
+{
+    ClickItem(dlg, item);
+    QTreeWidget* view = TreeView(dlg);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                       view->visualItemRect(ViewItem(dlg, item)).center());
 }
 
 // Clicks the expand button in front of an item, which leaves the selection alone.
@@ -191,6 +199,50 @@ TEST(PagePicker, FoldersDisableOkAndTheRootLeavesItAsItWas)
                                    EXPECT_EQ(dlg.GetModalResult(), -1);
                                });
     EXPECT_EQ(picked.result, IDCANCEL);
+}
+
+// OK follows the item the user lands on, whether by mouse, by keys or by the program; the
+// mouse once left OK with the item selected before the click.
+TEST(PagePicker, OkFollowsTheNewlySelectedItemForMouseKeysAndProgram)
+{
+    CXmlDocument site;
+    site.Parse(u"<site><folder name=\"Docs\"><page name=\"Intro\" url=\"intro.html\"/></folder>"
+               u"<page name=\"Home\" url=\"./index.html\"/></site>");
+    const Picked picked =
+        Pick(site, u"Docs",
+             [](CSelectPageDlg& dlg)
+             {
+                 CTreeCtrl& tree = dlg.m_treePages;
+                 CWnd* ok = dlg.GetDlgItem(IDOK);
+                 ASSERT_FALSE(ok->IsWindowEnabled()) << "opened on the folder";
+                 tree.Expand(Find(tree, u"Docs"), TVE_EXPAND);
+                 const struct
+                 {
+                     const char16_t* item;
+                     bool enabled;
+                 } clicks[] = {{u"Home", true},     {u"Docs", false}, {u"Intro", true},
+                               {u"Web Site", true}, {u"Docs", false}, {u"Web Site", false}};
+                 for (const auto& click : clicks)
+                 {
+                     ClickItem(dlg, Find(tree, click.item));
+                     EXPECT_EQ(tree.GetItemText(tree.GetSelectedItem()), click.item);
+                     EXPECT_EQ(ok->IsWindowEnabled() != FALSE, click.enabled)
+                         << "click on " << CString(click.item).ToUtf8();
+                 }
+                 ClickItem(dlg, Find(tree, u"Docs"));
+                 QTest::keyClick(TreeView(dlg), Qt::Key_Down);
+                 EXPECT_EQ(tree.GetItemText(tree.GetSelectedItem()), u"Intro");
+                 EXPECT_TRUE(ok->IsWindowEnabled());
+                 QTest::keyClick(TreeView(dlg), Qt::Key_Up);
+                 EXPECT_FALSE(ok->IsWindowEnabled());
+                 tree.SelectItem(Find(tree, u"Home"));
+                 EXPECT_TRUE(ok->IsWindowEnabled());
+                 ClickItem(dlg, Find(tree, u"Intro"));
+                 Click(dlg, IDOK);
+             });
+    EXPECT_EQ(picked.result, IDOK);
+    ASSERT_NE(picked.page, nullptr);
+    EXPECT_EQ(picked.page->GetAttribute(u"url"), u"intro.html");
 }
 
 TEST(PagePicker, DoubleClickingAFolderTogglesItAndAPageChoosesIt)

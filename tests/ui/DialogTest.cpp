@@ -4,6 +4,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <cstdlib>
 
 #include "platform/ui/CButton.h"
 #include "platform/ui/CComboBox.h"
@@ -241,5 +243,38 @@ TEST_F(DialogTest, AMissingTemplateDoesNotOpen)
     CDialog dlg(4712);
     EXPECT_EQ(dlg.DoModal(), -1);
     EXPECT_FALSE(dlg.Create(4712));
+}
+
+std::vector<QString> g_messages;
+
+// The offscreen platform tells the programmer on every window shown what it does not support;
+// those stay quiet, while the library's own messages and the toolkit's errors still show.
+TEST_F(DialogTest, TheToolkitsDeveloperWarningsStayQuietAndErrorsShow)
+{
+    if (std::getenv("QT_LOGGING_RULES"))
+        GTEST_SKIP() << "the caller set logging rules of his own";
+    g_messages.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text)
+                               { g_messages.push_back(text); });
+    {
+        CExchangeDlg dlg;
+        ASSERT_TRUE(dlg.Create(kDialog));
+        Widget(dlg.m_hWnd)->raise();
+        Widget(dlg.m_hWnd)->grabMouse();
+        Widget(dlg.m_hWnd)->releaseMouse();
+        CDialog missing(4712);
+        EXPECT_EQ(missing.DoModal(), -1);
+        qCritical("a real error");
+    }
+    qInstallMessageHandler(previous);
+    const auto has = [](const QString& part)
+    {
+        return std::any_of(g_messages.begin(), g_messages.end(),
+                           [&part](const QString& m) { return m.contains(part); });
+    };
+    EXPECT_FALSE(has(QStringLiteral("does not support")));
+    EXPECT_TRUE(has(QStringLiteral("4712")));
+    EXPECT_TRUE(has(QStringLiteral("a real error")));
 }
 } // namespace
