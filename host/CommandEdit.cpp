@@ -125,9 +125,11 @@ int RunEdit(const HostArgs& args)
 
 const HostCommandRegistration
     kEdit({"edit",
-           "edit PROJECT [GALLERY] [--press ok|cancel] [--module PATH]\n"
+           "edit PROJECT [GALLERY] [--press ok|cancel] [--module PATH] [--screenshot DIR] "
+           "[--dpi N]\n"
            "         open a gallery's property sheet over the page; OK saves the project "
            "when the gallery changed",
            {},
+           {"--press", "--module", "--screenshot", "--dpi"},
            RunEdit});
 } // namespace
