@@ -4,6 +4,9 @@
 // back to the same bytes.
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 #include "core/CSitewrightExtension.h"
@@ -40,11 +43,27 @@ void Check(const std::vector<BYTE>& bytes)
 }
 } // namespace
 
+// The same bytes through the file reader, from a file in memory: it must decide as the reader
+// of bytes does, having read no more than the header when it refuses.
+void CheckFile(const std::vector<BYTE>& bytes)
+{
+    static const int fd = ::memfd_create("project", MFD_CLOEXEC);
+    if (fd < 0 || ::ftruncate(fd, 0) != 0 ||
+        ::pwrite(fd, bytes.data(), bytes.size(), 0) != ssize_t(bytes.size()))
+        __builtin_trap();
+    ::lseek(fd, 0, SEEK_SET);
+    CProject fromFile(Module()), fromBytes(Module());
+    std::string error, why;
+    if (fromFile.Load("/proc/self/fd/" + std::to_string(fd), error) != fromBytes.Parse(bytes, why))
+        __builtin_trap();
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     std::vector<BYTE> bytes(data, data + size);
     // As it comes: the signature, format, length and checksum checks.
     Check(bytes);
+    CheckFile(bytes);
     // Sealed again with its own length and checksum, so that what lies behind the seal is
     // reached too.
     if (bytes.size() >= 24)

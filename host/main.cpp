@@ -2,8 +2,11 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <exception>
+#include <new>
 
 #include "host/HostCommand.h"
+#include "platform/CException.h"
 #include "platform/CWinApp.h"
 
 const std::string* HostArgs::Get(const std::string& name) const
@@ -116,5 +119,22 @@ int main(int argc, char** argv)
     HostArgs args;
     if (!ParseArguments(*command, argc, argv, args))
         return 2;
-    return command->run(args);
+    // The commands report every failure they expect; what escapes them still ends as a message
+    // and a failure status rather than an abort.
+    try
+    {
+        return command->run(args);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return HostFail(command->name + ": out of memory");
+    }
+    catch (const CException& e)
+    {
+        return HostFail(command->name + ": " + e.GetErrorMessage().ToUtf8());
+    }
+    catch (const std::exception& e)
+    {
+        return HostFail(command->name + ": " + e.what());
+    }
 }
