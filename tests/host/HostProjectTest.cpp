@@ -542,6 +542,14 @@ TEST(HostNewTest, TitlesComeFromFileNamesAndNothingIsReplaced)
     EXPECT_NE(r.err.find("already exists"), std::string::npos) << r.err;
     EXPECT_EQ(ReadBytes(project), before);
 
+    // Not even a link that leads nowhere, which a look for an existing file does not see.
+    fs::create_symlink(dir + "nowhere", dir + "link.swp");
+    r = Swhost({"new", dir + "link.swp", dir + "a.b.png"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find(dir + "link.swp already exists"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_symlink(dir + "link.swp"));
+    EXPECT_FALSE(Exists(dir + "nowhere"));
+
     r = Swhost({"new", dir + "q.swp", dir + "missing.jpg"});
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("the image " + dir + "missing.jpg does not exist"), std::string::npos)
