@@ -52,6 +52,22 @@ std::unique_ptr<CExtensionModule> CExtensionModule::Load(const std::string& path
     return module;
 }
 
+std::unique_ptr<CExtensionModule> CExtensionModule::FromExports(const std::string& name,
+                                                                GetTextFn getDescription,
+                                                                GetTextFn getToolbarText,
+                                                                GetBitmapFn getToolbarBitmap,
+                                                                CreateFn create, DeleteFn destroy)
+{
+    std::unique_ptr<CExtensionModule> module(new CExtensionModule);
+    module->m_path = name;
+    module->m_getDescription = getDescription;
+    module->m_getToolbarText = getToolbarText;
+    module->m_getToolbarBitmap = getToolbarBitmap;
+    module->m_create = create;
+    module->m_delete = destroy;
+    return module;
+}
+
 CExtensionModule::~CExtensionModule()
 {
     if (m_handle)

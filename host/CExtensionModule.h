@@ -16,6 +16,11 @@ public:
 
     // Loads the module; on failure returns null and sets error to a message naming the file.
     static std::unique_ptr<CExtensionModule> Load(const std::string& path, std::string& error);
+    // A module whose exports are already linked into this program, as in a fuzzer: nothing is
+    // loaded or unloaded.
+    static std::unique_ptr<CExtensionModule>
+    FromExports(const std::string& name, GetTextFn getDescription, GetTextFn getToolbarText,
+                GetBitmapFn getToolbarBitmap, CreateFn create, DeleteFn destroy);
     ~CExtensionModule();
 
     CString GetDescription() const;

@@ -2,11 +2,14 @@
 
 #include <QXmlStreamReader>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 
-#include "host/HostSupport.h"
+#include "host/CRegularFile.h"
 #include "platform/CException.h"
+#include "platform/ReplacingFile.h"
 
 namespace
 {
@@ -18,25 +21,13 @@ constexpr std::size_t kHeaderSize = sizeof(kSignature) + 4 + 8;
 constexpr std::size_t kChecksumSize = 4;
 constexpr UINT kGalleryTag = 0x594C4147;    // "GALY"
 constexpr UINT kGalleryEndTag = 0x444E4547; // "GEND"
+// Far beyond any page the designer lays out, and small enough that no difference or sum of two
+// edges overflows.
+constexpr int kMaxCoordinate = 1000000;
 
-UINT Crc32(const BYTE* data, std::size_t size)
+UINT ReadLE32(const BYTE* p)
 {
-    static const std::array<UINT, 256> table = []
-    {
-        std::array<UINT, 256> t{};
-        for (UINT n = 0; n < 256; ++n)
-        {
-            UINT c = n;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[n] = c;
-        }
-        return t;
-    }();
-    UINT c = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < size; ++i)
-        c = table[(c ^ data[i]) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
+    return UINT(p[0]) | UINT(p[1]) << 8 | UINT(p[2]) << 16 | UINT(p[3]) << 24;
 }
 
 ULONGLONG ReadLE64(const BYTE* p)
@@ -46,6 +37,12 @@ ULONGLONG ReadLE64(const BYTE* p)
         v = (v << 8) | p[i];
     return v;
 }
+
+// Content that reads well but that the host does not accept; its text says what and why.
+struct Refusal : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
 
 // A count read from the file, refused when the bytes left could not hold that many items.
 ULONGLONG ReadBoundedCount(CArchive& ar, const char* what)
@@ -68,7 +65,143 @@ std::string Describe(const CException& e)
 {
     return e.GetErrorMessage().ToUtf8();
 }
+
+// What the header and the file's size tell before the rest is read: whether this is a project
+// at all, in a format this host reads, and as long as it says it is.
+bool CheckHeader(const BYTE* header, std::size_t available, ULONGLONG fileSize, std::string& why)
+{
+    if (available < sizeof(kSignature) || std::memcmp(header, kSignature, sizeof(kSignature)) != 0)
+    {
+        why = "not a swhost project (it does not begin with the project signature)";
+        return false;
+    }
+    if (available < kHeaderSize || fileSize < kHeaderSize + kChecksumSize)
+    {
+        why = "the project is cut short (" + std::to_string(fileSize) +
+              " bytes, too few for its header)";
+        return false;
+    }
+    const UINT format = ReadLE32(header + sizeof(kSignature));
+    if (format != kFormat)
+    {
+        // A single damaged byte gives a format number as surely as a newer host does.
+        why = "the project's format field says " + std::to_string(format) +
+              ", and this swhost reads only format " + std::to_string(kFormat) +
+              ": either the file is damaged, or it was written by a newer swhost";
+        return false;
+    }
+    const ULONGLONG length = ReadLE64(header + sizeof(kSignature) + 4);
+    if (fileSize < length)
+    {
+        why = "the project is cut short (" + std::to_string(fileSize) + " of " +
+              std::to_string(length) + " bytes)";
+        return false;
+    }
+    if (fileSize > length)
+    {
+        why = "the project is damaged (" + std::to_string(fileSize - length) +
+              " unexpected bytes after its end)";
+        return false;
+    }
+    return true;
+}
+
+// Reads a project file: the header first, and the rest only when the file's size is the length
+// the header gives, so that what is refused costs the same whatever its size.
+bool ReadProjectFile(const std::string& path, std::vector<BYTE>& bytes, std::string& why)
+{
+    CRegularFile file;
+    if (!file.Open(path, why))
+        return false;
+    BYTE header[kHeaderSize];
+    std::size_t got = 0;
+    if (!file.Read(header, sizeof(header), got, why) ||
+        !CheckHeader(header, got, file.GetSize(), why))
+        return false;
+    const ULONGLONG length = file.GetSize();
+    if (length > bytes.max_size())
+    {
+        why = "the project is too large to load (" + std::to_string(length) + " bytes)";
+        return false;
+    }
+    try
+    {
+        bytes.resize(std::size_t(length));
+    }
+    catch (const std::bad_alloc&)
+    {
+        why = "the project is too large to load (" + std::to_string(length) + " bytes)";
+        return false;
+    }
+    std::memcpy(bytes.data(), header, got);
+    std::size_t rest = 0;
+    if (!file.Read(bytes.data() + got, bytes.size() - got, rest, why))
+        return false;
+    // The file changed size since it was opened: what is read is not what the header described.
+    BYTE more = 0;
+    std::size_t extra = 0;
+    if (got + rest < bytes.size())
+    {
+        why = "the project is cut short (" + std::to_string(got + rest) + " of " +
+              std::to_string(length) + " bytes)";
+        return false;
+    }
+    if (!file.Read(&more, 1, extra, why))
+        return false;
+    if (extra != 0)
+    {
+        why = "the project is damaged (it grew while it was read)";
+        return false;
+    }
+    return true;
+}
+
+// A publish sub-folder must stay inside the site: empty (the site's root) or relative segments
+// that each name a folder. Empty when it does, otherwise what is wrong with it.
+std::string CheckSubFolder(const CString& folder)
+{
+    if (folder.IsEmpty())
+        return {};
+    if (folder[0] == u'/' || folder[0] == u'\\')
+        return "it begins with a separator";
+    if (folder.GetLength() >= 2 && folder[1] == u':' &&
+        ((folder[0] >= u'a' && folder[0] <= u'z') || (folder[0] >= u'A' && folder[0] <= u'Z')))
+        return "it begins with a drive";
+    int start = 0;
+    for (int i = 0; i <= folder.GetLength(); ++i)
+    {
+        if (i < folder.GetLength() && folder[i] != u'/' && folder[i] != u'\\')
+            continue;
+        const CString segment = folder.Mid(start, i - start);
+        if (segment.IsEmpty())
+            return "it has an empty segment";
+        if (segment == u"." || segment == u"..")
+            return "it has a \"" + segment.ToUtf8() + "\" segment";
+        start = i + 1;
+    }
+    return {};
+}
 } // namespace
+
+UINT ProjectChecksum(const BYTE* data, std::size_t size)
+{
+    static const std::array<UINT, 256> table = []
+    {
+        std::array<UINT, 256> t{};
+        for (UINT n = 0; n < 256; ++n)
+        {
+            UINT c = n;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    UINT c = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i)
+        c = table[(c ^ data[i]) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
 
 CProject::CProject(const CExtensionModule& module) : m_module(module) {}
 
@@ -151,7 +284,7 @@ std::vector<BYTE> CProject::ToBytes() const
     const ULONGLONG length = bytes.size() + kChecksumSize;
     for (int i = 0; i < 8; ++i)
         bytes[sizeof(kSignature) + 4 + std::size_t(i)] = BYTE(length >> (8 * i));
-    const UINT crc = Crc32(bytes.data(), bytes.size());
+    const UINT crc = ProjectChecksum(bytes.data(), bytes.size());
     for (int i = 0; i < 4; ++i)
         bytes.push_back(BYTE(crc >> (8 * i)));
     return bytes;
@@ -159,16 +292,28 @@ std::vector<BYTE> CProject::ToBytes() const
 
 bool CProject::Save(const std::string& path, std::string& error) const
 {
-    return WriteFileAtomically(path, ToBytes(), error);
+    const std::vector<BYTE> bytes = ToBytes();
+    return platform::WriteFileReplacing(path, bytes.data(), bytes.size(), true, &error);
+}
+
+bool CProject::SaveAsNew(const std::string& path, std::string& error) const
+{
+    const std::vector<BYTE> bytes = ToBytes();
+    platform::CReplacingFile file(path);
+    if (file.Open() && file.Write(bytes.data(), bytes.size()) && file.Commit(true, true))
+        return true;
+    error = file.Error() == EEXIST ? path + " already exists; swhost new does not replace a project"
+                                   : file.ErrorText();
+    return false;
 }
 
 bool CProject::Load(const std::string& path, std::string& error)
 {
+    m_galleries.clear();
+    m_strPath = path;
     std::vector<BYTE> bytes;
-    if (!ReadWholeFile(path, bytes, error))
-        return false;
     std::string why;
-    if (Parse(bytes, why))
+    if (ReadProjectFile(path, bytes, why) && Parse(bytes, why))
         return true;
     m_galleries.clear();
     error = path + ": " + why;
@@ -178,43 +323,10 @@ bool CProject::Load(const std::string& path, std::string& error)
 bool CProject::Parse(const std::vector<BYTE>& bytes, std::string& why)
 {
     m_galleries.clear();
-    if (bytes.size() < sizeof(kSignature) ||
-        std::memcmp(bytes.data(), kSignature, sizeof(kSignature)) != 0)
-    {
-        why = "not a swhost project (it does not begin with the project signature)";
+    if (!CheckHeader(bytes.data(), bytes.size(), bytes.size(), why))
         return false;
-    }
-    if (bytes.size() < kHeaderSize + kChecksumSize)
-    {
-        why = "the project is cut short (" + std::to_string(bytes.size()) +
-              " bytes, too few for its header)";
-        return false;
-    }
-    const UINT format =
-        UINT(bytes[8]) | UINT(bytes[9]) << 8 | UINT(bytes[10]) << 16 | UINT(bytes[11]) << 24;
-    if (format != kFormat)
-    {
-        why = "the project is in format " + std::to_string(format) + ", this swhost reads format " +
-              std::to_string(kFormat);
-        return false;
-    }
-    const ULONGLONG length = ReadLE64(bytes.data() + 12);
-    if (bytes.size() < length)
-    {
-        why = "the project is cut short (" + std::to_string(bytes.size()) + " of " +
-              std::to_string(length) + " bytes)";
-        return false;
-    }
-    if (bytes.size() > length)
-    {
-        why = "the project is damaged (" + std::to_string(bytes.size() - length) +
-              " unexpected bytes after its end)";
-        return false;
-    }
     const std::size_t body = bytes.size() - kChecksumSize;
-    const UINT stored = UINT(bytes[body]) | UINT(bytes[body + 1]) << 8 |
-                        UINT(bytes[body + 2]) << 16 | UINT(bytes[body + 3]) << 24;
-    if (Crc32(bytes.data(), body) != stored)
+    if (ProjectChecksum(bytes.data(), body) != ReadLE32(bytes.data() + body))
     {
         why = "the project is damaged (its checksum does not match its content)";
         return false;
@@ -234,25 +346,47 @@ bool CProject::Parse(const std::vector<BYTE>& bytes, std::string& why)
         m_arrPublishFolders.RemoveAll();
         for (ULONGLONG n = ReadBoundedCount(ar, "folder map entries"); n > 0; --n)
             m_arrPublishFolders.Add(ReadText(ar));
+        for (const CString& entry : m_arrPublishFolders)
+        {
+            CString folder;
+            AfxExtractSubString(folder, entry, 1, u'|');
+            const std::string problem = CheckSubFolder(folder);
+            if (!problem.empty())
+                throw Refusal("the publish folder map's entry \"" + entry.ToUtf8() +
+                              "\" is refused: a sub-folder must be a relative path inside the "
+                              "site, and " +
+                              problem);
+        }
         where = "the gallery list";
         const ULONGLONG count = ReadBoundedCount(ar, "galleries");
         for (ULONGLONG i = 0; i < count; ++i)
         {
-            where = "gallery " + std::to_string(i + 1);
+            const std::string number = std::to_string(i + 1);
+            where = "gallery " + number;
             UINT tag = 0;
             ar >> tag;
             if (tag != kGalleryTag)
                 throw std::runtime_error("its start mark is missing");
             const CString id = ReadText(ar);
-            RECT rc{};
+            if (!IsValidObjectId(id.ToUtf8()))
+                throw Refusal("gallery " + number + " has the id \"" + id.ToUtf8() +
+                              "\", which cannot name it on a page (a letter, then up to 63 "
+                              "letters, digits, - or _)");
             int edges[4];
             for (int& e : edges)
                 ar >> e;
-            rc = {edges[0], edges[1], edges[2], edges[3]};
+            static const char* const kEdgeNames[] = {"left", "top", "right", "bottom"};
+            for (int k = 0; k < 4; ++k)
+                if (edges[k] < -kMaxCoordinate || edges[k] > kMaxCoordinate)
+                    throw Refusal(
+                        "gallery " + number + " has a rectangle whose " + kEdgeNames[k] +
+                        " edge is " + std::to_string(edges[k]) + ", outside the page's range of -" +
+                        std::to_string(kMaxCoordinate) + " to " + std::to_string(kMaxCoordinate));
+            const RECT rc{edges[0], edges[1], edges[2], edges[3]};
             Gallery& g = AddGallery(id, CString(), rc);
-            where = "the settings record of gallery " + std::to_string(i + 1);
+            where = "the settings record of gallery " + number;
             g.m_pObject->Serialize(ar);
-            where = "gallery " + std::to_string(i + 1);
+            where = "gallery " + number;
             g.m_strPage = ReadText(ar);
             ar >> tag;
             if (tag != kGalleryEndTag)
@@ -274,6 +408,11 @@ bool CProject::Parse(const std::vector<BYTE>& bytes, std::string& why)
     catch (const std::bad_alloc&)
     {
         why = "the project is damaged in " + where + ": a length is too large to load";
+        return false;
+    }
+    catch (const Refusal& e)
+    {
+        why = e.what();
         return false;
     }
     catch (const std::exception& e)
@@ -306,25 +445,31 @@ bool CProject::GetPages(std::vector<CProjectPage>& pages, std::string& error) co
                           (url.size() > 4 && url.compare(url.size() - 4, 4, ".htm") == 0);
         if (!plain || !html)
         {
-            error = "the page \"" + page.m_strName.ToUtf8() + "\" has the url \"" + url +
-                    "\"; a page's url must be a plain file name ending in .html";
+            error = Named("the page \"" + page.m_strName.ToUtf8() + "\" has the url \"" + url +
+                          "\"; a page's url must be a plain file name ending in .html");
             return false;
         }
         for (const CProjectPage& other : pages)
             if (other.m_strUrl == page.m_strUrl)
             {
-                error = "two pages have the url \"" + url + "\"";
+                error = Named("two pages have the url \"" + url + "\"");
                 return false;
             }
         pages.push_back(page);
     }
     if (xml.hasError())
     {
-        error = "the site structure is not well-formed XML (line " +
-                std::to_string(xml.lineNumber()) + ": " + xml.errorString().toStdString() + ")";
+        error =
+            Named("the site structure is not well-formed XML (line " +
+                  std::to_string(xml.lineNumber()) + ": " + xml.errorString().toStdString() + ")");
         return false;
     }
     return true;
+}
+
+std::string CProject::Named(const std::string& message) const
+{
+    return m_strPath.empty() ? message : m_strPath + ": " + message;
 }
 
 CString CProject::GetPublishSubFolder(const CString& fileName) const

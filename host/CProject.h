@@ -34,14 +34,21 @@ public:
     void SetDefaults();
 
     // Reads a project; on failure error names the file and what is wrong with it, and the
-    // project is left empty.
+    // project is left empty. Only a regular file is read, and only once its header and size
+    // agree.
     bool Load(const std::string& path, std::string& error);
-    // Writes the project atomically: the file on disk is either the old or the new one.
+    // The reader behind Load, on the whole file's bytes; why says what is wrong, without the
+    // file's name.
+    bool Parse(const std::vector<BYTE>& bytes, std::string& why);
+    // Writes the project atomically and durably: the file on disk is either the old or the new
+    // one, never through a link, and keeps the old file's mode.
     bool Save(const std::string& path, std::string& error) const;
+    // The same for a new project: an existing file of any kind at path is left alone.
+    bool SaveAsNew(const std::string& path, std::string& error) const;
     std::vector<BYTE> ToBytes() const;
 
-    // The pages of the site structure, in document order; false and error when the structure
-    // is not well-formed or a page has no usable url.
+    // The pages of the site structure, in document order; false and error (naming the project's
+    // file once it was loaded) when the structure is not well-formed or a page has no usable url.
     bool GetPages(std::vector<CProjectPage>& pages, std::string& error) const;
 
     // A gallery by its id, or by its number counted from 1; null when there is none.
@@ -62,10 +69,15 @@ public:
     std::vector<Gallery> m_galleries;
 
 private:
-    bool Parse(const std::vector<BYTE>& bytes, std::string& why);
+    std::string Named(const std::string& message) const;
 
     const CExtensionModule& m_module;
+    // The file the project was loaded from, which messages about it name.
+    std::string m_strPath;
 };
+
+// The checksum that seals a project file: the CRC-32 of zlib.
+UINT ProjectChecksum(const BYTE* data, std::size_t size);
 
 // An id usable both as an element id and inside a jQuery selector.
 bool IsValidObjectId(const std::string& id);

@@ -25,5 +25,6 @@ const HostCommandRegistration kCopyFiles(
      "         [--app-folder DIR] [--site FILE] FOLDER\n"
      "         publish one gallery's images, script and lightbox files into FOLDER",
      {},
+     {"--module", "--record", "--root", "--shared", "--map", "--app-folder", "--site"},
      RunCopyFiles});
 } // namespace

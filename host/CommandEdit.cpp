@@ -394,5 +394,6 @@ const HostCommandRegistration
            "when the gallery changed;\n"
            "         --screenshot writes a PNG of each page and dialog into DIR and cancels",
            {},
+           {"--press", "--module", "--screenshot", "--dpi"},
            RunEdit});
 } // namespace

@@ -54,5 +54,6 @@ const HostCommandRegistration kFragments(
      "         [--app-folder DIR] [--site FILE]\n"
      "         print one gallery's markup, style sheet, script, head tags and record as JSON",
      {},
+     {"--module", "--record", "--root", "--shared", "--map", "--app-folder", "--site"},
      RunFragments});
 } // namespace

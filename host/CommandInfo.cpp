@@ -33,5 +33,5 @@ int RunInfo(const HostArgs& args)
 }
 
 const HostCommandRegistration
-    kInfo({"info", "info [--module PATH]   describe the module", {}, RunInfo});
+    kInfo({"info", "info [--module PATH]   describe the module", {}, {"--module"}, RunInfo});
 } // namespace

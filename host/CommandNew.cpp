@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "host/CProject.h"
 #include "host/CSettingsRecord.h"
@@ -46,9 +47,12 @@ int RunNew(const HostArgs& args)
     }
     for (const std::string& dir : args.GetAll("--images"))
     {
+        // A folder that cannot be listed is named with the cause, rather than read as empty.
+        std::error_code ec;
+        std::filesystem::directory_iterator probe(dir, ec);
+        if (ec)
+            return HostFail("cannot read the image folder " + dir + ": " + ec.message());
         QDir folder(QString::fromStdString(dir));
-        if (!folder.exists())
-            return HostFail("the image folder " + dir + " does not exist");
         const QFileInfoList files = folder.entryInfoList(QDir::Files, QDir::Name);
         for (const QFileInfo& info : files)
             if (IsImageName(info.fileName()))
@@ -78,7 +82,7 @@ int RunNew(const HostArgs& args)
         entries.Add(file + u"|" + TitleFromPath(file) + u"|||");
     std::string error;
     if (!LoadRecord(*gallery.m_pObject, record.ToBytes(), "of the new gallery", error) ||
-        !project.Save(path, error))
+        !project.SaveAsNew(path, error))
         return HostFail(error);
     std::printf("%s: one page, gallery gallery1 with %zu images\n", path.c_str(), images.size());
     return 0;
@@ -86,8 +90,9 @@ int RunNew(const HostArgs& args)
 
 const HostCommandRegistration
     kNew({"new",
-          "new PROJECT [--title TEXT] IMAGE... | --images DIR\n"
+          "new PROJECT [--title TEXT] [--module PATH] [--] IMAGE... | --images DIR\n"
           "         a project with one page and one gallery of the images",
           {},
+          {"--title", "--images", "--module"},
           RunNew});
 } // namespace

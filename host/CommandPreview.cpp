@@ -49,18 +49,9 @@ int RunPreview(const HostArgs& args)
     object->Draw(dc, &rect);
     DeleteDC(dc);
     object.reset();
-    // Written beside the target first, then moved over it, so a failed save leaves no half file.
-    const std::string temporary = *out + ".tmp";
-    if (!canvas.save(QString::fromStdString(temporary), "PNG"))
-    {
-        std::remove(temporary.c_str());
-        return HostFail("cannot write " + *out);
-    }
-    if (std::rename(temporary.c_str(), out->c_str()) != 0)
-    {
-        std::remove(temporary.c_str());
-        return HostFail("cannot write " + *out);
-    }
+    std::string error;
+    if (!WriteImageFile(canvas, *out, "PNG", -1, error))
+        return HostFail(error);
     return 0;
 }
 
@@ -69,5 +60,6 @@ const HostCommandRegistration
               "preview [--module PATH] --size WxH --out FILE.png\n"
               "         the placeholder a new gallery shows on the design canvas",
               {},
+              {"--module", "--size", "--out"},
               RunPreview});
 } // namespace

@@ -30,5 +30,10 @@ int RunPublish(const HostArgs& args)
 }
 
 const HostCommandRegistration kPublish(
-    {"publish", "publish PROJECT OUTDIR   write the site's pages and files", {}, RunPublish});
+    {"publish",
+     "publish PROJECT OUTDIR [--module PATH] [--image-size N] [--quality Q] [--original-images]\n"
+     "         write the site's pages and files",
+     {"--original-images"},
+     {"--module", "--image-size", "--quality"},
+     RunPublish});
 } // namespace

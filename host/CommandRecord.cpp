@@ -35,5 +35,6 @@ const HostCommandRegistration
              "record [--module PATH] [--load FILE] [--store FILE] [--print]\n"
              "         load, store or print one gallery's settings record",
              {"--print"},
+             {"--module", "--load", "--store"},
              RunRecord});
 } // namespace

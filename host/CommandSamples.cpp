@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "host/HostSupport.h"
@@ -94,8 +95,10 @@ int RunSamples(const HostArgs& args)
                             std::to_string(std::size(kTitles)));
     }
     const QString dir = QString::fromStdString(args.positional[0]);
-    if (!QDir().mkpath(dir))
-        return HostFail("cannot create the folder " + args.positional[0]);
+    std::error_code ec;
+    std::filesystem::create_directories(args.positional[0], ec);
+    if (ec)
+        return HostFail("cannot create the folder " + args.positional[0] + ": " + ec.message());
 
     // Drawing text needs the font system of a GUI application, but never a screen.
     const auto qt = StartQtSession(QtNeed::Drawing);
@@ -109,13 +112,18 @@ int RunSamples(const HostArgs& args)
         // Every fourth picture is a PNG, so that the site holds more than one kind of image.
         const bool png = !haveJpeg || i % 4 == 3;
         const QString file = QDir(dir).filePath(title + (png ? ".png" : ".jpg"));
-        if (!image.save(file, png ? "PNG" : "JPG", png ? -1 : 85))
-            return HostFail("cannot write " + file.toStdString());
+        std::string error;
+        if (!WriteImageFile(image, file.toStdString(), png ? "PNG" : "JPG", png ? -1 : 85, error))
+            return HostFail(error);
     }
     std::printf("%d sample images in %s\n", count, args.positional[0].c_str());
     return 0;
 }
 
-const HostCommandRegistration kSamples(
-    {"samples", "samples DIR [--count N]   draw N (30) sample pictures into DIR", {}, RunSamples});
+const HostCommandRegistration
+    kSamples({"samples",
+              "samples DIR [--count N]   draw N (30) sample pictures into DIR",
+              {},
+              {"--count"},
+              RunSamples});
 } // namespace

@@ -124,8 +124,9 @@ int RunSet(const HostArgs& args)
 }
 
 const HostCommandRegistration kSet({"set",
-                                    "set PROJECT GALLERY FIELD=VALUE...\n"
+                                    "set PROJECT GALLERY FIELD=VALUE... [--module PATH]\n"
                                     "         change a gallery's settings (colours as #RRGGBB)",
                                     {},
+                                    {"--module"},
                                     RunSet});
 } // namespace

@@ -98,6 +98,10 @@ int RunShow(const HostArgs& args)
     return 0;
 }
 
-const HostCommandRegistration kShow(
-    {"show", "show PROJECT   the project's pages, galleries, images and settings", {}, RunShow});
+const HostCommandRegistration
+    kShow({"show",
+           "show PROJECT [--module PATH]   the project's pages, galleries, images and settings",
+           {},
+           {"--module"},
+           RunShow});
 } // namespace

@@ -23,8 +23,10 @@ struct HostCommand
 {
     std::string name;
     std::string usage;
-    // Options that take no value (all others take one).
+    // The options the command knows: those that take no value, and those that take the next
+    // word as their value. Any other word beginning with "--" before a lone "--" is refused.
     std::vector<std::string> flags;
+    std::vector<std::string> options;
     std::function<int(const HostArgs&)> run;
 };
 

@@ -1,14 +1,13 @@
 #include "host/HostSupport.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
+#include "host/CRegularFile.h"
 #include "platform/CWinApp.h"
+#include "platform/ReplacingFile.h"
 
 std::string ModulePathFor(const HostArgs& args)
 {
@@ -39,57 +38,50 @@ std::unique_ptr<CExtensionModule> LoadModuleFor(const HostArgs& args)
 
 bool ReadWholeFile(const std::string& path, std::vector<BYTE>& bytes, std::string& error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    CRegularFile file;
+    std::string why;
+    bytes.clear();
+    if (file.Open(path, why))
     {
-        error = "cannot open " + path + ": " + std::strerror(errno);
-        return false;
+        // The size when opened sizes the first read; a file that grows meanwhile is read on.
+        std::size_t chunk = std::size_t(std::min<ULONGLONG>(file.GetSize(), 1u << 30)) + 1;
+        for (;;)
+        {
+            const std::size_t done = bytes.size();
+            bytes.resize(done + chunk);
+            std::size_t read = 0;
+            if (!file.Read(bytes.data() + done, chunk, read, why))
+                break;
+            bytes.resize(done + read);
+            if (read < chunk)
+                return true;
+            chunk = std::size_t(1) << 20;
+        }
     }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad())
-    {
-        error = "cannot read " + path;
-        return false;
-    }
-    return true;
+    bytes.clear();
+    error = path + ": " + why;
+    return false;
 }
 
 bool WriteFileAtomically(const std::string& path, const std::vector<BYTE>& bytes,
                          std::string& error)
 {
-    const std::string tmp = path + ".tmp";
-    CFile file;
-    CFileException fe(0, 0, CString());
-    if (!file.Open(CString::FromUtf8(tmp), CFile::modeCreate | CFile::modeWrite, &fe))
+    return platform::WriteFileReplacing(path, bytes.data(), bytes.size(), true, &error);
+}
+
+bool WriteImageFile(const QImage& image, const std::string& path, const char* format, int quality,
+                    std::string& error)
+{
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, format, quality))
     {
-        error = "cannot write " + path + ": " + fe.GetErrorMessage().ToUtf8();
+        error = "cannot write " + path + ": the picture cannot be encoded as " + format;
         return false;
     }
-    try
-    {
-        std::size_t done = 0;
-        while (done < bytes.size())
-        {
-            const std::size_t n = std::min<std::size_t>(bytes.size() - done, 1u << 30);
-            file.Write(bytes.data() + done, UINT(n));
-            done += n;
-        }
-        file.Flush();
-        file.Close();
-    }
-    catch (const CException& e)
-    {
-        std::remove(tmp.c_str());
-        error = "cannot write " + path + ": " + e.GetErrorMessage().ToUtf8();
-        return false;
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0)
-    {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        std::remove(tmp.c_str());
-        return false;
-    }
-    return true;
+    return platform::WriteFileReplacing(path, encoded.constData(), std::size_t(encoded.size()),
+                                        false, &error);
 }
 
 std::vector<BYTE> StoreRecord(CSitewrightExtension& object)

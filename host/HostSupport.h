@@ -7,15 +7,24 @@
 #include "host/CExtensionModule.h"
 #include "host/HostCommand.h"
 
+class QImage;
+
 // The module named by --module, or the rowquilt module of the host's extensions folder.
 std::string ModulePathFor(const HostArgs& args);
 // Loads the module for a command; on failure prints the reason and returns null.
 std::unique_ptr<CExtensionModule> LoadModuleFor(const HostArgs& args);
 
+// Reads a whole regular file; a folder, FIFO or device is refused. On failure error names the
+// file and the cause.
 bool ReadWholeFile(const std::string& path, std::vector<BYTE>& bytes, std::string& error);
-// Writes a file atomically: a temporary file beside it, flushed, then renamed over it.
+// Writes a file atomically and durably: a fresh temporary file beside it (never through a link),
+// synced, then renamed over it; the new file keeps the old one's mode.
 bool WriteFileAtomically(const std::string& path, const std::vector<BYTE>& bytes,
                          std::string& error);
+// Encodes a picture (format "PNG" or "JPG", quality as QImage takes it) and writes it the same
+// way, without the sync: a picture can be made again.
+bool WriteImageFile(const QImage& image, const std::string& path, const char* format, int quality,
+                    std::string& error);
 
 std::vector<BYTE> StoreRecord(CSitewrightExtension& object);
 // Loads a raw record into the object; on failure error tells why and at which byte offset.

@@ -1,7 +1,12 @@
 // swhost: the reference host. It loads an extension module and drives it as the designer does.
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <exception>
+#include <new>
 
 #include "host/HostCommand.h"
+#include "platform/CException.h"
 #include "platform/CWinApp.h"
 
 const std::string* HostArgs::Get(const std::string& name) const
@@ -35,6 +40,43 @@ void PrintUsage(std::FILE* to)
     for (const HostCommand& c : HostCommands())
         std::fprintf(to, "  %s\n", c.usage.c_str());
 }
+
+bool Contains(const std::vector<std::string>& names, const std::string& name)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// A refused command line: what is wrong, then the command's own usage.
+bool RefuseArguments(const HostCommand& command, const std::string& message)
+{
+    std::fprintf(stderr, "swhost: %s\nusage: swhost %s\n", message.c_str(), command.usage.c_str());
+    return false;
+}
+
+// Splits the words after the command into its options and the other words. A lone "--" ends
+// the options, so that a file whose name begins with "--" can still be named.
+bool ParseArguments(const HostCommand& command, int argc, char** argv, HostArgs& args)
+{
+    args.command = command.name;
+    bool optionsEnded = false;
+    for (int i = 2; i < argc; ++i)
+    {
+        const std::string a = argv[i];
+        if (optionsEnded || a.rfind("--", 0) != 0)
+            args.positional.push_back(a);
+        else if (a == "--")
+            optionsEnded = true;
+        else if (Contains(command.flags, a))
+            args.options.emplace_back(a, "");
+        else if (!Contains(command.options, a))
+            return RefuseArguments(command, command.name + " has no option " + a);
+        else if (i + 1 < argc)
+            args.options.emplace_back(a, argv[++i]);
+        else
+            return RefuseArguments(command, "the option " + a + " needs a value");
+    }
+    return true;
+}
 } // namespace
 
 HostCommandRegistration::HostCommandRegistration(HostCommand command)
@@ -55,6 +97,9 @@ int HostFail(const std::string& message)
 
 int main(int argc, char** argv)
 {
+    // Past a file-size limit a write then fails with EFBIG, which the writers report and clean
+    // up after, instead of the signal ending the process with a temporary file left behind.
+    std::signal(SIGXFSZ, SIG_IGN);
     CWinApp app(u"Sitewright", u"Designer");
     if (argc < 2 || std::string(argv[1]) == "help" || std::string(argv[1]) == "--help")
     {
@@ -72,27 +117,24 @@ int main(int argc, char** argv)
         return 2;
     }
     HostArgs args;
-    args.command = argv[1];
-    for (int i = 2; i < argc; ++i)
+    if (!ParseArguments(*command, argc, argv, args))
+        return 2;
+    // The commands report every failure they expect; what escapes them still ends as a message
+    // and a failure status rather than an abort.
+    try
     {
-        const std::string a = argv[i];
-        if (a.rfind("--", 0) != 0 || a == "--")
-        {
-            args.positional.push_back(a);
-            continue;
-        }
-        bool isFlag = false;
-        for (const std::string& f : command->flags)
-            isFlag = isFlag || f == a;
-        if (isFlag)
-            args.options.emplace_back(a, "");
-        else if (i + 1 < argc)
-            args.options.emplace_back(a, argv[++i]);
-        else
-        {
-            std::fprintf(stderr, "swhost: option %s needs a value\n", a.c_str());
-            return 2;
-        }
+        return command->run(args);
     }
-    return command->run(args);
+    catch (const std::bad_alloc&)
+    {
+        return HostFail(command->name + ": out of memory");
+    }
+    catch (const CException& e)
+    {
+        return HostFail(command->name + ": " + e.GetErrorMessage().ToUtf8());
+    }
+    catch (const std::exception& e)
+    {
+        return HostFail(command->name + ": " + e.what());
+    }
 }

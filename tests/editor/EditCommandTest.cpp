@@ -61,7 +61,8 @@ TEST(EditCommand, CancelWritesNothingAndOkSavesOnlyAChange)
     EXPECT_NE(saved.second.find("project saved"), std::string::npos);
     EXPECT_NE(ReadBytes(project), shortEntry);
     EXPECT_NE(Swhost({"show", project}).second.find(dir + "pics/a.jpg"), std::string::npos);
-    EXPECT_FALSE(std::filesystem::exists(project + ".tmp"));
+    // Only the pictures' folder and the project: no temporary file is left behind.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 2);
 
     EXPECT_EQ(Swhost({"edit", project, "nosuch", "--press", "ok"}).first, 1);
     EXPECT_EQ(Swhost({"edit", dir + "missing.swp", "--press", "ok"}).first, 1);

@@ -1,8 +1,12 @@
 // swhost's project commands, run as a separate program the way a user runs them.
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "core/CSitewrightExtension.h"
 #include "host/CSettingsRecord.h"
@@ -28,14 +32,15 @@ std::string Quote(const std::string& arg)
     return q + "'";
 }
 
-Result Swhost(const std::vector<std::string>& args)
+// Runs swhost; shell is put before the command (a limit, a change of folder).
+Result Swhost(const std::vector<std::string>& args, const std::string& shell = "")
 {
     static int run = 0;
     const std::string dir = TempRoot() + "runs/";
     fs::create_directories(dir);
     const std::string out = dir + std::to_string(++run) + ".out",
                       err = dir + std::to_string(run) + ".err";
-    std::string command = Quote(AppDir() + "swhost");
+    std::string command = shell + Quote(AppDir() + "swhost");
     for (const std::string& a : args)
         command += " " + Quote(a);
     command += " >" + Quote(out) + " 2>" + Quote(err) + " </dev/null";
@@ -86,6 +91,56 @@ std::vector<unsigned char> Utf16Text(const std::u16string& text)
         b.push_back(static_cast<unsigned char>(c >> 8));
     }
     return b;
+}
+
+// The names in a folder, sorted: what a save leaves behind.
+std::vector<std::string> Names(const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A project changed after swhost wrote it and sealed again as swhost seals it: the length field
+// and the CRC-32 (zlib's) of every byte before it.
+void Reseal(std::vector<unsigned char>& bytes)
+{
+    bytes.resize(bytes.size() - 4);
+    const std::uint64_t length = bytes.size() + 4;
+    for (int i = 0; i < 8; ++i)
+        bytes[12 + std::size_t(i)] = static_cast<unsigned char>(length >> (8 * i));
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char b : bytes)
+    {
+        crc ^= b;
+        for (int k = 0; k < 8; ++k)
+            crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+    }
+    crc ^= 0xFFFFFFFFu;
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<unsigned char>(crc >> (8 * i)));
+}
+
+void ReplaceText(std::vector<unsigned char>& bytes, const std::u16string& from,
+                 const std::u16string& to)
+{
+    const std::vector<unsigned char> old = Utf16Text(from), text = Utf16Text(to);
+    const auto at = std::search(bytes.begin(), bytes.end(), old.begin(), old.end());
+    ASSERT_NE(at, bytes.end());
+    bytes.insert(bytes.erase(at, at + long(old.size())), text.begin(), text.end());
+}
+
+// Edge k (left, top, right, bottom) of the first gallery's rectangle.
+void SetEdge(std::vector<unsigned char>& bytes, int k, std::int32_t value)
+{
+    const std::vector<unsigned char> start = {'G', 'A', 'L', 'Y'}, id = Utf16Text(u"gallery1");
+    auto at = std::search(bytes.begin(), bytes.end(), start.begin(), start.end());
+    ASSERT_NE(at, bytes.end());
+    at += long(start.size() + id.size()) + 4 * k;
+    for (int i = 0; i < 4; ++i)
+        at[i] = static_cast<unsigned char>(std::uint32_t(value) >> (8 * i));
 }
 
 std::size_t CountOf(const std::vector<unsigned char>& hay, const std::vector<unsigned char>& needle)
@@ -218,7 +273,11 @@ TEST_F(HostProjectTest, DamagedCutAndForeignFilesAreNamedAndNeverOverwritten)
     cases.push_back({longer, "damaged"});
     std::vector<unsigned char> format = good;
     format[8] = 9;
-    cases.push_back({format, "format 9"});
+    cases.push_back({format, "format field says 9"});
+    // One flipped bit: the message must not only blame the version of swhost.
+    format = good;
+    format[9] ^= 0x02;
+    cases.push_back({format, "either the file is damaged, or it was written by a newer swhost"});
 
     for (const auto& [bytes, message] : cases)
     {
@@ -237,18 +296,231 @@ TEST_F(HostProjectTest, DamagedCutAndForeignFilesAreNamedAndNeverOverwritten)
     EXPECT_FALSE(Exists(m_dir + "out/index.html"));
 }
 
-TEST_F(HostProjectTest, AFailedSaveLeavesTheOldProject)
+TEST_F(HostProjectTest, AFailedSaveLeavesTheOldProjectAndNoTemporaryFile)
 {
     const std::vector<unsigned char> before = ReadBytes(m_project);
-    // The temporary file beside the project cannot be made.
-    fs::create_directories(m_project + ".tmp");
-    const Result r = Swhost({"set", m_project, "gallery1", "m_nRowHeight=160"});
+    // A full disk, as a file-size limit gives it: the new project is far above the limit.
+    const std::string label = "m_strLoadMoreLabel=" + std::string(6000, 'x');
+    const Result r = Swhost({"set", m_project, "gallery1", label}, "ulimit -f 4; ");
     EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.err.find("cannot write " + m_project), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("cannot write " + m_project + ": File too large"), std::string::npos)
+        << r.err;
     EXPECT_EQ(ReadBytes(m_project), before);
-    fs::remove(m_project + ".tmp");
-    ASSERT_EQ(Swhost({"set", m_project, "gallery1", "m_nRowHeight=160"}).code, 0);
-    EXPECT_FALSE(Exists(m_project + ".tmp"));
+    EXPECT_EQ(Names(m_dir), std::vector<std::string>{"site.swp"});
+    ASSERT_EQ(Swhost({"set", m_project, "gallery1", label}).code, 0);
+    EXPECT_EQ(Names(m_dir), std::vector<std::string>{"site.swp"});
+}
+
+TEST_F(HostProjectTest, SavingNeverWritesThroughALinkAndKeepsTheMode)
+{
+    // A link planted where a temporary file used to be made points at a file of the user's.
+    WriteTextFile(m_dir + "victim", "keep");
+    fs::create_symlink(m_dir + "victim", m_project + ".tmp");
+    for (const fs::perms mode : {fs::perms(0600), fs::perms(0640), fs::perms(0444)})
+    {
+        fs::permissions(m_project, mode);
+        const std::vector<unsigned char> before = ReadBytes(m_project);
+        const Result r =
+            Swhost({"set", m_project, "gallery1", "m_nMargins=" + std::to_string(int(mode))});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(ReadBytes(m_project), before);
+        EXPECT_EQ(fs::status(m_project).permissions(), mode) << int(mode);
+        EXPECT_EQ(ReadText(m_dir + "victim"), "keep");
+        EXPECT_TRUE(fs::is_symlink(m_project + ".tmp"));
+        EXPECT_EQ(Names(m_dir), (std::vector<std::string>{"site.swp", "site.swp.tmp", "victim"}));
+    }
+}
+
+TEST_F(HostProjectTest, OnlyARegularFileIsReadAsAProject)
+{
+    const std::vector<unsigned char> good = ReadBytes(m_project);
+    fs::create_directories(m_dir + "folder.swp");
+    ASSERT_EQ(::mkfifo((m_dir + "fifo.swp").c_str(), 0600), 0);
+    // Sparse files of 1 GB: one without a header, one with a true project's header. Neither
+    // may be read whole: under a memory limit that would end the program.
+    for (const std::string name : {"zeros.swp", "headed.swp"})
+    {
+        WriteBytes(m_dir + name, name == std::string("headed.swp")
+                                     ? std::vector<unsigned char>(good.begin(), good.begin() + 20)
+                                     : std::vector<unsigned char>{});
+        fs::resize_file(m_dir + name, std::uintmax_t(1) << 30);
+    }
+#if defined(__SANITIZE_ADDRESS__)
+    const std::string limit; // the sanitizer's shadow memory needs more than any limit allows
+#else
+    const std::string limit = "ulimit -v 400000; ";
+#endif
+    const struct
+    {
+        std::string path;
+        std::string message;
+        bool writable; // set and publish are tried too
+    } cases[] = {
+        {m_dir + "folder.swp", "it is a folder, not a file", true},
+        {m_dir + "folder.swp/", "it is a folder, not a file", true},
+        {m_dir + "fifo.swp", "it is a FIFO, not a file", true},
+        {"/dev/zero", "it is a device, not a file", false},
+        {m_dir + "zeros.swp", "not a swhost project", true},
+        {m_dir + "headed.swp",
+         "the project is damaged (" + std::to_string((std::size_t(1) << 30) - good.size()) +
+             " unexpected bytes after its end)",
+         true},
+        {m_dir + "missing.swp", "cannot open it: No such file or directory", true},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<std::vector<std::string>> runs = {{"show", c.path}};
+        if (c.writable)
+            runs.push_back({"set", c.path, "1", "m_nMargins=3"});
+        if (c.writable)
+            runs.push_back({"publish", c.path, m_dir + "out"});
+        for (const std::vector<std::string>& args : runs)
+        {
+            const Result r = Swhost(args, limit);
+            EXPECT_EQ(r.code, 1) << args[0] << " " << c.path << "\n" << r.err;
+            EXPECT_EQ(r.err.rfind("swhost: " + c.path + ": " + c.message, 0), 0u) << r.err;
+        }
+    }
+    EXPECT_TRUE(fs::is_directory(m_dir + "folder.swp"));
+    EXPECT_TRUE(fs::is_fifo(m_dir + "fifo.swp"));
+    EXPECT_EQ(fs::file_size(m_dir + "headed.swp"), std::uintmax_t(1) << 30);
+    EXPECT_FALSE(Exists(m_dir + "out"));
+}
+
+TEST_F(HostProjectTest, ForgedRectanglesIdsAndFolderMapsAreRefusedByName)
+{
+    const std::vector<unsigned char> good = ReadBytes(m_project);
+    using Patch = std::function<void(std::vector<unsigned char>&)>;
+    const auto edge = [](int k, std::int32_t v) -> Patch
+    { return [=](std::vector<unsigned char>& b) { SetEdge(b, k, v); }; };
+    const auto text = [](std::u16string from, std::u16string to) -> Patch
+    { return [=](std::vector<unsigned char>& b) { ReplaceText(b, from, to); }; };
+    const struct
+    {
+        Patch patch;
+        std::string message;
+    } refused[] = {
+        {edge(0, INT32_MIN), "gallery 1 has a rectangle whose left edge is -2147483648"},
+        {edge(2, INT32_MAX), "whose right edge is 2147483647"},
+        {edge(1, 1000001), "whose top edge is 1000001"},
+        {edge(3, -1000001), "whose bottom edge is -1000001"},
+        {text(u"gallery1", u"g\"><script>"), "the id \"g\"><script>\""},
+        {text(u"jpg|images", u"jpg|../escaped"), "entry \"jpg|../escaped\" is refused"},
+        {text(u"jpg|images", u"jpg|images/../../escaped"), "has a \"..\" segment"},
+        {text(u"jpg|images", u"jpg|./images"), "has a \".\" segment"},
+        {text(u"jpg|images", u"jpg|/tmp/escaped"), "begins with a separator"},
+        {text(u"jpg|images", u"jpg|\\escaped"), "begins with a separator"},
+        {text(u"jpg|images", u"jpg|C:escaped"), "begins with a drive"},
+        {text(u"jpg|images", u"jpg|images//big"), "has an empty segment"},
+        {text(u"jpg|images", u"jpg|images\\"), "has an empty segment"},
+    };
+    for (const auto& c : refused)
+    {
+        std::vector<unsigned char> bytes = good;
+        c.patch(bytes);
+        Reseal(bytes);
+        WriteBytes(m_project, bytes);
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"publish", m_project, m_dir + "site/out"},
+              {"set", m_project, "1", "m_nMargins=3"}})
+        {
+            const Result r = Swhost(args);
+            EXPECT_EQ(r.code, 1) << c.message << "\n" << r.err;
+            EXPECT_EQ(r.err.rfind("swhost: " + m_project + ": ", 0), 0u) << r.err;
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+            EXPECT_EQ(ReadBytes(m_project), bytes);
+        }
+    }
+    EXPECT_FALSE(Exists(m_dir + "site"));
+    EXPECT_FALSE(Exists(m_dir + "escaped"));
+
+    // Page urls are checked where the pages are read, and the message names the file too.
+    std::vector<unsigned char> bytes = good;
+    ReplaceText(bytes, u"<site>\r\n   <page name=\"index\" url=\"index.html\" />\r\n</site>\r\n",
+                u"<site><page name=\"index\" url=\"../index.html\"/></site>");
+    Reseal(bytes);
+    WriteBytes(m_project, bytes);
+    const std::string page = m_project + ": the page \"index\" has the url \"../index.html\"";
+    Result r = Swhost({"publish", m_project, m_dir + "site/out"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err.rfind("swhost: " + page, 0), 0u) << r.err;
+    r = Swhost({"show", m_project});
+    EXPECT_NE(r.out.find("pages\n   (" + page), std::string::npos) << r.out;
+    EXPECT_FALSE(Exists(m_dir + "site"));
+
+    // What a page can hold loads as before: the root of the site, folders below it, edges at
+    // the ends of the range.
+    const struct
+    {
+        Patch patch;
+        std::string shown;
+    } accepted[] = {
+        {text(u"jpg|images", u"jpg|"), "jpg| jpeg|images"},
+        {text(u"jpg|images", u"jpg|photos/2024"), "jpg|photos/2024 jpeg"},
+        {text(u"jpg|images", u"jpg|Fotos\\Urlaub"), "jpg|Fotos\\Urlaub"},
+        {edge(0, -1000000), "rectangle (-1000000, 0) - (1000, 700)"},
+        {edge(3, 1000000), "rectangle (0, 0) - (1000, 1000000)"},
+    };
+    for (const auto& c : accepted)
+    {
+        std::vector<unsigned char> bytes = good;
+        c.patch(bytes);
+        Reseal(bytes);
+        WriteBytes(m_project, bytes);
+        const Result r = Swhost({"show", m_project});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.out.find(c.shown), std::string::npos) << r.out;
+    }
+}
+
+TEST_F(HostProjectTest, EveryCommandRefusesAnOptionItDoesNotKnow)
+{
+    const std::vector<std::string> commands = {"info",      "new",     "show",   "set",
+                                               "publish",   "samples", "record", "fragments",
+                                               "copyfiles", "edit",    "preview"};
+    for (const std::string& command : commands)
+    {
+        // The sheet of edit is answered at once, should the option not be refused.
+        std::vector<std::string> args = {command, m_project, "--bogus", "1"};
+        if (command == "edit")
+            args.insert(args.begin() + 2, {"--press", "cancel"});
+        const Result r = Swhost(args, "QT_QPA_PLATFORM=offscreen ");
+        EXPECT_EQ(r.code, 2) << command;
+        EXPECT_NE(r.err.find("swhost: " + command + " has no option --bogus\nusage: swhost " +
+                             command + " "),
+                  std::string::npos)
+            << r.err;
+    }
+    const std::vector<unsigned char> before = ReadBytes(m_project);
+    const struct
+    {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"show", m_project, "--print"}, "show has no option --print"},
+        {{"set", m_project, "1", "m_nMargins=3", "--title=x"}, "set has no option --title=x"},
+        {{"new", m_dir + "q.swp", "--title"}, "the option --title needs a value"},
+        {{"new", m_dir + "q.swp", "--odd.jpg"}, "new has no option --odd.jpg"},
+    };
+    for (const auto& c : cases)
+    {
+        const Result r = Swhost(c.args);
+        EXPECT_EQ(r.code, 2) << c.message;
+        EXPECT_EQ(r.err.rfind("swhost: " + c.message + "\nusage: swhost " + c.args[0] + " ", 0), 0u)
+            << r.err;
+    }
+    EXPECT_EQ(ReadBytes(m_project), before);
+    EXPECT_FALSE(Exists(m_dir + "q.swp"));
+
+    // After "--" every word is a name, one that begins with "--" too.
+    fs::copy_file(Samples()[0], m_dir + "--odd.jpg");
+    Result r = Swhost({"new", "q.swp", "--title", "Odd", "--", "--odd.jpg"},
+                      "cd " + Quote(m_dir) + " && ");
+    ASSERT_EQ(r.code, 0) << r.err;
+    r = Swhost({"show", "--", m_dir + "q.swp"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find(m_dir + "--odd.jpg\n          title        \"--odd\""), std::string::npos)
+        << r.out;
 }
 
 TEST(HostNewTest, TitlesComeFromFileNamesAndNothingIsReplaced)
@@ -269,6 +541,14 @@ TEST(HostNewTest, TitlesComeFromFileNamesAndNothingIsReplaced)
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("already exists"), std::string::npos) << r.err;
     EXPECT_EQ(ReadBytes(project), before);
+
+    // Not even a link that leads nowhere, which a look for an existing file does not see.
+    fs::create_symlink(dir + "nowhere", dir + "link.swp");
+    r = Swhost({"new", dir + "link.swp", dir + "a.b.png"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find(dir + "link.swp already exists"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_symlink(dir + "link.swp"));
+    EXPECT_FALSE(Exists(dir + "nowhere"));
 
     r = Swhost({"new", dir + "q.swp", dir + "missing.jpg"});
     EXPECT_EQ(r.code, 1);
