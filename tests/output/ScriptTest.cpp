@@ -407,6 +407,8 @@ TEST_F(ScriptTest, TheScriptSeesTheListValuesUnchanged)
             AfxExtractSubString(fields[k], entry, k, u'|');
         CString src = fields[0];
         src = src.Mid(src.ReverseFind(u'\\') + 1);
+        // The address of the file, as the handler puts it into an attribute.
+        src.Replace(u"\"", u"%22");
         CString description = fields[2];
         description.Replace(u"\n", u"<br>");
         description.Remove(u'\r');
