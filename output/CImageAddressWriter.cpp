@@ -31,6 +31,38 @@ constexpr auto kAsciiKinds = []
     return kinds;
 }();
 
+// The units below U+0100 that may have to be written otherwise, in a file name and in an address
+// (a web address or the shared folder): one look-up per unit finds the texts that need no work,
+// which are nearly all.
+struct CMayNeedWork
+{
+    bool file[256] = {};
+    bool address[256] = {};
+};
+
+constexpr CMayNeedWork kMayNeedWork = []
+{
+    CMayNeedWork table;
+    for (int c = 0; c < 0x20; ++c)
+        table.file[c] = true;
+    for (int c = 0x7F; c < 0xA0; ++c)
+        table.file[c] = true;
+    for (const char c : std::string_view("\"#%&:<>?[\\]^`{|}"))
+        table.file[std::size_t(c)] = true;
+    for (const char c : std::string_view("&\"<>"))
+        table.address[std::size_t(c)] = true;
+    return table;
+}();
+
+bool MayNeedWork(std::u16string_view text, bool fileName)
+{
+    const bool* table = fileName ? kMayNeedWork.file : kMayNeedWork.address;
+    for (const char16_t c : text)
+        if (c < 256 && table[c])
+            return true;
+    return false;
+}
+
 bool IsC1Control(char16_t c)
 {
     return c >= 0x80 && c <= 0x9F;
@@ -63,6 +95,8 @@ std::u16string_view CImageAddressWriter::Encoded(std::u16string_view text, bool 
     // Until the first "/", a colon would end a scheme name.
     bool firstSegment = startsAddress;
     bool plain = lead == 0 && trail == text.size();
+    if (plain && !MayNeedWork(text, fileName))
+        return text;
     for (std::size_t i = 0; plain && i < text.size(); ++i)
     {
         const char16_t c = text[i];
