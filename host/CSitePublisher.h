@@ -13,8 +13,9 @@ class CSitePublisher
 public:
     CSitePublisher(CProject& project, const std::string& outDir);
 
-    // Problems that leave the site usable (a missing image, a missing resource) go to
-    // m_arrWarnings and publishing goes on; false and error when nothing sensible can be written.
+    // Problems that leave the site usable (a missing image, a missing resource, a file that cannot
+    // be written) go to m_arrWarnings and publishing goes on; false and error when nothing
+    // sensible can be written.
     bool Publish(std::string& error);
 
     // The page's text, with every "$ID$" replaced; copies the resources the galleries ask for.

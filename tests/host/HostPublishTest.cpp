@@ -224,6 +224,22 @@ TEST_F(HostPublishTest, UnderAFileSizeLimitNoCutFileAppearsAndTheMissingOnesAreN
     EXPECT_EQ(Files(site), expected);
 }
 
+TEST_F(HostPublishTest, APageThatCannotBeWrittenIsNamedAndTheRestIsPublished)
+{
+    const std::string site = MakeTempDir("page-in-the-way");
+    fs::create_directories(site + "index.html");
+    const Result r = Swhost({"publish", s_project, site});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("warning: cannot write " + site + "index.html: Is a directory\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("swhost: published with 1 file missing\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    std::map<std::string, std::string> expected = s_reference;
+    expected.erase("index.html");
+    EXPECT_EQ(Files(site), expected);
+}
+
 TEST_F(HostPublishTest, AReadOnlyImagesFolderGivesWarningsAndExitStatusOne)
 {
     RunAs as;
