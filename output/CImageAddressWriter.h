@@ -8,10 +8,10 @@
 
 #include "platform/CString.h"
 
-// Writes image addresses for one page fragment: a web address as it is, any other file as the
-// shared folder, the publish sub-folder for its extension and its name. The sub-folder of each
-// distinct extension is asked for once per fragment, so that a large gallery costs no more per
-// image than a small one.
+// Writes image addresses for one page fragment: a web address as the entry gives it, any other
+// file as the shared folder, the publish sub-folder for its extension and its name. The sub-folder
+// of each distinct extension is asked for once per fragment, so that a large gallery costs no more
+// per image than a small one.
 //
 // Each address is the value of a double-quoted HTML attribute that must lead a browser to exactly
 // that file. In the sub-folder and the name, what a browser would read as something else is
