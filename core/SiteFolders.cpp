@@ -1,5 +1,7 @@
 #include "core/SiteFolders.h"
 
+#include <algorithm>
+
 #include "core/CSitewrightExtension.h"
 #include "platform/CWinApp.h"
 
@@ -22,6 +24,26 @@ CString GetFileNamePart(const CString& path)
     const auto& s = path.Str();
     const auto cut = s.find_last_of(u"\\/");
     return cut == std::u16string::npos ? path : CString(s.substr(cut + 1));
+}
+
+bool IsSubFolderInside(std::u16string_view sub)
+{
+    if (sub.empty())
+        return true;
+    const char16_t first = char16_t(sub[0] | 0x20);
+    if (sub.size() >= 2 && sub[1] == u':' && first >= u'a' && first <= u'z')
+        return false;
+    std::size_t start = 0;
+    for (;;)
+    {
+        const std::size_t end = std::min(sub.find_first_of(u"/\\", start), sub.size());
+        const std::u16string_view name = sub.substr(start, end - start);
+        if (name.empty() || name == u"." || name == u".." || name.find(u'\0') != name.npos)
+            return false;
+        if (end == sub.size())
+            return true;
+        start = end + 1;
+    }
 }
 
 void CSitewrightExtension::SetRootFolder(LPCWSTR folder)
@@ -73,8 +95,13 @@ CString CSitewrightExtension::GetPublishSubFolder(LPCWSTR fileName)
         CString& entry = m_arrPublishFolders.ElementAt(i);
         entry.MakeLower();
         AfxExtractSubString(field, entry, 0, u'|');
-        if (field == extension)
-            AfxExtractSubString(result, entry, 1, u'|');
+        if (field != extension)
+            continue;
+        // An entry whose sub-folder would lead out of the site is passed over, so that the page's
+        // addresses and the published files agree on a place inside it.
+        AfxExtractSubString(field, entry, 1, u'|');
+        if (IsSubFolderInside(field.View()))
+            result = field;
     }
     return result;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "platform/CString.h"
 
 // The host program's own folder, ending with "/": where it installs the lightbox packages.
@@ -11,3 +13,8 @@ bool IsWebAddress(const CString& text);
 // The part of a path after its last separator; both "\" and "/" separate, so that entries saved
 // on Windows give the same names here.
 CString GetFileNamePart(const CString& path);
+
+// A publish sub-folder that stays inside the folder it is joined to: empty (the folder itself), or
+// names separated by "/" or "\", none of them empty, "." or "..", and no drive in front. A NUL,
+// which would end the path at the system boundary, is refused too.
+bool IsSubFolderInside(std::u16string_view sub);

@@ -2,10 +2,12 @@
 
 #include <QDir>
 #include <algorithm>
+#include <csignal>
 
 #include "host/HostSupport.h"
 #include "platform/CWinApp.h"
 #include "platform/FileSystem.h"
+#include "platform/ReplacingFile.h"
 
 namespace
 {
@@ -97,6 +99,26 @@ CString EscapeHtml(const CString& text)
     return out;
 }
 
+void TakeFailedWriteWarnings(std::vector<std::string>& warnings, std::set<std::string>& missing)
+{
+    for (const platform::FailedWrite& failed : platform::TakeFailedWrites())
+    {
+        warnings.push_back("cannot write " + failed.path + ": " + failed.cause);
+        missing.insert(failed.path);
+    }
+}
+
+std::string MissingFilesMessage(std::size_t count)
+{
+    return "published with " + std::to_string(count) + (count == 1 ? " file" : " files") +
+           " missing";
+}
+
+void IgnoreFileSizeSignal()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
 CSitePublisher::CSitePublisher(CProject& project, const std::string& outDir)
     : m_project(project), m_strOutDir(CString::FromUtf8(outDir))
 {
@@ -106,6 +128,8 @@ CSitePublisher::CSitePublisher(CProject& project, const std::string& outDir)
 
 bool CSitePublisher::Publish(std::string& error)
 {
+    // Only what fails while this site is written counts against it.
+    platform::TakeFailedWrites();
     std::vector<CProjectPage> pages;
     if (!m_project.GetPages(pages, error))
         return false;
@@ -139,15 +163,24 @@ bool CSitePublisher::Publish(std::string& error)
         {
             CheckImages(page, *g);
             g->m_pObject->SetRootFolder(m_strOutDir);
+            // The module ignores what fails (one gallery never stops the site); the platform
+            // keeps each failed write for the host to report.
             g->m_pObject->CopyFiles(m_strOutDir, u"");
+            CollectFailedWrites();
         }
         const std::string path = (m_strOutDir + page.m_strUrl).ToUtf8();
         const std::string utf8 = text.ToUtf8();
-        if (!WriteFileAtomically(path, std::vector<BYTE>(utf8.begin(), utf8.end()), error))
-            return false;
-        m_arrPages.push_back(path);
+        // A page that cannot be written is missing like any other file; the other pages go on.
+        if (platform::WriteFileReplacing(path, utf8.data(), utf8.size()))
+            m_arrPages.push_back(path);
+        CollectFailedWrites();
     }
     return true;
+}
+
+void CSitePublisher::CollectFailedWrites()
+{
+    TakeFailedWriteWarnings(m_arrWarnings, m_setMissingFiles);
 }
 
 void CSitePublisher::ProvideResources(const std::vector<CProject::Gallery*>& galleries,
@@ -174,10 +207,18 @@ void CSitePublisher::ProvideResources(const std::vector<CProject::Gallery*>& gal
                                     " that a gallery asks for is not installed");
             continue;
         }
+        // A folder that cannot be made shows as the copy's failure to write into it.
         QDir().mkpath(QString::fromStdU16String((m_strOutDir + sub).Str()));
-        if (!CopyFileW(source, m_strOutDir + address, FALSE))
-            m_arrWarnings.push_back("cannot copy " + source.ToUtf8() + " to " +
-                                    (m_strOutDir + address).ToUtf8());
+        const CString target = m_strOutDir + address;
+        const std::size_t warnings = m_arrWarnings.size();
+        const bool copied = CopyFileW(source, target, FALSE) != FALSE;
+        CollectFailedWrites();
+        // A source that cannot be read is no failed write, but the file is missing all the same.
+        if (!copied && m_arrWarnings.size() == warnings)
+        {
+            m_arrWarnings.push_back("cannot copy " + source.ToUtf8() + " to " + target.ToUtf8());
+            m_setMissingFiles.insert(target.ToUtf8());
+        }
         CString lower = name;
         lower.MakeLower();
         if (EndsWith(lower, u".js"))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,9 @@ class CSitePublisher
 public:
     CSitePublisher(CProject& project, const std::string& outDir);
 
-    // Problems that leave the site usable (a missing image, a missing resource) go to
-    // m_arrWarnings and publishing goes on; false and error when nothing sensible can be written.
+    // Problems that leave the site usable (a missing image, a missing resource, a file that cannot
+    // be written) go to m_arrWarnings and publishing goes on; false and error when nothing
+    // sensible can be written.
     bool Publish(std::string& error);
 
     // The page's text, with every "$ID$" replaced; copies the resources the galleries ask for.
@@ -21,10 +23,14 @@ public:
 
     std::vector<std::string> m_arrWarnings;
     std::vector<std::string> m_arrPages;
+    // The files of the site that could not be written, each once; their warnings name the cause.
+    std::set<std::string> m_setMissingFiles;
 
 private:
     void ProvideResources(const std::vector<CProject::Gallery*>& galleries, CString& head);
     void CheckImages(const CProjectPage& page, CProject::Gallery& gallery);
+    // Turns the writes that failed since the last call into warnings.
+    void CollectFailedWrites();
 
     CProject& m_project;
     // Ends with "/".
@@ -33,3 +39,12 @@ private:
 
 // Text for HTML element content and attribute values.
 CString EscapeHtml(const CString& text);
+
+// The writes that failed since the last call (platform::TakeFailedWrites), as warnings that name
+// the file and the cause; each file is added to missing once.
+void TakeFailedWriteWarnings(std::vector<std::string>& warnings, std::set<std::string>& missing);
+// "published with N files missing".
+std::string MissingFilesMessage(std::size_t count);
+// A file-size limit must make a write fail with EFBIG, which publishing reports, rather than end
+// the program with SIGXFSZ halfway through the site.
+void IgnoreFileSizeSignal();

@@ -2,8 +2,10 @@
 // has written the page.
 #include <cstdio>
 
+#include "host/CSitePublisher.h"
 #include "host/FragmentsGallery.h"
 #include "host/HostSupport.h"
+#include "platform/ReplacingFile.h"
 
 namespace
 {
@@ -14,8 +16,17 @@ int RunCopyFiles(const HostArgs& args)
     auto gallery = PrepareFragmentsGallery(args);
     if (!gallery)
         return 1;
+    IgnoreFileSizeSignal();
+    platform::TakeFailedWrites();
     const int result = gallery->object->CopyFiles(FragmentsFolder(args.positional.front()), u"");
+    std::vector<std::string> warnings;
+    std::set<std::string> missing;
+    TakeFailedWriteWarnings(warnings, missing);
+    for (const std::string& warning : warnings)
+        std::fprintf(stderr, "swhost: warning: %s\n", warning.c_str());
     std::printf("{\"result\":%d}\n", result);
+    if (!missing.empty())
+        return HostFail(MissingFilesMessage(missing.size()));
     return 0;
 }
 

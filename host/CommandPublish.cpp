@@ -18,6 +18,7 @@ int RunPublish(const HostArgs& args)
     std::string error;
     if (!project.Load(args.positional[0], error))
         return HostFail(error);
+    IgnoreFileSizeSignal();
     CSitePublisher publisher(project, args.positional[1]);
     const bool done = publisher.Publish(error);
     for (const std::string& warning : publisher.m_arrWarnings)
@@ -26,6 +27,8 @@ int RunPublish(const HostArgs& args)
         return HostFail(error);
     for (const std::string& page : publisher.m_arrPages)
         std::printf("%s\n", page.c_str());
+    if (!publisher.m_setMissingFiles.empty())
+        return HostFail(MissingFilesMessage(publisher.m_setMissingFiles.size()));
     return 0;
 }
 

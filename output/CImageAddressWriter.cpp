@@ -1,7 +1,186 @@
 #include "output/CImageAddressWriter.h"
 
+#include <array>
+
 #include "core/SiteFolders.h"
 #include "output/TextScan.h"
+
+namespace
+{
+// What an ASCII unit of a sub-folder or a file name needs in an address.
+enum : unsigned char
+{
+    kKeep,
+    kPercent,
+    kReference,
+    kColon,
+    kSpace
+};
+
+constexpr auto kAsciiKinds = []
+{
+    std::array<unsigned char, 128> kinds{};
+    for (int c = 0; c < 0x20; ++c)
+        kinds[std::size_t(c)] = kPercent;
+    kinds[0x7F] = kPercent;
+    for (const char c : std::string_view("\"#%<>?[\\]^`{|}"))
+        kinds[std::size_t(c)] = kPercent;
+    kinds['&'] = kReference;
+    kinds[':'] = kColon;
+    kinds[' '] = kSpace;
+    return kinds;
+}();
+
+// The units below U+0100 that may have to be written otherwise, in a file name and in an address
+// (a web address or the shared folder): one look-up per unit finds the texts that need no work,
+// which are nearly all.
+struct CMayNeedWork
+{
+    bool file[256] = {};
+    bool address[256] = {};
+};
+
+constexpr CMayNeedWork kMayNeedWork = []
+{
+    CMayNeedWork table;
+    for (int c = 0; c < 0x20; ++c)
+        table.file[c] = true;
+    for (int c = 0x7F; c < 0xA0; ++c)
+        table.file[c] = true;
+    for (const char c : std::string_view("\"#%&:<>?[\\]^`{|}"))
+        table.file[std::size_t(c)] = true;
+    for (const char c : std::string_view("&\"<>"))
+        table.address[std::size_t(c)] = true;
+    return table;
+}();
+
+bool MayNeedWork(std::u16string_view text, bool fileName)
+{
+    const bool* table = fileName ? kMayNeedWork.file : kMayNeedWork.address;
+    for (const char16_t c : text)
+        if (c < 256 && table[c])
+            return true;
+    return false;
+}
+
+bool IsC1Control(char16_t c)
+{
+    return c >= 0x80 && c <= 0x9F;
+}
+
+void PutPercent(std::u16string& out, unsigned byte)
+{
+    static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+    out += u'%';
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0xF];
+}
+
+// How many spaces text begins with.
+std::size_t LeadingSpaces(std::u16string_view text)
+{
+    const std::size_t n = text.find_first_not_of(u' ');
+    return n == text.npos ? text.size() : n;
+}
+} // namespace
+
+std::u16string_view CImageAddressWriter::Encoded(std::u16string_view text, bool fileName,
+                                                 bool startsAddress, bool endsAddress)
+{
+    const std::size_t lead = fileName && startsAddress ? LeadingSpaces(text) : 0;
+    std::size_t trail = text.size();
+    if (fileName && endsAddress)
+        while (trail > lead && text[trail - 1] == u' ')
+            --trail;
+    // Until the first "/", a colon would end a scheme name.
+    bool firstSegment = startsAddress;
+    bool plain = lead == 0 && trail == text.size();
+    if (plain && !MayNeedWork(text, fileName))
+        return text;
+    for (std::size_t i = 0; plain && i < text.size(); ++i)
+    {
+        const char16_t c = text[i];
+        if (c >= 0x80)
+            plain = !(fileName && IsC1Control(c));
+        else if (!fileName)
+            plain = c != u'&' && c != u'"' && c != u'<' && c != u'>';
+        else if (c == u'/')
+            firstSegment = false;
+        else
+        {
+            const unsigned char kind = kAsciiKinds[c];
+            plain = kind == kKeep || kind == kSpace || (kind == kColon && !firstSegment);
+        }
+    }
+    if (plain)
+        return text;
+
+    std::u16string& out = m_encoded.emplace_back();
+    out.reserve(text.size() + 16);
+    firstSegment = startsAddress;
+    for (std::size_t i = 0; i < text.size(); ++i)
+    {
+        const char16_t c = text[i];
+        if (!fileName)
+        {
+            switch (c)
+            {
+            case u'&':
+                out += u"&amp;";
+                break;
+            case u'"':
+                out += u"&quot;";
+                break;
+            case u'<':
+                out += u"&lt;";
+                break;
+            case u'>':
+                out += u"&gt;";
+                break;
+            default:
+                out += c;
+            }
+            continue;
+        }
+        if (c >= 0x80)
+        {
+            if (IsC1Control(c))
+            {
+                PutPercent(out, 0xC2);
+                PutPercent(out, c);
+            }
+            else
+                out += c;
+            continue;
+        }
+        if (c == u'/')
+            firstSegment = false;
+        switch (kAsciiKinds[c])
+        {
+        case kPercent:
+            PutPercent(out, c);
+            break;
+        case kReference:
+            out += u"&amp;";
+            break;
+        case kColon:
+            if (firstSegment)
+                PutPercent(out, c);
+            else
+                out += c;
+            break;
+        case kSpace:
+            if (i < lead || i >= trail)
+                PutPercent(out, c);
+            else
+                out += c;
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
 
 CImageAddressWriter::CImageAddressWriter(CString sharedFolder, SubFolderLookup lookup)
     : m_strSharedFolder(std::move(sharedFolder)), m_lookup(std::move(lookup))
@@ -17,14 +196,15 @@ CImageAddressWriter::CAddress CImageAddressWriter::Address(std::u16string_view f
         if (fileName.substr(colon, 3) == u"://")
         {
             if (IsWebAddress(CString(fileName)))
-                return {{}, fileName};
+                return {{}, Encoded(fileName, false, true, true)};
             break;
         }
     std::size_t cut = fileName.size();
     while (cut > 0 && fileName[cut - 1] != u'\\' && fileName[cut - 1] != u'/')
         --cut;
     const std::u16string_view name = fileName.substr(cut);
-    return {FolderOf(name).View(), name};
+    const std::u16string_view folder = FolderOf(name).View();
+    return {folder, Encoded(name, true, folder.empty(), true)};
 }
 
 const CString& CImageAddressWriter::FolderOf(std::u16string_view name)
@@ -43,11 +223,11 @@ const CString& CImageAddressWriter::FolderOf(std::u16string_view name)
     auto found = m_folders.find(std::u16string(key));
     if (found == m_folders.end())
     {
-        CString folder = m_strSharedFolder;
+        CString folder(Encoded(m_strSharedFolder.View(), false, true, false));
         const CString sub = m_lookup(CString(name));
         if (!sub.IsEmpty())
         {
-            folder += sub;
+            folder += Encoded(sub.View(), true, m_strSharedFolder.IsEmpty(), false);
             folder += u'/';
         }
         found = m_folders.emplace(std::u16string(key), std::move(folder)).first;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -7,10 +8,19 @@
 
 #include "platform/CString.h"
 
-// Writes image addresses for one page fragment: a web address as it is, any other file as the
-// shared folder, the publish sub-folder for its extension and its name. The sub-folder of each
-// distinct extension is asked for once per fragment, so that a large gallery costs no more per
-// image than a small one.
+// Writes image addresses for one page fragment: a web address as the entry gives it, any other
+// file as the shared folder, the publish sub-folder for its extension and its name. The sub-folder
+// of each distinct extension is asked for once per fragment, so that a large gallery costs no more
+// per image than a small one.
+//
+// Each address is the value of a double-quoted HTML attribute that must lead a browser to exactly
+// that file. In the sub-folder and the name, what a browser would read as something else is
+// percent-encoded: %, #, ?, control characters, what a URL may not hold (double quote, <, >, [,
+// backslash, ], ^, `, {, |, }), a colon that would make the address begin with a scheme, and
+// spaces at either end of the address, which a browser drops. Then & is written as a character
+// reference, and so are the double quote, < and > in the shared folder and in a web address, which
+// are addresses already. A name of letters, digits, -, _, ., spaces and non-ASCII letters keeps its
+// exact text, and so does a folder or web address without those characters.
 class CImageAddressWriter
 {
 public:
@@ -33,10 +43,14 @@ public:
 
 private:
     const CString& FolderOf(std::u16string_view name);
+    // text itself when it needs no encoding, otherwise its encoded form, kept by the writer.
+    std::u16string_view Encoded(std::u16string_view text, bool fileName, bool startsAddress,
+                                bool endsAddress);
 
     CString m_strSharedFolder;
     SubFolderLookup m_lookup;
     std::unordered_map<std::u16string, CString> m_folders;
     std::u16string m_strLastKey;
     const CString* m_pLastFolder = nullptr;
+    std::deque<std::u16string> m_encoded;
 };

@@ -95,7 +95,7 @@ CString CSitewrightExtension::GetDocumentReadyScript()
     else
     {
         script += u'\'';
-        script += m_strMaxRowHeight;
+        AppendSingleQuotedScriptString(script.Str(), m_strMaxRowHeight.View());
         script += u'\'';
     }
     script += u",\r\n      lastRow: '";
@@ -153,7 +153,9 @@ CString CSitewrightExtension::GetDocumentReadyScript()
             closing.Append(u"' + arrRowquilt[i].src + '\" data-strip-group=\"$ID$\" class=\""sv);
         else
             closing.Append(u"' + arrRowquilt[i].src + '\" data-rel=\""sv);
-        closing.Append(ReadLightboxValue(m_strLightbox, u"attribute", u"rel", 256).View());
+        // Inside the handler's single-quoted string of markup.
+        AppendSingleQuotedScriptString(
+            closing.Str(), ReadLightboxValue(m_strLightbox, u"attribute", u"rel", 256).View());
         closing.Append(u"\">"sv);
     }
     else

@@ -179,3 +179,9 @@ template <class Sink> void PutScriptCaption(Sink& out, std::u16string_view descr
 // The two texts above appended to out.
 void AppendCaptionDescription(std::u16string& out, std::u16string_view description);
 void AppendScriptStringContent(std::u16string& out, std::u16string_view text);
+
+// The text as the inside of a single-quoted script string literal whose value is exactly the
+// text: backslash, quote and the line terminators are escaped, and every "<" is written "\x3C",
+// so that the literal can neither end early nor end the page's script element. A text without
+// those characters is appended as it is.
+void AppendSingleQuotedScriptString(std::u16string& out, std::u16string_view text);

@@ -9,7 +9,7 @@
 CString CSitewrightExtension::PrepareImagesFolder(LPCWSTR root, LPCWSTR fileName)
 {
     CString sub = GetPublishSubFolder(fileName);
-    CreateFolderChain(CString(root) + sub);
+    CreateFolderChain(CString(root), sub);
     if (!sub.IsEmpty())
         sub += u'/';
     return sub;
@@ -31,7 +31,7 @@ int CSitewrightExtension::CopyFiles(LPCWSTR folder, LPCWSTR)
         const CString root = GetPublishRoot(pageFolder);
         CString sub = GetPublishSubFolder(path);
         if (prepared.insert(root + sub).second)
-            CreateFolderChain(root + sub);
+            CreateFolderChain(root, sub);
         if (!sub.IsEmpty())
             sub += u'/';
         // A web address names no local file; trying it would read a path below the working folder.
@@ -45,12 +45,11 @@ int CSitewrightExtension::CopyFiles(LPCWSTR folder, LPCWSTR)
 
     if (m_strLightbox != u"(none)" && IsLightboxName(m_strLightbox))
     {
-        CString destination(pageFolder);
-        destination.TrimRight(u'/');
-        destination += u'/';
-        destination += m_strLightbox;
-        destination += u'/';
-        CreateFolderChain(destination);
+        CString parent(pageFolder);
+        parent.TrimRight(u'/');
+        parent += u'/';
+        CreateFolderChain(parent, m_strLightbox);
+        const CString destination = parent + m_strLightbox + u'/';
         CopyLightboxFolder(GetLightboxFolder(m_strLightbox) + u"*.*", destination);
     }
     return 1;

@@ -5,9 +5,10 @@
 #include <vector>
 
 #include "core/RowquiltModule.h"
-#include "platform/CFile.h"
+#include "core/SiteFolders.h"
 #include "platform/CFileFind.h"
 #include "platform/FileSystem.h"
+#include "platform/ReplacingFile.h"
 #include "platform/Resources.h"
 
 namespace fs = std::filesystem;
@@ -69,6 +70,21 @@ void CreateFolderChain(const CString& path)
     CreateDirectoryW(path, nullptr);
 }
 
+void CreateFolderChain(const CString& root, const CString& sub)
+{
+    if (!IsSubFolderInside(sub.View()))
+        return;
+    CreateFolderChain(root);
+    // Only "/" separates folders here; the check above also splits at "\" so that a map written
+    // on Windows cannot lead out either.
+    const std::u16string& text = sub.Str();
+    for (std::size_t slash = text.find(u'/'); slash != text.npos;
+         slash = text.find(u'/', slash + 1))
+        CreateDirectoryW(root + CString(std::u16string_view(text).substr(0, slash)), nullptr);
+    if (!sub.IsEmpty())
+        CreateDirectoryW(root + sub, nullptr);
+}
+
 void CopyLightboxFolder(const CString& pattern, const CString& destination)
 {
     CFileFind finder;
@@ -113,36 +129,9 @@ int WriteResourceFile(LPCWSTR name, LPCWSTR type, const CString& folder)
     path.TrimRight(u'/');
     path += u'/';
     path += fileName;
-    // Written beside the file and moved over it, so that a page never gets a cut-off script.
-    const CString partial = path + u".part";
-    bool written = false;
-    CFile file;
-    if (file.Open(partial, CFile::modeCreate | CFile::modeWrite))
-    {
-        try
-        {
-            // No fsync: the pictures published beside it are not synced either, and syncing one
-            // file behind hundreds of megabytes of fresh copies stalls the host for longer than
-            // the whole copy.
-            file.Write(bytes, UINT(size));
-            file.Close();
-            written = true;
-        }
-        catch (const CException&)
-        {
-        }
-    }
-    if (written)
-    {
-        std::error_code ec;
-        fs::rename(fs::path(partial.ToUtf8()), fs::path(path.ToUtf8()), ec);
-        written = !ec;
-    }
-    if (!written)
-    {
-        std::error_code ignored;
-        fs::remove(fs::path(partial.ToUtf8()), ignored);
-    }
+    // No fsync: the pictures published beside it are not synced either, and syncing one file
+    // behind hundreds of megabytes of fresh copies stalls the host for longer than the whole copy.
+    const bool written = platform::WriteFileReplacing(path.ToUtf8(), bytes, size);
     FreeResource(loaded);
     return written ? 1 : 0;
 }

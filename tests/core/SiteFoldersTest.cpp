@@ -40,6 +40,21 @@ TEST(SiteFolders, PublishSubFolderByExtension)
         {{u"png|pics|extra"}, u"a.png", u"pics"},
         {{u"png|pics"}, u"", u""},
         {{u"png|pics"}, nullptr, u""},
+        // A sub-folder that would lead out of the site is passed over like another extension's.
+        {{u"jpg|../escaped"}, u"a.jpg", u""},
+        {{u"jpg|images", u"jpg|../escaped"}, u"a.jpg", u"images"},
+        {{u"jpg|/abs"}, u"a.jpg", u""},
+        {{u"jpg|\\abs"}, u"a.jpg", u""},
+        {{u"jpg|C:\\x"}, u"a.jpg", u""},
+        {{u"jpg|c:x"}, u"a.jpg", u""},
+        {{u"jpg|a//b"}, u"a.jpg", u""},
+        {{u"jpg|a/./b"}, u"a.jpg", u""},
+        {{u"jpg|a/"}, u"a.jpg", u""},
+        {{u"jpg|a\\..\\..\\x"}, u"a.jpg", u""},
+        {{u"jpg|.."}, u"a.jpg", u""},
+        {{u"jpg|pics/big"}, u"a.jpg", u"pics/big"},
+        {{u"jpg|..."}, u"a.jpg", u"..."},
+        {{u"jpg|ab:c d"}, u"a.jpg", u"ab:c d"},
     };
     for (const Case& c : cases)
     {

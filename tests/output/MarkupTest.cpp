@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "output/PageText.h"
 #include "tests/output/GalleryFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -138,6 +139,71 @@ TEST_F(MarkupTest, ImageAddresses)
         EXPECT_GE(html.Find(u"<a href=\"" + address + u"\" data-rel="), 0) << html.ToUtf8();
         EXPECT_GE(html.Find(u"<img src=\"" + address + u"\" alt=\"T\" title=\"T\">"), 0)
             << html.ToUtf8();
+    }
+}
+
+TEST_F(MarkupTest, AwkwardNamesAreEncodedSoThatTheAttributeLeadsToTheFile)
+{
+    struct Case
+    {
+        const char* file;
+        const char16_t* shared;
+        const char16_t* map;
+        const char* address;
+    };
+    const Case cases[] = {
+        // Plain names keep their bytes: spaces, non-ASCII letters, and what a URL path may hold.
+        {"C:\\p\\Holiday 2023 - Strand_1.jpg", u"", u"jpg|images",
+         "images/Holiday 2023 - Strand_1.jpg"},
+        {"/p/\u00dcber \u5199\u771f.jpg", u"", u"jpg|images", "images/\u00dcber \u5199\u771f.jpg"},
+        {"/p/it's (1), +=@$!~;*.jpg", u"", u"jpg|images", "images/it's (1), +=@$!~;*.jpg"},
+        {"/p/12:30.jpg", u"", u"jpg|images", "images/12:30.jpg"},
+        // What the browser would read as something else.
+        {"C:\\p\\hash#1.jpg", u"", u"jpg|images", "images/hash%231.jpg"},
+        {"/p/query?x=1.jpg", u"", u"jpg|images", "images/query%3Fx=1.jpg"},
+        {"/p/pct%41.jpg", u"", u"jpg|images", "images/pct%2541.jpg"},
+        {"/p/fish&amp;chips.jpg", u"", u"jpg|images", "images/fish&amp;amp;chips.jpg"},
+        {"/p/q\"uote.jpg", u"", u"jpg|images", "images/q%22uote.jpg"},
+        {"/p/x\" onerror=\"alert(1).jpg", u"", u"jpg|images",
+         "images/x%22 onerror=%22alert(1).jpg"},
+        {"/p/<b>[1]^`{}.jpg", u"", u"jpg|images", "images/%3Cb%3E%5B1%5D%5E%60%7B%7D.jpg"},
+        {"/p/tab\there\x7f\u0085.jpg", u"", u"jpg|images", "images/tab%09here%7F%C2%85.jpg"},
+        {"C:\\p\\back\\slash.jpg", u"", u"jpg|images", "images/slash.jpg"},
+        {"/p/back\\slash.jpg", u"", u"jpg|images", "images/slash.jpg"},
+        // A colon before any "/" would start a scheme; spaces at the ends would be dropped.
+        {"/p/a:b.jpg", u"", u"", "a%3Ab.jpg"},
+        {"/p/a:b.jpg", u"../", u"", "../a:b.jpg"},
+        {"/p/  lead.jpg", u"", u"", "%20%20lead.jpg"},
+        {"/p/  lead.jpg", u"", u"jpg|images", "images/  lead.jpg"},
+        // (Its extension is "jpg ".)
+        {"/p/trail.jpg ", u"", u"jpg |images", "images/trail.jpg%20"},
+        // Sub-folders are file names too; the shared folder and web addresses are addresses.
+        {"/p/x.jpg", u"", u"jpg|my #pics:1/a:b", "my %23pics%3A1/a:b/x.jpg"},
+        {"/p/x.jpg", u"../", u"jpg| sp:ace", "../ sp:ace/x.jpg"},
+        {"/p/x.jpg", u"../a&b\"<c>/", u"jpg|images", "../a&amp;b&quot;&lt;c&gt;/images/x.jpg"},
+        {"http://example.com/a.jpg?w=1&h=2#top", u"", u"",
+         "http://example.com/a.jpg?w=1&amp;h=2#top"},
+        {"http://e.com/\" onerror=\"x()", u"", u"", "http://e.com/&quot; onerror=&quot;x()"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        CTestGallery g;
+        g.SetMap({c.map});
+        g.SetSharedFolder(c.shared);
+        g.m_nImagesPerPage = 1;
+        g.AddImage(c.file, "T");
+        g.AddImage(c.file);
+        const CString address = CString::FromUtf8(c.address);
+        const CString html = g.GetHtml(u"");
+        EXPECT_GE(html.Find(u"<a href=\"" + address + u"\" data-rel="), 0) << html.ToUtf8();
+        EXPECT_GE(html.Find(u"<img src=\"" + address + u"\" alt=\"T\""), 0) << html.ToUtf8();
+        // The load-more handler puts the listed address into the same attributes.
+        std::u16string listed;
+        AppendScriptStringContent(listed, address.View());
+        const CString script = g.GetDocumentReadyScript();
+        EXPECT_GE(script.Find(u"{ \"src\" : \"" + CString(listed) + u"\", \"href\""), 0)
+            << script.ToUtf8();
     }
 }
 

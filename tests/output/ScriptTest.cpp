@@ -130,6 +130,9 @@ TEST_F(ScriptTest, OptionValues)
         {u"300", 4, 1, "      maxRowHeight: '300',\n      lastRow: 'hide',\n"},
         {u"300", 5, 7, "      maxRowHeight: '300',\n      lastRow: '',\n"},
         {u"300", -1, -1, "      maxRowHeight: '300',\n      lastRow: '',\n"},
+        {u"30'0", 0, 0, "      maxRowHeight: '30\\'0',\n      lastRow: 'justify',\n"},
+        {u"a\\b</script>", 0, 0,
+         "      maxRowHeight: 'a\\\\b\\x3C/script>',\n      lastRow: 'justify',\n"},
     };
     for (const Case& c : cases)
     {
@@ -407,6 +410,8 @@ TEST_F(ScriptTest, TheScriptSeesTheListValuesUnchanged)
             AfxExtractSubString(fields[k], entry, k, u'|');
         CString src = fields[0];
         src = src.Mid(src.ReverseFind(u'\\') + 1);
+        // The address of the file, as the handler puts it into an attribute.
+        src.Replace(u"\"", u"%22");
         CString description = fields[2];
         description.Replace(u"\n", u"<br>");
         description.Remove(u'\r');
@@ -414,5 +419,51 @@ TEST_F(ScriptTest, TheScriptSeesTheListValuesUnchanged)
                     " " + Hex(description.View()) + "\n";
     }
     EXPECT_EQ(output, expected);
+}
+} // namespace
+
+namespace
+{
+TEST_F(ScriptTest, MaxRowHeightAndRelReachTheScriptAsWritten)
+{
+    // A definition whose rel value holds what would end the handler's string.
+    WriteTextFile(MakeLightboxAppFolder() + "lightbox/quoting/lightbox.ini",
+                  "[attribute]\nrel=it's <b>\\</b>\n[init]\nscript=$(this).start();\n");
+    const std::u16string texts[] = {u"200%",           u"30'0",
+                                    u"a\\b",           u"</script><script>broken()</script>",
+                                    u"it's \\' \\\\'", u"two\r\nlines\u2028"};
+    const std::string dir = MakeTempDir("node-options");
+    int index = 0;
+    for (const std::u16string& text : texts)
+    {
+        SCOPED_TRACE(CString(text).ToUtf8());
+        CTestGallery g;
+        g.m_strLightbox = u"quoting";
+        g.m_nImagesPerPage = 1;
+        g.AddImage("a.jpg");
+        g.AddImage("b.jpg");
+        g.m_strMaxRowHeight = text;
+        // The stand-in for jQuery runs the load-more handler at once and prints what it appends.
+        const std::string file = dir + "run" + std::to_string(++index) + ".js";
+        WriteTextFile(file,
+                      "var hex = function (s) { return s.split('').map(function (c) {\n"
+                      "   return ('000' + c.charCodeAt(0).toString(16)).slice(-4);\n"
+                      "}).join(''); };\n"
+                      "var chain = new Proxy(function () {}, { get: function (t, name) {\n"
+                      "   if (name === 'bind') return function (e, f) { f(); return chain; };\n"
+                      "   if (name === 'append') return function (html) {\n"
+                      "      console.log(hex(html)); return chain; };\n"
+                      "   return function () { return chain; }; } });\n"
+                      "var $ = function () { return chain; };\n"
+                      "(function () {\n" +
+                          PageScript(g.GetDocumentReadyScript()) +
+                          "   console.log(hex(justifiedOptions.maxRowHeight));\n"
+                          "})();\n");
+        std::string output;
+        ASSERT_EQ(RunNode("", file, output), 0) << output << ReadText(file);
+        EXPECT_EQ(output,
+                  Hex(u"<a href=\"b.jpg\" data-rel=\"it's <b>\\</b>\"><img src=\"b.jpg\"/></a>") +
+                      "\n" + Hex(text) + "\n");
+    }
 }
 } // namespace

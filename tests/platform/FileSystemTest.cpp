@@ -1,7 +1,9 @@
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include "platform/CFileFind.h"
 #include "platform/FileSystem.h"
+#include "platform/ReplacingFile.h"
 #include "tests/support/TestSupport.h"
 
 using namespace testing_support;
@@ -38,6 +40,7 @@ TEST(CFileFind, ListsDotsFirstThenNamesInByteOrder)
 
 TEST(FileSystem, CopyAndCreateFolders)
 {
+    platform::TakeFailedWrites();
     const std::string dir = MakeTempDir("copy");
     WriteTextFile(dir + "src.txt", "new content");
     WriteTextFile(dir + "old.txt", "old content that is longer");
@@ -52,10 +55,42 @@ TEST(FileSystem, CopyAndCreateFolders)
     EXPECT_FALSE(CopyFileW(CString::FromUtf8(dir), old, FALSE))
         << "a folder is not copied as a file";
 
+    // Only what fails on the way to the target is a failed write.
+    const std::vector<platform::FailedWrite> failed = platform::TakeFailedWrites();
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].path, dir + "no/such/folder/x");
+    EXPECT_EQ(failed[0].cause, "No such file or directory");
+
     const CString made = CString::FromUtf8(dir + "made");
     EXPECT_TRUE(CreateDirectoryW(made, nullptr));
     EXPECT_FALSE(CreateDirectoryW(made, nullptr));
     EXPECT_TRUE(platform::DirectoryExists(made));
     EXPECT_FALSE(platform::FileExists(made));
     EXPECT_FALSE(CreateDirectoryW(CString::FromUtf8(dir + "a/b"), nullptr));
+}
+
+TEST(FileSystem, CopiesReplaceALinkAtTheTargetAndNeverWriteThroughIt)
+{
+    const std::string dir = MakeTempDir("copy-link");
+    WriteTextFile(dir + "src.jpg", "picture");
+    WriteTextFile(dir + "victim", "outside the site");
+    std::filesystem::create_symlink(dir + "victim", dir + "linked.jpg");
+    std::filesystem::create_symlink(dir + "nowhere", dir + "dangling.jpg");
+    const CString src = CString::FromUtf8(dir + "src.jpg");
+
+    EXPECT_TRUE(CopyFileW(src, CString::FromUtf8(dir + "linked.jpg"), FALSE));
+    EXPECT_FALSE(std::filesystem::is_symlink(dir + "linked.jpg"));
+    EXPECT_EQ(ReadText(dir + "linked.jpg"), "picture");
+    EXPECT_EQ(ReadText(dir + "victim"), "outside the site");
+
+    // Not to be replaced: a dangling link counts as an existing file.
+    EXPECT_FALSE(CopyFileW(src, CString::FromUtf8(dir + "dangling.jpg"), TRUE));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir + "dangling.jpg"));
+    EXPECT_FALSE(Exists(dir + "nowhere"));
+    EXPECT_TRUE(CopyFileW(src, CString::FromUtf8(dir + "new.jpg"), TRUE));
+    EXPECT_EQ(ReadText(dir + "new.jpg"), "picture");
+    EXPECT_TRUE(CopyFileW(src, CString::FromUtf8(dir + "dangling.jpg"), FALSE));
+    EXPECT_EQ(ReadText(dir + "dangling.jpg"), "picture");
+    EXPECT_FALSE(Exists(dir + "nowhere"));
+    EXPECT_TRUE(platform::TakeFailedWrites().empty());
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/RowquiltModule.h"
+#include "platform/ReplacingFile.h"
 #include "platform/Resources.h"
 #include "publish/SiteFiles.h"
 #include "tests/output/GalleryFixture.h"
@@ -184,6 +185,79 @@ TEST_F(PublishFilesTest, PrepareImagesFolderCreatesTheSubFolder)
     EXPECT_TRUE(fs::is_directory(page + "c"));
 }
 
+TEST_F(PublishFilesTest, AForgedFolderMapWritesNothingOutsideTheSite)
+{
+    const std::string root = MakeTempDir("forged-root");
+    gallery.SetRootFolder(CString::FromUtf8(root + "site/"));
+    gallery.SetMap({u"jpg|../escaped", u"png|/abs", u"js|../../escaped-js"});
+    gallery.AddImage(source + "one/photo.jpg");
+    gallery.AddImage(source + "one/sky.png");
+    EXPECT_EQ(gallery.CopyFiles(Page(), u""), 1);
+    EXPECT_EQ(Tree(root), (std::vector<std::string>{"site/", "site/photo.jpg", "site/sky.png"}));
+    EXPECT_EQ(Tree(page), std::vector<std::string>{"jquery.rowquilt.min.js"});
+    EXPECT_FALSE(Exists(page + "../escaped-js"));
+    EXPECT_FALSE(Exists("/abs"));
+    EXPECT_EQ(gallery.PrepareImagesFolder(CString::FromUtf8(root + "other/"), u"x.jpg"), u"");
+    EXPECT_TRUE(fs::is_directory(root + "other"));
+    EXPECT_FALSE(Exists(root + "escaped"));
+}
+
+TEST_F(PublishFilesTest, PlantedLinksAreReplacedAndWhatTheyPointToIsKept)
+{
+    gallery.SetMap({u"jpg|images", u"js|js"});
+    gallery.m_strLightbox = u"magnificpopup";
+    gallery.AddImage(source + "one/photo.jpg");
+    gallery.AddImage(source + "one/sky.png");
+    const std::string victims = MakeTempDir("victims");
+    const char* const planted[] = {"images/photo.jpg", "js/jquery.rowquilt.min.js",
+                                   "magnificpopup/jquery.magnific-popup.min.js", "sky.png"};
+    for (const char* name : planted)
+    {
+        const std::string victim = victims + fs::path(name).filename().string();
+        WriteTextFile(victim, "not the site's");
+        fs::create_directories(fs::path(page + name).parent_path());
+        fs::create_symlink(victim, page + name);
+    }
+    fs::create_symlink(victims + "gone", page + "images/dangling.jpg");
+    WriteTextFile(source + "one/dangling.jpg", "dangling");
+    gallery.AddImage(source + "one/dangling.jpg");
+
+    EXPECT_EQ(gallery.CopyFiles(Page(), u""), 1);
+    for (const char* name : planted)
+    {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(fs::is_symlink(page + name));
+        EXPECT_TRUE(fs::is_regular_file(page + name));
+        EXPECT_EQ(ReadText(victims + fs::path(name).filename().string()), "not the site's");
+    }
+    EXPECT_EQ(ReadText(page + "images/photo.jpg"), "first photo");
+    EXPECT_EQ(ReadText(page + "js/jquery.rowquilt.min.js"), PluginScript());
+    EXPECT_EQ(ReadText(page + "images/dangling.jpg"), "dangling");
+    EXPECT_FALSE(Exists(victims + "gone"));
+}
+
+TEST_F(PublishFilesTest, FailedWritesAreRecordedForTheHostAndPublishingGoesOn)
+{
+    platform::TakeFailedWrites();
+    gallery.SetMap({u"jpg|images"});
+    gallery.AddImage(source + "one/photo.jpg");
+    gallery.AddImage(source + "one/gone.jpg");
+    gallery.AddImage(source + "one/sky.png");
+    // A file where the images folder should be, and a folder where a picture should be.
+    WriteTextFile(page + "images", "in the way");
+    fs::create_directory(page + "sky.png");
+    EXPECT_EQ(gallery.CopyFiles(Page(), u""), 1);
+    EXPECT_EQ(ReadText(page + "jquery.rowquilt.min.js"), PluginScript());
+    const std::vector<platform::FailedWrite> failed = platform::TakeFailedWrites();
+    ASSERT_EQ(failed.size(), 2u) << "a missing source is no failed write";
+    EXPECT_EQ(failed[0].path, page + "images/photo.jpg");
+    EXPECT_EQ(failed[0].cause, "Not a directory");
+    EXPECT_EQ(failed[1].path, page + "sky.png");
+    EXPECT_EQ(failed[1].cause, "Is a directory");
+    EXPECT_EQ(Tree(page),
+              (std::vector<std::string>{"images", "jquery.rowquilt.min.js", "sky.png/"}));
+}
+
 TEST(SiteFilesTest, FolderChains)
 {
     const std::string base = MakeTempDir("chain");
@@ -195,6 +269,16 @@ TEST(SiteFilesTest, FolderChains)
     WriteTextFile(base + "file", "x");
     CreateFolderChain(CString::FromUtf8(base + "file/sub/"));
     EXPECT_EQ(ReadText(base + "file"), "x");
+
+    // Below a root, only a sub-folder inside it is made, and nothing else when it is not.
+    CreateFolderChain(CString::FromUtf8(base + "root/"), u"x/y");
+    EXPECT_TRUE(fs::is_directory(base + "root/x/y"));
+    for (const char16_t* sub : {u"../out", u"x/../../out", u"/out", u"..\\out"})
+    {
+        CreateFolderChain(CString::FromUtf8(base + "other/"), sub);
+        EXPECT_FALSE(Exists(base + "other")) << CString(sub).ToUtf8();
+        EXPECT_FALSE(Exists(base + "out"));
+    }
 }
 
 TEST(SiteFilesTest, ResourceFiles)

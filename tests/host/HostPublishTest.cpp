@@ -1,0 +1,315 @@
+// swhost publish and copyfiles where the site's folder fights back: links planted in an earlier
+// site, a file-size limit, a folder that cannot be written. Each run is a child process, so that
+// it can get its own limit or user.
+#include <algorithm>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <map>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "core/CSitewrightExtension.h"
+#include "host/CSettingsRecord.h"
+#include "tests/support/TestSupport.h"
+
+extern char** environ;
+
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+namespace
+{
+constexpr uid_t kNobody = 65534;
+
+struct Result
+{
+    int code;
+    std::string out;
+    std::string err;
+};
+
+struct RunAs
+{
+    // RLIMIT_FSIZE in bytes, or none.
+    rlim_t fileSizeLimit = RLIM_INFINITY;
+    // Runs as the user nobody, with this HOME; empty for the test's own user.
+    std::string nobodyHome;
+};
+
+Result Swhost(const std::vector<std::string>& args, const RunAs& as = {})
+{
+    static int run = 0;
+    const std::string dir = TempRoot() + "runs/";
+    fs::create_directories(dir);
+    const std::string out = dir + std::to_string(++run) + ".out",
+                      err = dir + std::to_string(run) + ".err";
+    // Everything the child needs is made before fork: it may only make plain system calls.
+    const std::string program = AppDir() + "swhost";
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+    {
+        const std::string entry(*e);
+        if (as.nobodyHome.empty() ||
+            (entry.rfind("HOME=", 0) != 0 && entry.rfind("XDG_CONFIG_HOME=", 0) != 0))
+            env.push_back(entry);
+    }
+    if (!as.nobodyHome.empty())
+    {
+        env.push_back("HOME=" + as.nobodyHome);
+        env.push_back("XDG_CONFIG_HOME=" + as.nobodyHome + ".config");
+    }
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    const pid_t pid = ::fork();
+    if (pid == 0)
+    {
+        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int in = ::open("/dev/null", O_RDONLY);
+        if (o < 0 || e < 0 || in < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0 || ::dup2(in, 0) < 0)
+            ::_exit(126);
+        // swhost must deal with SIGXFSZ itself: it starts with the default action, which ends it.
+        ::signal(SIGXFSZ, SIG_DFL);
+        const rlimit limit{as.fileSizeLimit, as.fileSizeLimit};
+        if (as.fileSizeLimit != RLIM_INFINITY && ::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            ::_exit(126);
+        if (!as.nobodyHome.empty() &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+            ::_exit(126);
+        ::execve(program.c_str(), argv.data(), envp.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
+        return {-1, "", "fork failed"};
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return {code, ReadText(out), ReadText(err)};
+}
+
+// Every file below root, relative to it, with its length and a digest of its bytes (readable
+// when a test fails); links as "-> target".
+std::map<std::string, std::string> Files(const std::string& root)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+    {
+        const std::string name = e.path().lexically_relative(root).string();
+        if (e.is_symlink())
+            files[name] = "-> " + fs::read_symlink(e.path()).string();
+        else if (e.is_regular_file())
+        {
+            const std::string bytes = ReadText(e.path().string());
+            files[name] = std::to_string(bytes.size()) + " bytes, digest " +
+                          std::to_string(std::hash<std::string>()(bytes));
+        }
+    }
+    return files;
+}
+
+std::size_t CountOf(const std::string& text, const std::string& piece)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(piece); at != text.npos; at = text.find(piece, at + 1))
+        ++n;
+    return n;
+}
+
+// A project of three sample pictures and the site it publishes when nothing is in the way.
+class HostPublishTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = MakeTempDir("publish");
+        ASSERT_EQ(Swhost({"samples", s_dir + "pictures", "--count", "3"}).code, 0);
+        for (const auto& e : fs::directory_iterator(s_dir + "pictures"))
+            s_pictures.push_back(e.path().string());
+        std::sort(s_pictures.begin(), s_pictures.end());
+        s_project = s_dir + "site.swp";
+        std::vector<std::string> args = {"new", s_project};
+        args.insert(args.end(), s_pictures.begin(), s_pictures.end());
+        ASSERT_EQ(Swhost(args).code, 0);
+        const Result r = Swhost({"publish", s_project, s_dir + "reference"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        s_reference = Files(s_dir + "reference");
+    }
+
+    static std::string ImageName(std::size_t i)
+    {
+        return "images/" + fs::path(s_pictures[i]).filename().string();
+    }
+
+    static std::string s_dir;
+    static std::string s_project;
+    static std::vector<std::string> s_pictures;
+    static std::map<std::string, std::string> s_reference;
+};
+std::string HostPublishTest::s_dir;
+std::string HostPublishTest::s_project;
+std::vector<std::string> HostPublishTest::s_pictures;
+std::map<std::string, std::string> HostPublishTest::s_reference;
+
+TEST_F(HostPublishTest, LinksPlantedInAnEarlierSiteAreReplacedNotWrittenThrough)
+{
+    ASSERT_EQ(s_reference.count("js/jquery-1.12.4.min.js"), 1u);
+    const std::string site = MakeTempDir("planted");
+    const std::string victims = MakeTempDir("victims");
+    fs::copy(s_dir + "reference", site, fs::copy_options::recursive);
+    const std::vector<std::string> planted = {"index.html",
+                                              "index.html.tmp",
+                                              "js/jquery-1.12.4.min.js",
+                                              "js/jquery.rowquilt.min.js",
+                                              ImageName(0),
+                                              "magnificpopup/jquery.magnific-popup.min.js"};
+    for (std::size_t i = 0; i < planted.size(); ++i)
+    {
+        const std::string victim = victims + std::to_string(i);
+        WriteTextFile(victim, "outside the site");
+        fs::remove(site + planted[i]);
+        fs::create_symlink(victim, site + planted[i]);
+    }
+
+    const Result r = Swhost({"publish", s_project, site});
+    ASSERT_EQ(r.code, 0) << r.err;
+    for (std::size_t i = 0; i < planted.size(); ++i)
+        EXPECT_EQ(ReadText(victims + std::to_string(i)), "outside the site") << planted[i];
+    std::map<std::string, std::string> expected = s_reference;
+    // Not a name publishing uses: left as it was found.
+    expected["index.html.tmp"] = "-> " + victims + "1";
+    EXPECT_EQ(Files(site), expected);
+}
+
+TEST_F(HostPublishTest, UnderAFileSizeLimitNoCutFileAppearsAndTheMissingOnesAreNamed)
+{
+    // Between the two smallest pictures: the page and the small files fit, the rest does not.
+    std::vector<std::size_t> sizes;
+    for (std::size_t i = 0; i < s_pictures.size(); ++i)
+        sizes.push_back(fs::file_size(s_dir + "reference/" + ImageName(i)));
+    std::sort(sizes.begin(), sizes.end());
+    const std::size_t limit = (sizes[0] + sizes[1]) / 2;
+    std::vector<std::string> tooLarge;
+    for (const auto& [name, file] : s_reference)
+        if (fs::file_size(s_dir + "reference/" + name) > limit)
+            tooLarge.push_back(name);
+    ASSERT_LT(fs::file_size(s_dir + "reference/index.html"), limit);
+    ASSERT_GE(tooLarge.size(), 3u);
+
+    const std::string site = MakeTempDir("limited") + "site";
+    const Result r = Swhost({"publish", s_project, site}, {rlim_t(limit), ""});
+    EXPECT_EQ(r.code, 1) << r.err;
+    for (const std::string& name : tooLarge)
+        EXPECT_NE(r.err.find("warning: cannot write " + site + "/" + name + ": File too large"),
+                  std::string::npos)
+            << r.err;
+    EXPECT_NE(r.err.find("swhost: published with " + std::to_string(tooLarge.size()) +
+                         " files missing\n"),
+              std::string::npos)
+        << r.err;
+    // Every file there is whole, and no temporary file is left behind.
+    std::map<std::string, std::string> expected = s_reference;
+    for (const std::string& name : tooLarge)
+        expected.erase(name);
+    EXPECT_EQ(Files(site), expected);
+}
+
+TEST_F(HostPublishTest, APageThatCannotBeWrittenIsNamedAndTheRestIsPublished)
+{
+    const std::string site = MakeTempDir("page-in-the-way");
+    fs::create_directories(site + "index.html");
+    const Result r = Swhost({"publish", s_project, site});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("warning: cannot write " + site + "index.html: Is a directory\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("swhost: published with 1 file missing\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    std::map<std::string, std::string> expected = s_reference;
+    expected.erase("index.html");
+    EXPECT_EQ(Files(site), expected);
+}
+
+TEST_F(HostPublishTest, AReadOnlyImagesFolderGivesWarningsAndExitStatusOne)
+{
+    RunAs as;
+    if (::geteuid() == 0)
+    {
+        // Root writes anywhere; the run drops to nobody, who needs a way to the project.
+        fs::permissions(TempRoot(),
+                        fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+        as.nobodyHome = MakeTempDir("nobody-home");
+        if (::chown(as.nobodyHome.c_str(), kNobody, kNobody) != 0)
+            GTEST_SKIP() << "cannot hand a folder to the user nobody";
+    }
+    const std::string base = MakeTempDir("read-only");
+    WriteTextFile(base + "record.bin", "");
+    {
+        // copyfiles publishes one gallery from a record holding the same pictures.
+        CSitewrightExtension* object = CreateExtensionObject();
+        CMemFile file;
+        {
+            CArchive ar(&file, CArchive::store);
+            object->Serialize(ar);
+            ar.Close();
+        }
+        DeleteExtensionObject(object);
+        CSettingsRecord record = CSettingsRecord::FromBytes(file.Data());
+        CStringArray& list =
+            record.m_values[std::size_t(CSettingsRecord::IndexOf("m_arrImages"))].list;
+        for (const std::string& path : s_pictures)
+            list.Add(CString::FromUtf8(path + "||||"));
+        WriteBytes(base + "record.bin", record.ToBytes());
+    }
+    for (const char* folder : {"site/images", "copy/images"})
+    {
+        fs::create_directories(base + folder);
+        if (!as.nobodyHome.empty())
+            for (const std::string& owned :
+                 {base + folder, fs::path(base + folder).parent_path().string()})
+                if (::chown(owned.c_str(), kNobody, kNobody) != 0)
+                    GTEST_SKIP() << "cannot hand a folder to the user nobody";
+        fs::permissions(base + folder, fs::perms::owner_read | fs::perms::owner_exec |
+                                           fs::perms::group_read | fs::perms::group_exec |
+                                           fs::perms::others_read | fs::perms::others_exec);
+    }
+
+    const Result r = Swhost({"publish", s_project, base + "site"}, as);
+    const Result c = Swhost(
+        {"copyfiles", "--record", base + "record.bin", "--map", "jpg|images", base + "copy"}, as);
+    for (const std::string folder : {"site/images", "copy/images"})
+        fs::permissions(base + folder, fs::perms::owner_all, fs::perm_options::add);
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_EQ(c.code, 1) << c.err;
+    for (std::size_t i = 0; i < s_pictures.size(); ++i)
+    {
+        const std::string name = ImageName(i);
+        EXPECT_NE(
+            r.err.find("warning: cannot write " + base + "site/" + name + ": Permission denied"),
+            std::string::npos)
+            << r.err;
+        EXPECT_NE(
+            c.err.find("warning: cannot write " + base + "copy/" + name + ": Permission denied"),
+            std::string::npos)
+            << c.err;
+    }
+    EXPECT_EQ(CountOf(r.err, "swhost: published with 3 files missing\n"), 1u) << r.err;
+    EXPECT_EQ(CountOf(c.err, "swhost: published with 3 files missing\n"), 1u) << c.err;
+    EXPECT_EQ(c.out, "{\"result\":1}\n");
+    // The rest of the site is there.
+    EXPECT_EQ(ReadText(base + "site/index.html"), ReadText(s_dir + "reference/index.html"));
+    EXPECT_EQ(ReadText(base + "site/js/jquery.rowquilt.min.js"),
+              ReadText(s_dir + "reference/js/jquery.rowquilt.min.js"));
+    EXPECT_TRUE(fs::is_empty(base + "site/images"));
+}
+} // namespace
