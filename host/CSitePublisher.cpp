@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <algorithm>
-#include <csignal>
 
 #include "host/HostSupport.h"
 #include "platform/CWinApp.h"
@@ -112,11 +111,6 @@ std::string MissingFilesMessage(std::size_t count)
 {
     return "published with " + std::to_string(count) + (count == 1 ? " file" : " files") +
            " missing";
-}
-
-void IgnoreFileSizeSignal()
-{
-    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 CSitePublisher::CSitePublisher(CProject& project, const std::string& outDir)

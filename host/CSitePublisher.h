@@ -45,6 +45,3 @@ CString EscapeHtml(const CString& text);
 void TakeFailedWriteWarnings(std::vector<std::string>& warnings, std::set<std::string>& missing);
 // "published with N files missing".
 std::string MissingFilesMessage(std::size_t count);
-// A file-size limit must make a write fail with EFBIG, which publishing reports, rather than end
-// the program with SIGXFSZ halfway through the site.
-void IgnoreFileSizeSignal();

@@ -16,7 +16,6 @@ int RunCopyFiles(const HostArgs& args)
     auto gallery = PrepareFragmentsGallery(args);
     if (!gallery)
         return 1;
-    IgnoreFileSizeSignal();
     platform::TakeFailedWrites();
     const int result = gallery->object->CopyFiles(FragmentsFolder(args.positional.front()), u"");
     std::vector<std::string> warnings;

@@ -18,7 +18,6 @@ int RunPublish(const HostArgs& args)
     std::string error;
     if (!project.Load(args.positional[0], error))
         return HostFail(error);
-    IgnoreFileSizeSignal();
     CSitePublisher publisher(project, args.positional[1]);
     const bool done = publisher.Publish(error);
     for (const std::string& warning : publisher.m_arrWarnings)
