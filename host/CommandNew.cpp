@@ -7,6 +7,7 @@
 
 #include "host/CProject.h"
 #include "host/CSettingsRecord.h"
+#include "host/CSitePublisher.h"
 #include "host/HostSupport.h"
 #include "platform/FileSystem.h"
 
@@ -20,12 +21,13 @@ bool IsImageName(const QString& name)
 }
 
 // The title the Images page gives a file added with Shift held: the name after the last
-// separator, cut before its last ".".
+// separator, cut before its last ".". A title is markup in the page, so the name is written as
+// text: a file called x" onerror="... must not add a handler to every page that shows it.
 CString TitleFromPath(const CString& path)
 {
     CString name = path.Mid(std::max(path.ReverseFind(u'\\'), path.ReverseFind(u'/')) + 1);
     const int dot = name.ReverseFind(u'.');
-    return dot >= 0 ? name.Left(dot) : name;
+    return EscapeHtml(dot >= 0 ? name.Left(dot) : name);
 }
 
 int RunNew(const HostArgs& args)

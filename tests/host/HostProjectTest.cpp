@@ -597,3 +597,19 @@ TEST_F(HostProjectTest, PublishWritesACompletePageAndWarnsOfMissingImages)
     EXPECT_TRUE(Exists(m_dir + "site/magnificpopup/jquery.magnific-popup.min.js"));
     EXPECT_FALSE(Exists(m_dir + "site/magnificpopup/lightbox.ini"));
 }
+
+// A title is markup in the published page, so one made from a file name is written as text.
+TEST_F(HostProjectTest, TitlesMadeFromFileNamesAreText)
+{
+    const std::string dir = MakeTempDir("named");
+    const std::string image = dir + "x\" onerror=\"alert(1) & <b>.jpg";
+    fs::copy_file(Samples()[0], image);
+    const std::string project = dir + "named.swp";
+    Result r = Swhost({"new", project, image});
+    ASSERT_EQ(r.code, 0) << r.err;
+    r = Swhost({"show", project});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("title        \"x&quot; onerror=&quot;alert(1) &amp; &lt;b&gt;\""),
+              std::string::npos)
+        << r.out;
+}
