@@ -63,8 +63,6 @@ protected:
     CString GetSharedFolder() const;
     CString PrepareImagesFolder(LPCWSTR root, LPCWSTR fileName);
 
-    // The address of an image entry's file in the page (a web address stays as it is).
-    CString GetImageAddress(const CString& fileName);
     // A link written as "file://" and a Windows path, pointed into the publish sub-folder.
     CString GetLinkAddress(const CString& url);
     // The script and style-sheet tags of one lightbox definition's files.

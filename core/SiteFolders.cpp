@@ -105,19 +105,3 @@ CString CSitewrightExtension::GetPublishSubFolder(LPCWSTR fileName)
     }
     return result;
 }
-
-CString CSitewrightExtension::GetImageAddress(const CString& fileName)
-{
-    if (IsWebAddress(fileName))
-        return fileName;
-    const CString name = GetFileNamePart(fileName);
-    CString address = GetSharedFolder();
-    const CString sub = GetPublishSubFolder(name);
-    if (!sub.IsEmpty())
-    {
-        address += sub;
-        address += u'/';
-    }
-    address += name;
-    return address;
-}
