@@ -15,7 +15,7 @@
 #include <QApplication>
 #include <QSaveFile>
 
-#include "host/CProject.h"
+#include "host/CCommandProject.h"
 #include "host/HostSupport.h"
 #include "host/QtSession.h"
 #include "platform/ui/CComboBox.h"
@@ -311,15 +311,13 @@ int RunEdit(const HostArgs& args)
     const auto qt = StartQtSession(screenshot ? QtNeed::Drawing : QtNeed::Windows);
     if (dpi)
         SetScreenDpi(dpi);
-    auto module = LoadModuleFor(args);
-    if (!module)
+    CCommandProject opened;
+    if (!opened.Open(args, path))
         return 1;
-    CProject project(*module);
-    if (!project.Load(path, error))
-        return HostFail(error);
-    CProject::Gallery* gallery = project.FindGallery(galleryName);
+    CProject& project = opened.Project();
+    CProject::Gallery* gallery = opened.FindGallery(galleryName);
     if (!gallery)
-        return HostFail(path + " has no gallery \"" + galleryName + "\"");
+        return 1;
     // Made only now, so that a run that cannot draw leaves no folder behind.
     if (screenshot && !PrepareFolder(folder, error))
         return HostFail(error);

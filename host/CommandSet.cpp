@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "host/CProject.h"
+#include "host/CCommandProject.h"
 #include "host/CSettingsRecord.h"
 #include "host/HostSupport.h"
 #include "platform/CWinApp.h"
@@ -77,16 +77,14 @@ int RunSet(const HostArgs& args)
     if (args.positional.size() < 3)
         return HostFail("set needs a project, a gallery and at least one FIELD=VALUE");
     const std::string& path = args.positional[0];
-    auto module = LoadModuleFor(args);
-    if (!module)
+    CCommandProject opened;
+    if (!opened.Open(args, path))
         return 1;
-    CProject project(*module);
-    std::string error;
-    if (!project.Load(path, error))
-        return HostFail(error);
-    CProject::Gallery* gallery = project.FindGallery(args.positional[1]);
+    CProject& project = opened.Project();
+    CProject::Gallery* gallery = opened.FindGallery(args.positional[1]);
     if (!gallery)
-        return HostFail(path + " has no gallery \"" + args.positional[1] + "\"");
+        return 1;
+    std::string error;
 
     CSettingsRecord record = CSettingsRecord::FromBytes(StoreRecord(*gallery->m_pObject));
     bool lightboxChanged = false, optionsGiven = false;

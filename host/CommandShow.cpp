@@ -1,7 +1,7 @@
 // swhost show: a project's pages, galleries, images and settings, for people to read.
 #include <cstdio>
 
-#include "host/CProject.h"
+#include "host/CCommandProject.h"
 #include "host/CSettingsRecord.h"
 #include "host/HostSupport.h"
 
@@ -43,13 +43,11 @@ int RunShow(const HostArgs& args)
 {
     if (args.positional.size() != 1)
         return HostFail("show needs the project file: swhost show PROJECT");
-    auto module = LoadModuleFor(args);
-    if (!module)
+    CCommandProject opened;
+    if (!opened.Open(args, args.positional[0]))
         return 1;
-    CProject project(*module);
+    CProject& project = opened.Project();
     std::string error;
-    if (!project.Load(args.positional[0], error))
-        return HostFail(error);
     std::printf("project        %s\n", args.positional[0].c_str());
     std::printf("title          %s\n", Quoted(project.m_strTitle).c_str());
     std::printf("shared folder  %s\n", Quoted(project.m_strSharedFolder).c_str());

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "host/CExtensionModule.h"
+#include "host/CProject.h"
+#include "host/HostCommand.h"
+
+// The project a command works on, together with the module its galleries come from. Every
+// command that reads a project opens it here, so that a missing module, a damaged project file or
+// an unknown gallery is refused with the same message whichever command meets it.
+class CCommandProject
+{
+public:
+    // Loads the module (--module, or the host's own) and then the project file. False once the
+    // reason has been printed.
+    bool Open(const HostArgs& args, const std::string& path);
+    // The gallery named by its id or its number; null once the reason has been printed.
+    CProject::Gallery* FindGallery(const std::string& idOrNumber);
+
+    CProject& Project() { return *m_project; }
+    const std::string& Path() const { return m_strPath; }
+
+private:
+    // Declared first: the project's galleries are the module's objects and go before it.
+    std::unique_ptr<CExtensionModule> m_module;
+    std::unique_ptr<CProject> m_project;
+    std::string m_strPath;
+};
