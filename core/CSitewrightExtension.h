@@ -106,6 +106,14 @@ protected:
     CString m_strRootFolder;
     CString m_strSharedFolder;
     CXmlDocument m_xmlSiteStructure;
+
+private:
+    // The steps of the document-ready script: the plugin started with the layout options, the
+    // lightbox wired up, and the images past the first page with the button that adds them.
+    void AppendPluginStart(CString& script) const;
+    void AppendLightboxStart(CString& script);
+    void AppendLoadMore(CString& script, int firstListed);
+    CString LoadMoreHandler() const;
 };
 
 extern "C"

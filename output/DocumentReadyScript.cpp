@@ -75,16 +75,23 @@ CString CSitewrightExtension::GetDocumentReadyScript()
 {
     const int count = m_arrImages.GetSize();
     const bool paging = m_nImagesPerPage != 0 && count > m_nImagesPerPage;
-    // A stored record may hold a negative page size: the markup then shows no image and the
-    // list holds them all.
-    const int firstListed = paging ? std::max(m_nImagesPerPage, 0) : count;
-    const bool lightbox = m_strLightbox != u"(none)";
 
     CString script;
     script.Preallocate(1024 + m_strLightboxOptions.GetLength());
-
     if (paging)
         script += u"   var current_$ID$ = 0;\r\n";
+    AppendPluginStart(script);
+    if (m_strLightbox != u"(none)")
+        AppendLightboxStart(script);
+    // A stored record may hold a negative page size: the markup then shows no image and the
+    // list holds them all.
+    if (paging)
+        AppendLoadMore(script, std::max(m_nImagesPerPage, 0));
+    return script;
+}
+
+void CSitewrightExtension::AppendPluginStart(CString& script) const
+{
     script.AppendFormat(u"   var justifiedOptions =\r\n   {\r\n      rowHeight: %d,\r\n",
                         m_nRowHeight);
     script += u"      maxRowHeight: ";
@@ -105,67 +112,61 @@ CString CSitewrightExtension::GetDocumentReadyScript()
     script += u"      captions: false,\r\n      randomize: ";
     script += m_bRandomize != 0 ? u"true" : u"false";
     script += u"\r\n   };\r\n   $('#$ID$').rowquilt(justifiedOptions);\r\n";
+}
 
-    if (lightbox)
+// Fills an empty option text with the definition's defaults; the filled text stays in the object.
+void CSitewrightExtension::AppendLightboxStart(CString& script)
+{
+    if (m_strLightbox != u"stripjs")
     {
-        if (m_strLightbox != u"stripjs")
-        {
-            if (platform::EqualsNoCase(m_strLightbox.View(), u"prettyphoto"))
-                script += u"   $(\"a[data-rel='prettyPhoto_$ID$[$ID$]']\")"
-                          u".attr('rel', 'prettyPhoto_$ID$[$ID$]');\r\n";
-            else
-                script += u"   $(\"a[data-rel='$ID$']\").attr('rel', '$ID$');\r\n";
-            script += u"   ";
-        }
-        script += ReadLightboxValue(m_strLightbox, u"init", u"script", 512);
-        if (m_strLightboxOptions.IsEmpty())
-            m_strLightboxOptions = ReadLightboxValue(m_strLightbox, u"init", u"settings", 512);
-        script.Replace(u"$SETTINGS$", m_strLightboxOptions);
-        script += u"\r\n";
+        if (platform::EqualsNoCase(m_strLightbox.View(), u"prettyphoto"))
+            script += u"   $(\"a[data-rel='prettyPhoto_$ID$[$ID$]']\")"
+                      u".attr('rel', 'prettyPhoto_$ID$[$ID$]');\r\n";
+        else
+            script += u"   $(\"a[data-rel='$ID$']\").attr('rel', '$ID$');\r\n";
+        script += u"   ";
     }
+    script += ReadLightboxValue(m_strLightbox, u"init", u"script", 512);
+    if (m_strLightboxOptions.IsEmpty())
+        m_strLightboxOptions = ReadLightboxValue(m_strLightbox, u"init", u"settings", 512);
+    script.Replace(u"$SETTINGS$", m_strLightboxOptions);
+    script += u"\r\n";
+}
 
-    if (!paging)
-        return script;
-
-    // Every listed image is read once into its pieces, which also give the exact length of the
-    // list.
-    CImageAddressWriter addresses(GetSharedFolder(),
-                                  [this](LPCWSTR name) { return GetPublishSubFolder(name); });
-    CListItem item;
-    item.m_bCaptions = m_nCaptionDisplay != 0;
-    std::vector<CListEntry> entries;
-    entries.reserve(std::size_t(count - firstListed));
-    const std::u16string_view opening = u"   var arrRowquilt = [\r\n"sv;
-    CString closing;
-    closing.Append(u"   ];\r\n"
+// The button's click handler, after the list: it turns the next page of list items into links
+// and hands them to the plugin.
+CString CSitewrightExtension::LoadMoreHandler() const
+{
+    CString handler;
+    handler.Append(u"   ];\r\n"
                    u"   $('#$ID$-loadmore').show().bind('click', function()\r\n"
                    u"   {\r\n"
                    u"      var newimgs = '';\r\n"
                    u"      var start = current_$ID$;\r\n"sv);
-    closing.AppendFormat(u"      var end = Math.min(current_$ID$+%d, arrRowquilt.length);\r\n",
+    handler.AppendFormat(u"      var end = Math.min(current_$ID$+%d, arrRowquilt.length);\r\n",
                          m_nImagesPerPage);
-    closing.Append(u"      for (var i = start; i < end; i++)\r\n"
+    handler.Append(u"      for (var i = start; i < end; i++)\r\n"
                    u"      {\r\n"
                    u"         newimgs += '<a href=\""sv);
-    if (lightbox)
+    if (m_strLightbox != u"(none)")
     {
         if (m_strLightbox == u"stripjs")
-            closing.Append(u"' + arrRowquilt[i].src + '\" data-strip-group=\"$ID$\" class=\""sv);
+            handler.Append(u"' + arrRowquilt[i].src + '\" data-strip-group=\"$ID$\" class=\""sv);
         else
-            closing.Append(u"' + arrRowquilt[i].src + '\" data-rel=\""sv);
+            handler.Append(u"' + arrRowquilt[i].src + '\" data-rel=\""sv);
         // Inside the handler's single-quoted string of markup.
         AppendSingleQuotedScriptString(
-            closing.Str(), ReadLightboxValue(m_strLightbox, u"attribute", u"rel", 256).View());
-        closing.Append(u"\">"sv);
+            handler.Str(), ReadLightboxValue(m_strLightbox, u"attribute", u"rel", 256).View());
+        handler.Append(u"\">"sv);
     }
     else
-        closing.Append(u"' + arrRowquilt[i].href + '\">"sv);
-    closing.Append(u"<img src=\"' + arrRowquilt[i].src + '\"/>"sv);
+        handler.Append(u"' + arrRowquilt[i].href + '\">"sv);
+    handler.Append(u"<img src=\"' + arrRowquilt[i].src + '\"/>"sv);
     if (m_nCaptionDisplay != 0)
-        closing.Append(u"<div class=\"caption\"><div class=\"title\">' + arrRowquilt[i].title + "
+        handler.Append(u"<div class=\"caption\"><div class=\"title\">' + arrRowquilt[i].title + "
                        u"'</div><div class=\"description\">' + arrRowquilt[i].description + "
                        u"'</div></div>"sv);
-    closing.Append(u"</a>';\r\n"
+    handler.Append(u"</a>';\r\n"
                    u"         current_$ID$++;\r\n"
                    u"      }\r\n"
                    u"      if (current_$ID$ >= arrRowquilt.length)\r\n"
@@ -174,6 +175,23 @@ CString CSitewrightExtension::GetDocumentReadyScript()
                    u"      }\r\n"
                    u"      $('#$ID$').append(newimgs).rowquilt('norewind');\r\n"
                    u"   });\r\n"sv);
+    return handler;
+}
+
+// The images from firstListed on, as the script's list, then the handler. Every listed image is
+// read once into its pieces, which also give the exact length of the whole text, so that it is
+// written in one pass into room made once.
+void CSitewrightExtension::AppendLoadMore(CString& script, int firstListed)
+{
+    const int count = m_arrImages.GetSize();
+    CImageAddressWriter addresses(GetSharedFolder(),
+                                  [this](LPCWSTR name) { return GetPublishSubFolder(name); });
+    CListItem item;
+    item.m_bCaptions = m_nCaptionDisplay != 0;
+    std::vector<CListEntry> entries;
+    entries.reserve(std::size_t(count - firstListed));
+    const std::u16string_view opening = u"   var arrRowquilt = [\r\n"sv;
+    const CString closing = LoadMoreHandler();
     std::size_t length = script.Str().size() + opening.size() + closing.View().size();
     for (int i = firstListed; i < count; ++i)
     {
@@ -199,5 +217,4 @@ CString CSitewrightExtension::GetDocumentReadyScript()
         item.Put(cursor, e);
     }
     out.append(closing.View());
-    return script;
 }
