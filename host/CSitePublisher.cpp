@@ -3,6 +3,7 @@
 #include <QDir>
 #include <algorithm>
 
+#include "host/CWebImagePublisher.h"
 #include "host/HostSupport.h"
 #include "platform/CWinApp.h"
 #include "platform/FileSystem.h"
@@ -120,6 +121,7 @@ bool CSitePublisher::Publish(std::string& error)
             m_arrWarnings.push_back(
                 "gallery " + g.m_strId.ToUtf8() + " sits on the page \"" + g.m_strPage.ToUtf8() +
                 "\", which the site structure does not hold; it is not published");
+    CWebImagePublisher images(m_imageSettings, m_strOutDir);
     for (const CProjectPage& page : pages)
     {
         std::vector<CProject::Gallery*> galleries;
@@ -139,7 +141,7 @@ bool CSitePublisher::Publish(std::string& error)
         {
             CheckImages(page, *g);
             g->m_pObject->SetRootFolder(m_strOutDir);
-            g->m_pObject->CopyFiles(m_strOutDir, u"");
+            images.CaptureCopies(*g->m_pObject, [&] { g->m_pObject->CopyFiles(m_strOutDir, u""); });
         }
         const std::string path = (m_strOutDir + page.m_strUrl).ToUtf8();
         const std::string utf8 = text.ToUtf8();
@@ -147,6 +149,7 @@ bool CSitePublisher::Publish(std::string& error)
             return false;
         m_arrPages.push_back(path);
     }
+    images.Run(m_arrWarnings);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/CProject.h"
+#include "host/CWebImageEncoder.h"
 
 // Publishes a project's pages into a folder: each page a complete HTML document built from its
 // galleries' fragments, then the galleries' own files written by the objects themselves.
@@ -21,6 +22,8 @@ public:
 
     std::vector<std::string> m_arrWarnings;
     std::vector<std::string> m_arrPages;
+    // How the galleries' images are published (web-sized by default).
+    SWebImageSettings m_imageSettings;
 
 private:
     void ProvideResources(const std::vector<CProject::Gallery*>& galleries, CString& head);
