@@ -171,6 +171,11 @@ bool CWebImageEncoder::Startup(std::string& error)
                        vips_cache_set_max_mem(0);
                        vips_concurrency_set(1);
                        vips_block_untrusted_set(TRUE);
+                       // What libvips warns of reaches the user as the warning of the image it
+                       // concerns, not as its own lines.
+                       g_log_set_handler(
+                           "VIPS", G_LOG_LEVEL_WARNING,
+                           [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
                        started = true;
                    });
     error = startError;
@@ -179,19 +184,37 @@ bool CWebImageEncoder::Startup(std::string& error)
 
 CWebImage CWebImageEncoder::Encode(const std::string& path, const SWebImageSettings& settings)
 {
-    Bytes prefix;
+    struct stat st
+    {
+    };
+    if (::stat(path.c_str(), &st) != 0)
+        return NotDecoded(std::string("cannot be read: ") + std::strerror(errno));
+    // A file of ordinary size is read whole: its structure is checked (a cut or damaged file is
+    // published as it is rather than decoded into grey), and it is decoded from memory.
+    const bool whole = std::size_t(st.st_size) <= kMaxStrippedFile;
+    Bytes bytes;
     std::string error;
-    if (!ReadUpTo(path, kPrefix, prefix, error))
+    if (!ReadUpTo(path, whole ? kMaxStrippedFile + 1 : kPrefix, bytes, error))
         return NotDecoded("cannot be read: " + error);
-    const EImageFormat format = CMetadataStripper::Sniff(prefix.data(), prefix.size());
+    const EImageFormat format = CMetadataStripper::Sniff(bytes.data(), bytes.size());
     if (format == EImageFormat::Unknown)
         return NotDecoded("is not a JPEG, PNG, WebP or GIF image");
-    if (format == EImageFormat::Gif || CMetadataStripper::IsAnimated(format, prefix))
+    if (format == EImageFormat::Gif || CMetadataStripper::IsAnimated(format, bytes))
         return {};
+    CWebImage stripped;
+    stripped.m_outcome = EWebImageOutcome::Stripped;
+    std::string why;
+    if (whole && !CMetadataStripper::Strip(format, bytes, stripped.m_bytes, why))
+        return NotDecoded("is damaged: " + why);
 
+    const auto source = [&]
+    {
+        return whole ? VSource::new_from_memory(bytes.data(), bytes.size())
+                     : VSource::new_from_file(path.c_str());
+    };
     try
     {
-        const VImage header = LoadHeader(format, VSource::new_from_file(path.c_str()));
+        const VImage header = LoadHeader(format, source());
         if (header.get_typeof("n-pages") && header.get_int("n-pages") > 1)
             return {};
         const double pixels = double(header.width()) * double(header.height());
@@ -201,40 +224,22 @@ CWebImage CWebImageEncoder::Encode(const std::string& path, const SWebImageSetti
                               " pixels, more than swhost decodes");
         const int orientation = vips_image_get_orientation(header.get_image());
         const bool upright = orientation <= 1 || orientation > 8;
-        const bool small = std::max(header.width(), header.height()) <= settings.m_nMaxEdge;
+        if (whole && upright && std::max(header.width(), header.height()) <= settings.m_nMaxEdge)
+            return stripped;
 
-        struct stat st
-        {
-        };
-        if (small && upright && ::stat(path.c_str(), &st) == 0 &&
-            std::size_t(st.st_size) <= kMaxStrippedFile)
-        {
-            Bytes whole;
-            if (!ReadUpTo(path, kMaxStrippedFile + 1, whole, error))
-                return NotDecoded("cannot be read: " + error);
-            CWebImage image;
-            image.m_outcome = EWebImageOutcome::Stripped;
-            std::string why;
-            if (!CMetadataStripper::Strip(format, whole, image.m_bytes, why))
-                return NotDecoded("is damaged: " + why);
-            return image;
-        }
-
-        VImage scaled =
-            VImage::thumbnail_source(VSource::new_from_file(path.c_str()), settings.m_nMaxEdge,
-                                     VImage::option()
-                                         ->set("height", settings.m_nMaxEdge)
-                                         ->set("size", VIPS_SIZE_DOWN)
-                                         ->set("fail_on", VIPS_FAIL_ON_ERROR));
+        VImage scaled = VImage::thumbnail_source(source(), settings.m_nMaxEdge,
+                                                 VImage::option()
+                                                     ->set("height", settings.m_nMaxEdge)
+                                                     ->set("size", VIPS_SIZE_DOWN)
+                                                     ->set("fail_on", VIPS_FAIL_ON_ERROR));
         VImage copy = scaled.copy();
         RemoveMetadata(copy);
         Bytes encoded;
         if (!Save(format, copy, settings.m_nQuality,
-                  format == EImageFormat::Webp && IsLosslessWebp(prefix), encoded))
+                  format == EImageFormat::Webp && IsLosslessWebp(bytes), encoded))
             return NotDecoded(VipsProblem("does not decode"));
         CWebImage image;
         image.m_outcome = EWebImageOutcome::Encoded;
-        std::string why;
         if (!CMetadataStripper::Strip(format, encoded, image.m_bytes, why))
             return NotDecoded("cannot be encoded again: " + why);
         return image;

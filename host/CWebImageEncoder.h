@@ -48,6 +48,7 @@ public:
     // Larger pictures are published as they are: decoding them would take too long for a
     // picture that is almost surely hostile (a few bytes that claim billions of pixels).
     static constexpr double kMaxPixels = 300e6;
-    // Files read whole to strip them losslessly; larger ones are decoded and encoded again.
+    // Files read whole (checked, stripped, decoded from memory); larger ones are decoded from the
+    // file and encoded again.
     static constexpr std::size_t kMaxStrippedFile = 64u << 20;
 };
