@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <malloc.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,7 +22,8 @@ using Bytes = std::vector<unsigned char>;
 // PNG's or WebP's pixels (animation, lossless coding).
 constexpr std::size_t kPrefix = 1u << 20;
 
-bool ReadUpTo(const std::string& path, std::size_t limit, Bytes& bytes, std::string& error)
+bool ReadUpTo(const std::string& path, std::size_t limit, std::size_t expected, Bytes& bytes,
+              std::string& error)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -30,6 +32,7 @@ bool ReadUpTo(const std::string& path, std::size_t limit, Bytes& bytes, std::str
         return false;
     }
     bytes.clear();
+    bytes.reserve(std::min(limit, expected + 1));
     std::size_t have = 0;
     for (;;)
     {
@@ -168,6 +171,10 @@ bool CWebImageEncoder::Startup(std::string& error)
                        // decodes one image on its own thread, so a pipeline needs no threads of
                        // its own; and loaders meant for lab formats stay closed to site content.
                        vips_cache_set_max(0);
+                       // Each image's buffers (a few megabytes) are mapped and given back when
+                       // freed; otherwise the allocator's per-thread heaps keep the largest each
+                       // worker ever held and the process grows with the number of images.
+                       mallopt(M_MMAP_THRESHOLD, 256 * 1024);
                        vips_cache_set_max_mem(0);
                        vips_concurrency_set(1);
                        vips_block_untrusted_set(TRUE);
@@ -194,7 +201,8 @@ CWebImage CWebImageEncoder::Encode(const std::string& path, const SWebImageSetti
     const bool whole = std::size_t(st.st_size) <= kMaxStrippedFile;
     Bytes bytes;
     std::string error;
-    if (!ReadUpTo(path, whole ? kMaxStrippedFile + 1 : kPrefix, bytes, error))
+    if (!ReadUpTo(path, whole ? kMaxStrippedFile + 1 : kPrefix, std::size_t(st.st_size), bytes,
+                  error))
         return NotDecoded("cannot be read: " + error);
     const EImageFormat format = CMetadataStripper::Sniff(bytes.data(), bytes.size());
     if (format == EImageFormat::Unknown)
