@@ -42,6 +42,8 @@ bool Fail(std::string& why, const char* text)
     return false;
 }
 
+constexpr int kMaxScans = 256;
+
 const unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 // Chunks that say how the pixels look (colour, transparency, density, animation); every other
@@ -96,6 +98,7 @@ bool CMetadataStripper::StripJpeg(const Bytes& in, Bytes& out, std::string& why)
     out.reserve(size);
     Append(out, d, 2);
     bool frame = false, scan = false;
+    int scans = 0;
     std::size_t pos = 2;
     for (;;)
     {
@@ -161,6 +164,10 @@ bool CMetadataStripper::StripJpeg(const Bytes& in, Bytes& out, std::string& why)
         pos += length;
         if (marker != 0xDA)
             continue;
+        // A progressive picture has about ten scans; thousands of tiny ones cost a decoder minutes
+        // for nothing a camera makes.
+        if (++scans > kMaxScans)
+            return Fail(why, "holds more scans than any real picture");
         // Coded data runs to the next marker other than a stuffed byte or a restart marker.
         scan = true;
         const std::size_t start = pos;

@@ -55,7 +55,18 @@ SOutcome WriteImage(const std::string& source, const std::string& target,
     SOutcome outcome;
     CWebImage image;
     if (encode)
-        image = CWebImageEncoder::Encode(source, settings);
+    {
+        try
+        {
+            image = CWebImageEncoder::Encode(source, settings);
+        }
+        catch (const std::exception& e)
+        {
+            // Out of memory, most likely: the image is still published, as it is.
+            image.m_outcome = EWebImageOutcome::NotDecoded;
+            image.m_strProblem = std::string("could not be processed (") + e.what() + ")";
+        }
+    }
     if (image.m_outcome == EWebImageOutcome::NotDecoded)
         outcome.m_strWarning =
             "the image " + source + " " + image.m_strProblem + "; it is published as it is";

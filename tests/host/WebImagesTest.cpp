@@ -384,6 +384,22 @@ TEST_F(WebImagesTest, AnimationsAndUnreadableFilesArePublishedAsTheyAre)
     Bytes badCrc = Encode(Photo(50, 50), ".png");
     badCrc[40] ^= 0x55;
     Add("badcrc.png", badCrc);
+    // A few bytes that claim 400 megapixels; and a JPEG whose one scan is repeated hundreds of
+    // times, which would keep a decoder busy for nothing.
+    const Bytes header = {0, 0, 0x4E, 0x20, 0, 0, 0x4E, 0x20, 8, 2, 0, 0, 0};
+    Bytes bomb = Encode(Photo(8, 8), ".png");
+    std::copy(header.begin(), header.end(), bomb.begin() + 16);
+    const uint32_t crc = uint32_t(crc32(0, bomb.data() + 12, 17));
+    for (int i = 0; i < 4; ++i)
+        bomb[std::size_t(29 + i)] = uint8_t(crc >> (24 - 8 * i));
+    Add("bomb.png", bomb);
+    const Bytes plain = Encode(Photo(64, 48), ".jpg");
+    const Bytes scan = CodedData(plain);
+    Bytes scans(plain.begin(), plain.end() - long(scan.size()));
+    for (int i = 0; i < 300; ++i)
+        scans.insert(scans.end(), scan.begin(), scan.end() - 2);
+    scans.insert(scans.end(), {0xFF, 0xD9});
+    Add("scans.jpg", scans);
 
     // Within the size limit the damage shows in the file's structure, above it in decoding.
     for (const int size : {2560, 32})
@@ -396,12 +412,17 @@ TEST_F(WebImagesTest, AnimationsAndUnreadableFilesArePublishedAsTheyAre)
         EXPECT_EQ(Published("cut.jpg", site), cut);
         EXPECT_EQ(Published("garbage.jpg", site), garbage);
         EXPECT_EQ(Published("badcrc.png", site), badCrc);
-        for (const char* name : {"cut.jpg", "garbage.jpg", "badcrc.png"})
+        EXPECT_EQ(Published("bomb.png", site), bomb);
+        EXPECT_EQ(Published("scans.jpg", site), scans);
+        for (const char* name : {"cut.jpg", "garbage.jpg", "badcrc.png", "bomb.png", "scans.jpg"})
             EXPECT_NE(r.err.find("warning: the image " + m_dir + "photos/" + name),
                       std::string::npos)
                 << name << "\n"
                 << r.err;
-        EXPECT_NE(r.err.find("published as it is"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("bomb.png claims 20000 x 20000 pixels"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("cut.jpg is damaged: cut short; it is published as it is"),
+                  std::string::npos)
+            << r.err;
         EXPECT_EQ(r.err.find("moving.gif"), std::string::npos) << r.err;
     }
 }
