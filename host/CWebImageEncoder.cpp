@@ -25,10 +25,21 @@ constexpr std::size_t kPrefix = 1u << 20;
 bool ReadUpTo(const std::string& path, std::size_t limit, std::size_t expected, Bytes& bytes,
               std::string& error)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking on open: a pipe put where the picture was would otherwise hold the worker
+    // for ever.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
     {
         error = std::strerror(errno);
+        return false;
+    }
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    {
+        error = "not a regular file";
+        ::close(fd);
         return false;
     }
     bytes.clear();

@@ -50,5 +50,5 @@ public:
     static constexpr double kMaxPixels = 300e6;
     // Files read whole (checked, stripped, decoded from memory); larger ones are decoded from the
     // file and encoded again.
-    static constexpr std::size_t kMaxStrippedFile = 64u << 20;
+    static constexpr std::size_t kMaxStrippedFile = 32u << 20;
 };

@@ -81,11 +81,16 @@ SOutcome WriteImage(const std::string& source, const std::string& target,
     }
     else
     {
-        const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
+        const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        struct stat st
         {
-            platform::ReportFailedWrite(target,
-                                        "cannot read " + source + ": " + std::strerror(errno));
+        };
+        if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        {
+            const std::string cause = fd < 0 ? std::strerror(errno) : "not a regular file";
+            if (fd >= 0)
+                ::close(fd);
+            platform::ReportFailedWrite(target, "cannot read " + source + ": " + cause);
             return outcome;
         }
         const bool copied = file.CopyFrom(fd);
