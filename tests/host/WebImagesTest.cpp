@@ -149,8 +149,10 @@ bool Contains(const Bytes& hay, const std::string& needle)
 
 Bytes PngChunk(const char* type, const Bytes& data)
 {
-    Bytes chunk = {uint8_t(data.size() >> 24), uint8_t(data.size() >> 16),
-                   uint8_t(data.size() >> 8), uint8_t(data.size())};
+    Bytes chunk;
+    chunk.reserve(12 + data.size());
+    for (int s = 24; s >= 0; s -= 8)
+        chunk.push_back(uint8_t(data.size() >> s));
     chunk.insert(chunk.end(), type, type + 4);
     chunk.insert(chunk.end(), data.begin(), data.end());
     const uint32_t crc = uint32_t(crc32(0, chunk.data() + 4, uInt(4 + data.size())));
