@@ -3,6 +3,7 @@
 #include <QDir>
 #include <algorithm>
 
+#include "host/CWebImagePublisher.h"
 #include "host/HostSupport.h"
 #include "platform/CWinApp.h"
 #include "platform/FileSystem.h"
@@ -138,6 +139,7 @@ bool CSitePublisher::Publish(std::string& error)
             m_arrWarnings.push_back(
                 "gallery " + g.m_strId.ToUtf8() + " sits on the page \"" + g.m_strPage.ToUtf8() +
                 "\", which the site structure does not hold; it is not published");
+    CWebImagePublisher images(m_imageSettings, m_strOutDir);
     for (const CProjectPage& page : pages)
     {
         std::vector<CProject::Gallery*> galleries;
@@ -158,8 +160,9 @@ bool CSitePublisher::Publish(std::string& error)
             CheckImages(page, *g);
             g->m_pObject->SetRootFolder(m_strOutDir);
             // The module ignores what fails (one gallery never stops the site); the platform
-            // keeps each failed write for the host to report.
-            g->m_pObject->CopyFiles(m_strOutDir, u"");
+            // keeps each failed write for the host to report. Its image copies are taken over
+            // for the web-sized step that follows the pages.
+            images.CaptureCopies(*g->m_pObject, [&] { g->m_pObject->CopyFiles(m_strOutDir, u""); });
             CollectFailedWrites();
         }
         const std::string path = (m_strOutDir + page.m_strUrl).ToUtf8();
@@ -169,6 +172,8 @@ bool CSitePublisher::Publish(std::string& error)
             m_arrPages.push_back(path);
         CollectFailedWrites();
     }
+    images.Run(m_arrWarnings);
+    CollectFailedWrites();
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/CProject.h"
+#include "host/CWebImageEncoder.h"
 
 // Publishes a project's pages into a folder: each page a complete HTML document built from its
 // galleries' fragments, then the galleries' own files written by the objects themselves.
@@ -25,6 +26,8 @@ public:
     std::vector<std::string> m_arrPages;
     // The files of the site that could not be written, each once; their warnings name the cause.
     std::set<std::string> m_setMissingFiles;
+    // How the galleries' images are published (web-sized by default).
+    SWebImageSettings m_imageSettings;
 
 private:
     void ProvideResources(const std::vector<CProject::Gallery*>& galleries, CString& head);

@@ -277,16 +277,6 @@ bool PrepareFolder(std::string& folder, std::string& error)
     return true;
 }
 
-// --dpi: a whole number of dots per inch a screen may have.
-bool ParseDpi(const std::string& text, int& dpi)
-{
-    if (text.empty() || text.size() > 4 ||
-        text.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    dpi = std::atoi(text.c_str());
-    return dpi >= 48 && dpi <= 960;
-}
-
 int RunEdit(const HostArgs& args)
 {
     if (args.positional.empty() || args.positional.size() > 2)
@@ -299,7 +289,8 @@ int RunEdit(const HostArgs& args)
     if (screenshot && press)
         return HostFail("--screenshot cancels the sheet itself; it takes no --press");
     int dpi = 0;
-    if (const std::string* dpiText = args.Get("--dpi"); dpiText && !ParseDpi(*dpiText, dpi))
+    if (const std::string* dpiText = args.Get("--dpi");
+        dpiText && !ReadWholeNumberOption(*dpiText, 48, 960, dpi))
         return HostFail("--dpi takes a whole number of dots per inch from 48 to 960");
     std::string folder = screenshot ? *screenshot : std::string();
     std::string error;

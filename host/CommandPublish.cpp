@@ -1,9 +1,10 @@
 // swhost publish: the project's pages as a site in a folder.
 #include <cstdio>
 
-#include "host/CProject.h"
+#include "host/CCommandProject.h"
 #include "host/CSitePublisher.h"
 #include "host/HostSupport.h"
+#include "platform/ReplacingFile.h"
 
 namespace
 {
@@ -11,14 +12,20 @@ int RunPublish(const HostArgs& args)
 {
     if (args.positional.size() != 2)
         return HostFail("publish needs a project and a folder: swhost publish PROJECT OUTDIR");
-    auto module = LoadModuleFor(args);
-    if (!module)
+    SWebImageSettings images;
+    images.m_bOriginals = args.Has("--original-images");
+    if (const std::string* size = args.Get("--image-size");
+        size && !ReadWholeNumberOption(*size, 16, 65535, images.m_nMaxEdge))
+        return HostFail("--image-size takes a whole number of pixels from 16 to 65535");
+    if (const std::string* quality = args.Get("--quality");
+        quality && !ReadWholeNumberOption(*quality, 1, 100, images.m_nQuality))
+        return HostFail("--quality takes a whole number from 1 to 100");
+    CCommandProject opened;
+    if (!opened.Open(args, args.positional[0]))
         return 1;
-    CProject project(*module);
+    CSitePublisher publisher(opened.Project(), args.positional[1]);
+    publisher.m_imageSettings = images;
     std::string error;
-    if (!project.Load(args.positional[0], error))
-        return HostFail(error);
-    CSitePublisher publisher(project, args.positional[1]);
     const bool done = publisher.Publish(error);
     for (const std::string& warning : publisher.m_arrWarnings)
         std::fprintf(stderr, "swhost: warning: %s\n", warning.c_str());

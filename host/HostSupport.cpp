@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 
 #include "host/CRegularFile.h"
@@ -82,6 +83,16 @@ bool WriteImageFile(const QImage& image, const std::string& path, const char* fo
     }
     return platform::WriteFileReplacing(path, encoded.constData(), std::size_t(encoded.size()),
                                         false, &error);
+}
+
+bool ReadWholeNumberOption(const std::string& text, int low, int high, int& value)
+{
+    int parsed = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (ec != std::errc() || end != text.data() + text.size() || parsed < low || parsed > high)
+        return false;
+    value = parsed;
+    return true;
 }
 
 std::vector<BYTE> StoreRecord(CSitewrightExtension& object)

@@ -26,6 +26,9 @@ bool WriteFileAtomically(const std::string& path, const std::vector<BYTE>& bytes
 bool WriteImageFile(const QImage& image, const std::string& path, const char* format, int quality,
                     std::string& error);
 
+// The value of a numeric option: a whole number from low to high, nothing else in the text.
+bool ReadWholeNumberOption(const std::string& text, int low, int high, int& value);
+
 std::vector<BYTE> StoreRecord(CSitewrightExtension& object);
 // Loads a raw record into the object; on failure error tells why and at which byte offset.
 bool LoadRecord(CSitewrightExtension& object, const std::vector<BYTE>& bytes,

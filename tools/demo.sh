@@ -18,7 +18,9 @@ rm -rf "$work" out/demo
 # Captions on hover, 12 images per load-more page, the magnificpopup lightbox.
 "$swhost" set "$work/demo.swp" gallery1 m_nCaptionDisplay=2 m_nCaptionVAlign=2 m_nImagesPerPage=12 \
   m_nRowHeight=180 m_strLightbox=magnificpopup
-"$swhost" publish "$work/demo.swp" out/demo >/dev/null
+# The images are published web-sized and without metadata; the wider samples are scaled down to
+# 1,600 pixels on their long edge. The summary line goes to standard error.
+"$swhost" publish "$work/demo.swp" out/demo --image-size 1600 >/dev/null
 echo
 echo "The demo site is published. Open this page in a browser:"
 echo "  $(pwd)/out/demo/index.html"

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev qt6-base-dev libgl-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libpugixml-dev chromium fonts-dejavu-core)
+          libbenchmark-dev libpugixml-dev chromium fonts-dejavu-core libvips-dev libvips-tools)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

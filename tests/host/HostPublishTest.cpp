@@ -100,12 +100,17 @@ Result Swhost(const std::vector<std::string>& args, const RunAs& as = {})
 
 // Every file below root, relative to it, with its length and a digest of its bytes (readable
 // when a test fails); links as "-> target".
+// Every file of a site with its size and digest (a link with its target). The record of the
+// published images is left out: it holds the site's own paths and times, so it differs between
+// any two sites.
 std::map<std::string, std::string> Files(const std::string& root)
 {
     std::map<std::string, std::string> files;
     for (const auto& e : fs::recursive_directory_iterator(root))
     {
         const std::string name = e.path().lexically_relative(root).string();
+        if (name == ".swhost-images")
+            continue;
         if (e.is_symlink())
             files[name] = "-> " + fs::read_symlink(e.path()).string();
         else if (e.is_regular_file())

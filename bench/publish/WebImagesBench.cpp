@@ -1,0 +1,300 @@
+// Publishing a gallery of camera photos web-sized: swhost publish against vipsthumbnail run over
+// the same files with the same number of parallel jobs, and against the same work done with Qt's
+// image I/O, all in one run; then publishing again with nothing changed against the first time.
+//
+// The photos are made here: 4000 x 3000 noise over gradients (they compress like photos, about
+// 3-5 MB at quality 92), each with an EXIF block holding an orientation and a GPS position. The
+// process keeps itself to WORKERS cores (ROWQUILT_BENCH_WORKERS, 4 unless set) and everything it
+// starts inherits that, so that the three contenders get the same cores. ROWQUILT_BENCH_PHOTOS
+// sets how many photos (200 unless set; the test suite uses a handful).
+#include <benchmark/benchmark.h>
+// Before Qt's headers, whose keyword macros clash with GLib's.
+#include <vips/vips8>
+
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sched.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/support/PhotoMetadata.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace
+{
+int g_workers = 4;
+int g_photos = 200;
+fs::path g_work;
+double g_firstPublishSeconds = 0;
+
+fs::path Photos()
+{
+    return g_work / "photos";
+}
+
+int EnvNumber(const char* name, int fallback)
+{
+    const char* value = std::getenv(name);
+    return value && std::atoi(value) > 0 ? std::atoi(value) : fallback;
+}
+
+std::string Quote(const std::string& s)
+{
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+struct SRun
+{
+    double seconds = 0;
+    double peakMb = 0; // the largest resident size of the process (and what it waited for)
+    bool ok = false;
+};
+
+// Runs body in a child process: its time and its peak memory, without the parent's.
+template <typename F> SRun InChild(F body)
+{
+    const auto start = Clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(body());
+    int status = 0;
+    struct rusage usage
+    {
+    };
+    ::wait4(pid, &status, 0, &usage);
+    SRun run;
+    run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    run.peakMb = double(usage.ru_maxrss) / 1024.0;
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
+}
+
+SRun Shell(const std::string& command)
+{
+    return InChild([&] { return ::execl("/bin/sh", "sh", "-c", command.c_str(), nullptr), 127; });
+}
+
+std::string PhotoName(int i)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "IMG_%04d.jpg", i);
+    return name;
+}
+
+void MakePhotos()
+{
+    fs::create_directories(Photos());
+    const SRun made = InChild(
+        []
+        {
+            if (VIPS_INIT("web_images_bench"))
+                return 1;
+            std::atomic<int> next{0};
+            const auto worker = [&]
+            {
+                for (int i; (i = next++) < g_photos;)
+                {
+                    using vips::VImage;
+                    const VImage xy = VImage::xyz(4000, 3000);
+                    const double turn = (i % 7) / 7.0;
+                    const VImage noise = VImage::gaussnoise(
+                        4000, 3000, VImage::option()->set("sigma", 9.0)->set("seed", i));
+                    const VImage r = xy[0] * (150.0 / 4000) + noise + 40 * turn;
+                    const VImage g = xy[1] * (150.0 / 3000) + noise * 0.8 + 60;
+                    const VImage b = (xy[0] + xy[1]) * (100.0 / 7000) + noise * 0.6 + 100 * turn;
+                    const VImage photo = r.bandjoin(g).bandjoin(b).cast(VIPS_FORMAT_UCHAR);
+                    void* buffer = nullptr;
+                    std::size_t size = 0;
+                    photo.write_to_buffer(".jpg", &buffer, &size,
+                                          VImage::option()->set("Q", 92)->set("strip", true));
+                    const testing_support::Bytes jpeg(static_cast<unsigned char*>(buffer),
+                                                      static_cast<unsigned char*>(buffer) + size);
+                    g_free(buffer);
+                    // Phones store most photos turned: upright, right, upside down, left.
+                    const int orientations[] = {1, 6, 3, 8};
+                    const testing_support::Bytes file = testing_support::InsertIntoJpeg(
+                        jpeg, testing_support::ExifSegment(orientations[i % 4]));
+                    std::ofstream(Photos() / PhotoName(i), std::ios::binary)
+                        .write(reinterpret_cast<const char*>(file.data()), long(file.size()));
+                }
+            };
+            std::vector<std::thread> threads;
+            for (int t = 0; t < g_workers; ++t)
+                threads.emplace_back(worker);
+            for (std::thread& t : threads)
+                t.join();
+            return 0;
+        });
+    if (!made.ok)
+        std::abort();
+}
+
+std::uintmax_t FolderBytes(const fs::path& folder)
+{
+    std::uintmax_t bytes = 0;
+    if (fs::exists(folder))
+        for (const auto& e : fs::recursive_directory_iterator(folder))
+            if (e.is_regular_file() && e.path().filename().string()[0] != '.')
+                bytes += e.file_size();
+    return bytes;
+}
+
+std::string Swhost()
+{
+    return Quote(std::string(ROWQUILT_APP_DIR) + "/swhost");
+}
+
+SRun PublishWithSwhost(const fs::path& out)
+{
+    return Shell("exec " + Swhost() + " publish " + Quote((g_work / "p.swp").string()) + " " +
+                 Quote(out.string()) + " >/dev/null 2>" + Quote((g_work / "publish.err").string()));
+}
+
+// vipsthumbnail as its users run it over a folder; one libvips thread per job, as swhost uses.
+SRun PublishWithVipsthumbnail(const fs::path& out)
+{
+    fs::create_directories(out);
+    // Batches small enough that every job gets several, large enough that starting a process
+    // costs little.
+    const int batch = std::max(1, g_photos / (g_workers * 5));
+    return Shell("cd " + Quote(Photos().string()) + " && ls | VIPS_CONCURRENCY=1 xargs -P " +
+                 std::to_string(g_workers) + " -n " + std::to_string(batch) +
+                 " vipsthumbnail --size 2560 -o " + Quote(out.string() + "/%s.jpg[Q=85,strip]"));
+}
+
+// The same work with Qt's image I/O: scaled while reading (libjpeg's 1/2, 1/4, 1/8 where they
+// fit, the rest smoothed), turned by the EXIF orientation, written at quality 85 without metadata.
+SRun PublishWithQt(const fs::path& out)
+{
+    fs::create_directories(out);
+    return InChild(
+        [&]
+        {
+            std::atomic<int> next{0};
+            std::atomic<bool> ok{true};
+            const auto worker = [&]
+            {
+                for (int i; (i = next++) < g_photos;)
+                {
+                    QImageReader reader(QString::fromStdString((Photos() / PhotoName(i)).string()));
+                    reader.setAutoTransform(true);
+                    const QSize size = reader.size();
+                    if (std::max(size.width(), size.height()) > 2560)
+                        reader.setScaledSize(size.scaled(2560, 2560, Qt::KeepAspectRatio));
+                    const QImage image = reader.read();
+                    QImageWriter writer(QString::fromStdString((out / PhotoName(i)).string()),
+                                        "jpg");
+                    writer.setQuality(85);
+                    if (image.isNull() || !writer.write(image))
+                        ok = false;
+                }
+            };
+            std::vector<std::thread> threads;
+            for (int t = 0; t < g_workers; ++t)
+                threads.emplace_back(worker);
+            for (std::thread& t : threads)
+                t.join();
+            return ok ? 0 : 1;
+        });
+}
+
+void BM_FirstPublish(benchmark::State& state)
+{
+    const double originals = double(FolderBytes(Photos()));
+    for (auto _ : state)
+    {
+        fs::remove_all(g_work / "swhost");
+        fs::remove_all(g_work / "vipsthumbnail");
+        fs::remove_all(g_work / "qt");
+        const SRun baseline = PublishWithVipsthumbnail(g_work / "vipsthumbnail");
+        const SRun ours = PublishWithSwhost(g_work / "swhost");
+        const SRun qt = PublishWithQt(g_work / "qt");
+        if (!baseline.ok || !ours.ok || !qt.ok)
+            state.SkipWithError("a publish failed (see publish.err)");
+        state.SetIterationTime(ours.seconds);
+        g_firstPublishSeconds = ours.seconds;
+        state.counters["workers"] = g_workers;
+        state.counters["photos"] = g_photos;
+        state.counters["swhost_s"] = ours.seconds;
+        state.counters["vipsthumbnail_s"] = baseline.seconds;
+        state.counters["qt_s"] = qt.seconds;
+        state.counters["ratio_vs_vipsthumbnail"] = ours.seconds / baseline.seconds;
+        state.counters["qt_ratio_vs_vipsthumbnail"] = qt.seconds / baseline.seconds;
+        state.counters["peak_mb_per_worker"] = ours.peakMb / g_workers;
+        state.counters["qt_peak_mb_per_worker"] = qt.peakMb / g_workers;
+        state.counters["published_percent"] =
+            100.0 * double(FolderBytes(g_work / "swhost" / "images")) / originals;
+        state.counters["vipsthumbnail_percent"] =
+            100.0 * double(FolderBytes(g_work / "vipsthumbnail")) / originals;
+        state.counters["qt_percent"] = 100.0 * double(FolderBytes(g_work / "qt")) / originals;
+    }
+}
+BENCHMARK(BM_FirstPublish)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+void BM_PublishAgainUnchanged(benchmark::State& state)
+{
+    if (g_firstPublishSeconds == 0)
+    {
+        fs::remove_all(g_work / "swhost");
+        g_firstPublishSeconds = PublishWithSwhost(g_work / "swhost").seconds;
+    }
+    for (auto _ : state)
+    {
+        const SRun again = PublishWithSwhost(g_work / "swhost");
+        if (!again.ok)
+            state.SkipWithError("publishing again failed");
+        state.SetIterationTime(again.seconds);
+        state.counters["ms"] = again.seconds * 1e3;
+        state.counters["ratio_vs_first"] = again.seconds / g_firstPublishSeconds;
+        // What swhost holds without images: the figure to take from the first publish's peak.
+        state.counters["peak_mb"] = again.peakMb;
+    }
+}
+BENCHMARK(BM_PublishAgainUnchanged)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    g_workers = EnvNumber("ROWQUILT_BENCH_WORKERS", 4);
+    g_photos = EnvNumber("ROWQUILT_BENCH_PHOTOS", 200);
+    // The first cores this process may use; the children inherit the set.
+    cpu_set_t allowed, chosen;
+    CPU_ZERO(&chosen);
+    ::sched_getaffinity(0, sizeof allowed, &allowed);
+    int taken = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && taken < g_workers; ++cpu)
+        if (CPU_ISSET(cpu, &allowed))
+        {
+            CPU_SET(cpu, &chosen);
+            ++taken;
+        }
+    g_workers = taken;
+    ::sched_setaffinity(0, sizeof chosen, &chosen);
+
+    g_work = fs::temp_directory_path() / ("rowquilt-web-bench-" + std::to_string(::getpid()));
+    MakePhotos();
+    const SRun made = Shell(Swhost() + " new " + Quote((g_work / "p.swp").string()) + " --images " +
+                            Quote(Photos().string()) + " >/dev/null 2>&1");
+    if (!made.ok)
+        return 1;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    fs::remove_all(g_work);
+    return 0;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+// What one published image was made from, and what was written, so that publishing again can
+// tell that the copy on the site is still the one it would make.
+struct SImageStamp
+{
+    std::string m_strSource;
+    int64_t m_nSourceSize = 0;
+    int64_t m_nSourceTime = 0; // modification time in nanoseconds
+    int m_nMaxEdge = 0;
+    int m_nQuality = 0;
+    int64_t m_nCopySize = 0;
+    int64_t m_nCopyTime = 0;
+
+    bool operator==(const SImageStamp&) const = default;
+};
+
+// The site folder's record of its web-sized images: one small text file, replaced whole. A record
+// that is missing, damaged or written by another version counts as empty, so that the worst it
+// can do is make publishing redo images.
+class CImageRecord
+{
+public:
+    static constexpr const char* kFileName = ".swhost-images";
+
+    void Load(const std::string& path);
+    // Through a replacing file; a failure is reported as a failed write.
+    bool Save(const std::string& path) const;
+
+    // Keys are the published files' paths relative to the site folder.
+    const SImageStamp* Find(const std::string& key) const;
+    void Set(const std::string& key, const SImageStamp& stamp) { m_entries[key] = stamp; }
+    std::size_t Size() const { return m_entries.size(); }
+
+private:
+    std::map<std::string, SImageStamp> m_entries;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+// Progress of the image step on standard error: a bar redrawn in place on a terminal, a line
+// every few seconds otherwise (a log keeps them), and one closing summary. Workers report from
+// any thread.
+class CPublishProgress
+{
+public:
+    CPublishProgress(std::FILE* to, int total);
+
+    // One image done: its source's bytes and the bytes published for it.
+    void Done(int64_t sourceBytes, int64_t publishedBytes, bool skipped);
+    // "50 images, 212.4 MB → 19.8 MB, 3.1 s; 0 skipped"
+    void Finish();
+
+    static std::string Megabytes(int64_t bytes);
+
+private:
+    void Show(bool final);
+
+    using Clock = std::chrono::steady_clock;
+    std::mutex m_lock;
+    std::FILE* m_pTo;
+    bool m_bTerminal;
+    int m_nTotal;
+    int m_nDone = 0;
+    int m_nSkipped = 0;
+    int64_t m_nSourceBytes = 0;
+    int64_t m_nPublishedBytes = 0;
+    Clock::time_point m_start;
+    Clock::time_point m_lastShown;
+};

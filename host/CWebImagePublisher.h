@@ -1,0 +1,43 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/CWebImageEncoder.h"
+#include "platform/CString.h"
+
+class CSitewrightExtension;
+
+// The host's image step of publishing: while a gallery copies its files, the copies of its
+// images are taken over (the gallery still sees them made); afterwards a pool of workers, one per
+// core, writes each image web-sized, without private metadata, and only where the copy on the
+// site is not already the one it would write. Every file goes through a replacing file, so a
+// failed write leaves no cut file and is reported like any other.
+class CWebImagePublisher
+{
+public:
+    CWebImagePublisher(const SWebImageSettings& settings, const CString& siteFolder);
+
+    // Runs copy (the gallery object's CopyFiles) with the copies of object's images taken over;
+    // every other copy is made as it is. With originals asked for, copy just runs.
+    void CaptureCopies(CSitewrightExtension& object, const std::function<void()>& copy);
+
+    // Writes the images taken over; problems that leave an image published as it is go to
+    // warnings. Progress and the closing summary go to standard error.
+    void Run(std::vector<std::string>& warnings);
+
+    // The workers Run uses at most: the cores this process may run on.
+    static int Workers();
+
+private:
+    struct SJob
+    {
+        std::string m_strSource;
+        std::string m_strTarget;
+    };
+
+    SWebImageSettings m_settings;
+    std::string m_strSiteFolder; // ends with "/"
+    std::vector<SJob> m_jobs;
+};
