@@ -354,9 +354,13 @@ function shuffle(g) {
   for (i = 0; i < kids.length; i++) el.appendChild(kids[i]);
 }
 
-function restoreStyle(el, style) {
-  if (style === null) el.removeAttribute('style');
-  else el.setAttribute('style', style);
+// Attributes that were missing go again. The style is set as an attribute first: removing
+// it alone would leave the browser a changed inline style to write back when the markup is
+// read.
+function restore(el, name, value) {
+  if (name === 'style') el.setAttribute(name, value || '');
+  else $(el).removeClass(value);
+  if (value === null || !el.getAttribute(name)) el.removeAttribute(name);
 }
 
 // Takes back everything the plugin added, so that the markup is as it was before the first
@@ -374,9 +378,9 @@ function destroy(el) {
   recs = g.recs;
   for (i = 0; i < recs.length; i++) {
     rec = recs[i];
-    $(rec.el).removeClass(VISIBLE);
-    restoreStyle(rec.el, rec.style);
-    if (rec.img) restoreStyle(rec.img, rec.imgStyle);
+    restore(rec.el, 'class', VISIBLE);
+    restore(rec.el, 'style', rec.style);
+    if (rec.img) restore(rec.img, 'style', rec.imgStyle);
     try {
       delete rec.el[REC];
     } catch (e) {
@@ -384,8 +388,8 @@ function destroy(el) {
     }
   }
   if (g.order) for (i = 0; i < g.order.length; i++) if (g.order[i].parentNode === el) el.appendChild(g.order[i]);
-  if (!g.hadClass) $(el).removeClass(NAME);
-  restoreStyle(el, g.style);
+  if (!g.hadClass) restore(el, 'class', NAME);
+  restore(el, 'style', g.style);
   $.removeData(el, NAME);
 }
 

@@ -288,6 +288,48 @@ for (const jq of ['1', '3']) {
       }
     });
 
+    it('destroy leaves the markup as it was, and a new call gives the same boxes as the first', async () => {
+      const list = sizes(30, 21);
+      // Captions made by the plugin, a spinner (one size still missing), shuffled entries and
+      // a style of the page's own on an entry: all of it must go back as it was.
+      const html = (await markup(page, list, (i) => (i === 29 ? { attrs: false, delay: 3000 } : {}))).replace('<a ', '<a style="color: red;" ');
+      const result = await page.evaluate(async (html) => {
+        rq.setup(html, 900);
+        const g = document.getElementById('g');
+        const before = g.outerHTML;
+        $('#g').rowquilt({ captions: true, randomize: true, margins: 4 });
+        await rq.frames(2);
+        const during = { captions: g.querySelectorAll('.caption').length, spinner: !!g.querySelector('.spinner') };
+        $('#g').rowquilt('destroy');
+        const after = g.outerHTML;
+        const resizeHandlers = ($._data(window, 'events') || {}).resize;
+        const first = async () => { await rq.start({ margins: 4 }); return rq.snapshot().entries.map((e) => e.box); };
+        g.querySelector('[data-id="e29"]').remove();
+        const a = await first();
+        $('#g').rowquilt('destroy');
+        const b = await first();
+        return { before, after, during, a, b, resizeHandlers: resizeHandlers ? resizeHandlers.length : 0, data: $.data(g, 'rowquilt') === undefined };
+      }, html);
+      assert.deepEqual(result.during, { captions: 30, spinner: true });
+      assert.equal(result.after, result.before);
+      assert.equal(result.resizeHandlers, 0);
+      assert.deepEqual(result.b, result.a);
+    });
+
+    it('takes its defaults from $.fn.rowquilt.defaults, falling back for a value of the wrong kind', async () => {
+      const html = await markup(page, sizes(12, 5));
+      const snap = await page.evaluate(async (html) => {
+        const saved = $.extend({}, $.fn.rowquilt.defaults);
+        $.fn.rowquilt.defaults.margins = 9;
+        $.fn.rowquilt.defaults.rowHeight = 'tall';
+        rq.setup(html, 800);
+        await rq.start({});
+        $.fn.rowquilt.defaults = saved;
+        return rq.snapshot();
+      }, html);
+      checkGallery(snap, { margins: 9 });
+    });
+
     it('an empty gallery completes at once with no height and no spinner', async () => {
       const snap = await lay(page, '', 1000, {});
       assert.deepEqual([snap.height, snap.spinner, snap.entries.length], [0, 0, 0]);
