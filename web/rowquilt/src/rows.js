@@ -40,11 +40,13 @@ export function rowCost(h, h0, cap) {
   return cap && h > cap ? 4 * d + 1 : d;
 }
 
-var best = new Float64Array(1024);
-var from = new Int32Array(1024);
-var stack = new Int32Array(1024);
-var acc = new Float64Array(1024);
-var queue = new Int32Array(1024);
+// Scratch lists of the searches, indexed from the first break of a search; they grow as
+// needed and are kept between calls.
+var best = [0];
+var from = [];
+var stack = [];
+var acc = [0];
+var queue = [];
 
 // Shortest paths from the break s to the breaks j0..j1, in best and from (indexed from s);
 // the row that ends at j1 costs nothing when free and it does not fill the width at the
@@ -116,16 +118,6 @@ function settle(r, t, e, o, look) {
   return stack[Math.min(look, k - 1)];
 }
 
-function grow(n) {
-  if (best.length <= n) {
-    best = new Float64Array(2 * n);
-    from = new Int32Array(2 * n);
-    stack = new Int32Array(2 * n);
-    acc = new Float64Array(2 * n);
-    queue = new Int32Array(2 * n);
-  }
-}
-
 // Places the rows of the best path from t to the break p; gives the top of the next row.
 function placePath(r, t, p, y, o, out) {
   var k = 0;
@@ -137,9 +129,6 @@ function placePath(r, t, p, y, o, out) {
 export function buildRows(r, n, o, out) {
   var W = o.width, h0 = o.rowHeight, m = o.margins, look = o.lookAhead == null ? LOOK_AHEAD : o.lookAhead;
   var span = (look + COMMIT_ROWS) * (W + m), y = o.y, t = 0, e, sum, p, k, res, mode, last;
-  grow(n + 1);
-  best[0] = 0;
-  acc[0] = 0;
   for (;;) {
     for (e = t, sum = 0; e < n && sum < span; e++) sum += r[e] * h0 + m;
     if (sum < span) break;
