@@ -26,7 +26,7 @@
 export var LOOK_AHEAD = 4;
 // Rows at the wanted height that a window holds besides its look-ahead: more close per
 // search, fewer are searched twice.
-var COMMIT_ROWS = 6;
+var COMMIT_ROWS = 12;
 // Rows lower than this share of the wanted height are never worth it, and leaving them out
 // bounds the entries of a row, which keeps the search linear. One entry always makes a row.
 export var LOWEST = 1 / 3;
