@@ -75,8 +75,8 @@ function mergeOptions(current, given) {
     v = given[k];
     if (v === undefined) v = current ? current[k] : defaultOf(k);
     else if (!VALID[k](v)) {
+      warn('bad ' + k + ' (' + typeof v + '), default ' + defaultOf(k) + ' used');
       v = defaultOf(k);
-      warn('bad ' + k + ' (' + typeof v + '), default ' + v + ' used');
     }
     o[k] = v;
   }
