@@ -53,7 +53,7 @@ var queue = [];
 // wanted height. Sums of ratios are kept from s, so that they do not depend on the caller.
 function relax(r, s, j0, j1, o, free) {
   var W = o.width, h0 = o.rowHeight, m = o.margins, cap = o.maxRowHeight, low = h0 * LOWEST;
-  var c = 0, lo = 0, qa = 0, qb = 0, i, J, h, v, rc, b, f, P, least;
+  var c = 0, lo = 0, qa = 0, qb = 0, end = free ? j1 - s : -1, i, J, h, v, rc, b, f, P, least;
   for (J = j0 - s; J <= j1 - s; J++) acc[J] = acc[J - 1] + r[s + J - 1];
   for (J = j0 - s; J <= j1 - s; J++) {
     b = Infinity;
@@ -66,12 +66,12 @@ function relax(r, s, j0, j1, o, free) {
     // the width at the wanted height. All three only move on as J grows.
     while (qb > qa && best[queue[qb - 1]] >= best[J - 1]) qb--;
     queue[qb++] = J - 1;
-    while (lo < J - 1 && (W - m * (J - lo - 1)) / (P - acc[lo]) < low) lo++;
+    while (lo < J - 1 && W - m * (J - lo - 1) < low * (P - acc[lo])) lo++;
     while (queue[qa] < lo) qa++;
     least = best[queue[qa]];
     if (c < lo) c = lo;
-    while (c < J - 1 && (W - m * (J - c - 2)) / (P - acc[c + 1]) <= h0) c++;
-    if ((W - m * (J - c - 1)) / (P - acc[c]) <= h0)
+    while (c < J - 1 && W - m * (J - c - 2) <= h0 * (P - acc[c + 1])) c++;
+    if (W - m * (J - c - 1) <= h0 * (P - acc[c]))
       for (i = c; i >= lo; i--) {
         h = (W - m * (J - i - 1)) / (P - acc[i]);
         rc = rowCost(h, h0, cap);
@@ -84,7 +84,7 @@ function relax(r, s, j0, j1, o, free) {
     else c = lo - 1;
     for (i = c + 1; i < J; i++) {
       h = (W - m * (J - i - 1)) / (P - acc[i]);
-      rc = free && J === j1 - s ? 0 : rowCost(h, h0, cap);
+      rc = J === end ? 0 : rowCost(h, h0, cap);
       v = best[i] + rc;
       if (v < b) {
         b = v;
