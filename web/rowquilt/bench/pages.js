@@ -60,22 +60,21 @@
   }
 
   window.measure = {
-    geometry: function (n, reps, baseReps) {
-      var r = sizes(n, 7).map(function (s) { return s[0] / s[1]; }), out, t, k, ours = [], base = [];
+    // Against the greedy geometry that the row search replaced; the two are timed in turns,
+    // so that a busy moment of the machine hits both alike.
+    geometry: function (n, reps) {
+      var r = sizes(n, 7).map(function (s) { return s[0] / s[1]; }), ours = [], base = [], k;
+      var o = { width: 1188, rowHeight: 120, maxRowHeight: 0, margins: 6, x: 6, y: 6, lastRow: 'nojustify', final: true };
       // Small sizes are repeated inside one timing: the page's clock ticks in 0.1 ms.
-      var inner = Math.max(1, 100000 / n), j;
-      for (k = 0; k < reps; k++) {
-        t = performance.now();
-        for (j = 0; j < inner; j++) {
-          out = { left: new Array(n), top: new Array(n), width: new Array(n), height: new Array(n) };
-          bench.buildRows(r, n, { width: 1188, rowHeight: 120, maxRowHeight: 0, margins: 6, x: 6, y: 6, lastRow: 'nojustify', final: true }, out);
-        }
-        ours.push((performance.now() - t) / inner);
+      var inner = Math.max(1, 100000 / n);
+      function time(f) {
+        var t = performance.now(), j;
+        for (j = 0; j < inner; j++) f(r, n, o, { left: new Array(n), top: new Array(n), width: new Array(n), height: new Array(n) });
+        return (performance.now() - t) / inner;
       }
-      for (k = 0; k < baseReps; k++) {
-        t = performance.now();
-        bench.justifiedLayout(r, { containerWidth: 1200, containerPadding: 6, boxSpacing: 6, targetRowHeight: 120 });
-        base.push(performance.now() - t);
+      for (k = 0; k < reps; k++) {
+        ours.push(time(bench.buildRows));
+        base.push(time(bench.greedyRows));
       }
       return { ours: median(ours), base: median(base) };
     },

@@ -1,4 +1,6 @@
-// npm run bench: the plugin against Flickr's justified-layout in one headless Chromium run.
+// npm run bench: the plugin against its baselines in one headless Chromium run: the best breaks
+// over the whole gallery for the quality, the greedy rows for the geometry, Flickr's
+// justified-layout plus a plain loop for the page.
 // Figures are medians; the ratios are what the goals are about.
 import fs from 'node:fs';
 import zlib from 'node:zlib';
@@ -28,6 +30,7 @@ const server = await startServer({
 });
 const browser = await launch(server.origin);
 const rows = [];
+const quality = [];
 const ms = (v) => (v < 1 ? v.toFixed(3) : v < 100 ? v.toFixed(2) : v.toFixed(0)) + ' ms';
 const add = (what, ours, base, goal) => rows.push([what, ours, base, goal]);
 
@@ -36,22 +39,29 @@ try {
   page.setDefaultTimeout(120000);
   await page.goto(`${server.origin}/bench/bench.html`);
 
-  for (const [n, reps, baseReps] of [[1000, 21, 11], [10000, 11, 5], [100000, 7, 1]]) {
-    const r = await page.evaluate(([n, a, b]) => measure.geometry(n, a, b), [n, reps, baseReps]);
-    add(`geometry, ${n} entries`, ms(r.ours), ms(r.base), `${(r.ours / r.base).toFixed(4)}×${n == 100000 ? `; ${r.ours < 100 ? 'under' : 'OVER'} 100 ms` : ''}`);
+  const cells = await page.evaluate(() => bench.qualityCells());
+  quality.push(...cells);
+
+  for (const [n, reps] of [[1000, 21], [10000, 11], [100000, 9]]) {
+    const r = await page.evaluate(([n, a]) => measure.geometry(n, a), [n, reps]);
+    add(`geometry, ${n} entries (vs. the greedy rows)`, ms(r.ours), ms(r.base), `${(r.ours / r.base).toFixed(2)}×${n === 100000 ? ` (goal ≤ 2×)` : ''}`);
   }
 
-  const f = await page.evaluate(() => measure.firstLayout(1000, 9));
-  add('first layout, 1,000 known sizes: script', ms(f.ours[0]), ms(f.base[0]), `${(f.ours[0] / f.base[0]).toFixed(2)}×`);
-  add('first layout: browser layout after it', ms(f.ours[1]), ms(f.base[1]), `${(f.ours[1] / f.base[1]).toFixed(2)}×`);
-  const fo = f.ours[0] + f.ours[1], fb = f.base[0] + f.base[1];
-  add('first layout: total', ms(fo), ms(fb), `${(fo / fb).toFixed(2)}× (goal ≤ 1.0×)`);
+  for (const n of [1000, 10000]) {
+    const f = await page.evaluate((n) => measure.firstLayout(n, n > 1000 ? 5 : 9), n);
+    add(`first layout, ${n} known sizes: script`, ms(f.ours[0]), ms(f.base[0]), `${(f.ours[0] / f.base[0]).toFixed(2)}×`);
+    add(`first layout, ${n}: browser layout after it`, ms(f.ours[1]), ms(f.base[1]), `${(f.ours[1] / f.base[1]).toFixed(2)}×`);
+    const fo = f.ours[0] + f.ours[1], fb = f.base[0] + f.base[1];
+    add(`first layout, ${n}: total`, ms(fo), ms(fb), `${(fo / fb).toFixed(2)}× (goal ≤ 0.5×)`);
+  }
 
-  const z = await page.evaluate(() => measure.resize(1000, 9));
-  add('re-layout 1200 → 900 px: script', ms(z.ours[0]), ms(z.base[0]), `${(z.ours[0] / z.base[0]).toFixed(2)}×`);
-  add('re-layout: browser layout after it', ms(z.ours[1]), ms(z.base[1]), `${(z.ours[1] / z.base[1]).toFixed(2)}×`);
-  const zo = z.ours[0] + z.ours[1], zb = z.base[0] + z.base[1];
-  add('re-layout: total', ms(zo), ms(zb), `${(zo / zb).toFixed(2)}× (goal ≤ 1.0×)`);
+  for (const n of [1000, 10000]) {
+    const z = await page.evaluate((n) => measure.resize(n, n > 1000 ? 3 : 7), n);
+    add(`re-layout 1200 → 900 px, ${n}: script`, ms(z.ours[0]), ms(z.base[0]), `${(z.ours[0] / z.base[0]).toFixed(2)}×`);
+    add(`re-layout, ${n}: browser layout after it`, ms(z.ours[1]), ms(z.base[1]), `${(z.ours[1] / z.base[1]).toFixed(2)}×`);
+    const zo = z.ours[0] + z.ours[1], zb = z.base[0] + z.base[1];
+    add(`re-layout, ${n}: total`, ms(zo), ms(zb), `${(zo / zb).toFixed(2)}× (goal ≤ 0.4×)`);
+  }
 
   const nr = await page.evaluate(() => measure.noRewind(1000, 9));
   add('norewind, 10 appended to 1,000 (vs. 10 alone)', ms(nr.ours), ms(nr.alone), `${(nr.ours / nr.alone).toFixed(2)}× (goal ≤ 3×)`);
@@ -80,3 +90,19 @@ const line = (r) => '| ' + r.map((c, i) => String(c).padEnd(width[i])).join(' | 
 console.log(line(head));
 console.log('|' + width.map((w) => '-'.repeat(w + 2)).join('|') + '|');
 for (const r of rows) console.log(line(r));
+
+const pct = (v) => (100 * v).toFixed(1) + ' %';
+console.log('\nLayout quality, full rows, rowHeight 200, margins 6, 1,000 entries; rowquilt | whole-gallery best breaks');
+console.log('| set | width | cap | mean deviation | worst row | above 1.5× | below 0.75× | fill the width | mean ratio | worst ratio |');
+console.log('|---|---|---|---|---|---|---|---|---|---|');
+for (const c of quality) {
+  const q = c.ours, b = c.base;
+  console.log(`| ${c.set} | ${c.width} | ${c.cap ? '150 %' : 'none'} | ${pct(q.mean)} / ${pct(b.mean)} | ${q.worst.toFixed(2)}× / ${b.worst.toFixed(2)}× | ` +
+    `${pct(q.above)} / ${pct(b.above)} | ${pct(q.below)} / ${pct(b.below)} | ${pct(q.filled)} | ${(q.mean / b.mean).toFixed(3)} | ${(q.worst / b.worst).toFixed(3)} |`);
+}
+const meanRatio = Math.max(...quality.map((c) => c.ours.mean / c.base.mean));
+const worstRatio = Math.max(...quality.map((c) => c.ours.worst / c.base.worst));
+const mixed360 = Math.max(...quality.filter((c) => c.set === 'mixed photos' && c.width === 360).map((c) => c.ours.worst));
+const capFill = Math.min(...quality.filter((c) => c.cap).map((c) => c.ours.filled));
+console.log(`\nmean deviation, worst cell: ${meanRatio.toFixed(3)}× the baseline (goal ≤ 1.05×); worst row, worst cell: ${worstRatio.toFixed(3)}× (goal ≤ 1.05×);` +
+  ` full rows filling the width with a cap: ${pct(capFill)} (goal 100 %); mixed photos at 360 px, worst row ${mixed360.toFixed(2)}× (goal ≤ 1.7×)`);

@@ -4,7 +4,7 @@ var $ = window.jQuery;
 var NAME = 'rowquilt';
 var REC = 'rowquiltEntry';
 var VISIBLE = 'rq-entry-visible';
-var DEFAULTS = {
+var BUILT_IN = {
   rowHeight: 120,
   maxRowHeight: false,
   lastRow: 'nojustify',
@@ -25,11 +25,11 @@ function warn(text) {
 }
 
 function isNumber(v) {
-  return typeof v == 'number' && isFinite(v);
+  return typeof v === 'number' && isFinite(v);
 }
 
 function isFlag(v) {
-  return typeof v == 'boolean';
+  return typeof v === 'boolean';
 }
 
 // false, a number of pixels, "300" or "300px", or a percentage of rowHeight ("200%").
@@ -38,7 +38,7 @@ function parseMax(v) {
   var m;
   if (v === false || v === 'false') return false;
   if (isNumber(v) && v >= 0) return [v];
-  if (typeof v == 'string' && (m = /^\s*(\d+(?:\.\d+)?)\s*(px|%)?\s*$/.exec(v))) return [+m[1], m[2] == '%'];
+  if (typeof v === 'string' && (m = /^\s*(\d+(?:\.\d+)?)\s*(px|%)?\s*$/.exec(v))) return [+m[1], m[2] === '%'];
   return null;
 }
 
@@ -50,7 +50,7 @@ var VALID = {
     return parseMax(v) !== null;
   },
   lastRow: function (v) {
-    return typeof v == 'string' && v && LAST_ROWS.indexOf(' ' + v + ' ') >= 0;
+    return typeof v === 'string' && v && LAST_ROWS.indexOf(' ' + v + ' ') >= 0;
   },
   margins: function (v) {
     return isNumber(v) && v >= 0;
@@ -62,15 +62,21 @@ var VALID = {
   randomize: isFlag
 };
 
+// The page may change the public defaults; one of the wrong kind there counts as unset.
+function defaultOf(k) {
+  var d = $.fn[NAME].defaults, v = d && d[k];
+  return v !== undefined && VALID[k](v) ? v : BUILT_IN[k];
+}
+
 // New options go over the current ones; a value of the wrong kind takes the default.
 function mergeOptions(current, given) {
   var o = {}, k, v;
-  for (k in DEFAULTS) {
+  for (k in BUILT_IN) {
     v = given[k];
-    if (v === undefined) v = current[k];
+    if (v === undefined) v = current ? current[k] : defaultOf(k);
     else if (!VALID[k](v)) {
-      warn('bad ' + k + ' (' + typeof v + '), default ' + DEFAULTS[k] + ' used');
-      v = DEFAULTS[k];
+      warn('bad ' + k + ' (' + typeof v + '), default ' + defaultOf(k) + ' used');
+      v = defaultOf(k);
     }
     o[k] = v;
   }
@@ -82,7 +88,7 @@ function hasClass(el, name) {
 }
 
 function isEntry(g, el) {
-  return /^(A|DIV|FIGURE)$/.test(el.nodeName) && el != g.spinner && !hasClass(el, 'spinner');
+  return /^(A|DIV|FIGURE)$/.test(el.nodeName) && el !== g.spinner && !hasClass(el, 'spinner');
 }
 
 // Takes the container's children as entries in document order; records of known elements
@@ -92,7 +98,7 @@ function isEntry(g, el) {
 function collect(g, appendOnly) {
   var kids = [], list = appendOnly ? g.recs : [], el, rec, img, w, h, i;
   if (appendOnly) {
-    for (el = g.el.lastElementChild; el && !(el[REC] && el[REC].g == g); el = el.previousElementSibling) kids.unshift(el);
+    for (el = g.el.lastElementChild; el && !(el[REC] && el[REC].g === g); el = el.previousElementSibling) kids.unshift(el);
   } else {
     g.loading = [];
     for (el = g.el.firstElementChild; el; el = el.nextElementSibling) kids.push(el);
@@ -101,10 +107,11 @@ function collect(g, appendOnly) {
     el = kids[i];
     if (!isEntry(g, el)) continue;
     rec = el[REC];
-    if (!rec || rec.g != g) {
+    if (!rec || rec.g !== g) {
       img = el.firstElementChild;
-      if (!img || img.nodeName != 'IMG') img = el.getElementsByTagName('img')[0];
-      rec = el[REC] = { g: g, el: el, img: img, r: 0, done: false };
+      if (!img || img.nodeName !== 'IMG') img = el.getElementsByTagName('img')[0];
+      rec = el[REC] = { g: g, el: el, img: img, r: 0, done: false, style: el.getAttribute('style') };
+      if (img) rec.imgStyle = img.getAttribute('style');
       if (img) {
         w = +img.getAttribute('width');
         h = +img.getAttribute('height');
@@ -158,8 +165,15 @@ function hide(rec) {
   rec.hidden = true;
 }
 
+// The entry is moved by transform, so that a new position costs the browser no layout of
+// the entry, and its image fills it with object-fit, so that the image's styles never
+// change after the first placement: it covers its box centred, cropped where the box is
+// wider or higher than the image.
+var ENTRY = 'left:0;top:0;';
+var IMAGE = 'left:0;top:0;width:100%;height:100%;max-width:none;object-fit:cover;';
+
 function place(rec, left, top, width, height) {
-  var s = rec.el.style, is = rec.img.style, r = rec.r, iw = width, ih = height;
+  var s = rec.el.style;
   if (rec.hidden) s.visibility = '';
   if (!rec.shown && !rec.queued) {
     rec.queued = true;
@@ -170,22 +184,17 @@ function place(rec, left, top, width, height) {
   // A re-layout that leaves rows as they were (new options that change no box, a repeated
   // call) costs no style calls for them.
   if (rec.l === left && rec.t === top && rec.w === width && rec.h === height) return;
-  if (rec.w == null) is.maxWidth = 'none';
+  if (rec.w === undefined) {
+    s.cssText += ENTRY;
+    rec.img.style.cssText += IMAGE;
+  }
+  if (rec.l !== left || rec.t !== top) s.transform = 'translate(' + left + 'px,' + top + 'px)';
+  if (rec.w !== width) s.width = px(width);
+  if (rec.h !== height) s.height = px(height);
   rec.l = left;
   rec.t = top;
   rec.w = width;
   rec.h = height;
-  s.left = px(left);
-  s.top = px(top);
-  s.width = px(width);
-  s.height = px(height);
-  // The image covers its box; rounding the box may crop at most a pixel of it.
-  if (width / height > r) ih = Math.ceil(width / r);
-  else iw = Math.ceil(height * r);
-  is.width = px(iw);
-  is.height = px(ih);
-  is.marginLeft = px(-iw / 2);
-  is.marginTop = px(-ih / 2);
 }
 
 function reveal(g) {
@@ -214,10 +223,10 @@ function showSpinner(g) {
     sp.innerHTML = '<span></span><span></span><span></span>';
   }
   // Kept last so that it stays after entries appended later.
-  if (sp != g.el.lastChild) g.el.appendChild(sp);
+  if (sp !== g.el.lastChild) g.el.appendChild(sp);
   spans = sp.children;
   phase = Math.floor(new Date().getTime() / 200) % 3;
-  for (i = 0; i < 3; i++) spans[i].style.opacity = i == phase ? 1 : 0.4;
+  for (i = 0; i < 3; i++) spans[i].style.opacity = i === phase ? 1 : 0.4;
 }
 
 // One layout pass: all reads first (the container's width once, sizes were read by scan),
@@ -226,10 +235,10 @@ function showSpinner(g) {
 // last row and what follows it are laid out.
 function layout(g, full, W) {
   var el = g.el, o = g.o, recs = g.recs;
-  if (W == null) W = el.clientWidth;
+  if (W === undefined) W = el.clientWidth;
   var border = o.border < 0 ? o.margins : o.border, cap = parseMax(o.maxRowHeight);
   var idx = [], ratios = [], gone = [], pending = false, out, res, i, j, rec, height;
-  if (W != g.width) full = true;
+  if (W !== g.width) full = true;
   g.width = W;
   if (W - 2 * border < 1) return; // not displayed: nothing sensible to lay out
   if (full) {
@@ -290,7 +299,7 @@ function poll(g) {
     g.timer = setTimeout(function () {
       g.timer = 0;
       var need = scan(g);
-      if (need || g.el.clientWidth != g.width) layout(g, need > 1);
+      if (need || g.el.clientWidth !== g.width) layout(g, need > 1);
       else {
         reveal(g);
         showSpinner(g);
@@ -303,14 +312,14 @@ function watchWidth(g) {
   var frame = 0;
   var check = function () {
     frame = 0;
-    if (g.el.clientWidth != g.width) layout(g, true);
+    if (g.el.clientWidth !== g.width) layout(g, true);
   };
   // Resize observations arrive once per rendering step, with layout already done.
   if (window.ResizeObserver) (g.ro = new ResizeObserver(check)).observe(g.el);
   else
-    $(window).on('resize', function () {
+    $(window).on('resize.' + NAME, (g.onResize = function () {
       if (!frame) frame = window.requestAnimationFrame ? window.requestAnimationFrame(check) : setTimeout(check, 16);
-    });
+    }));
 }
 
 function setCaptions(g) {
@@ -332,9 +341,10 @@ function setCaptions(g) {
   }
 }
 
-function shuffle(el) {
-  var kids = [], i, j, t;
+function shuffle(g) {
+  var kids = [], el = g.el, i, j, t;
   for (i = 0; i < el.children.length; i++) kids.push(el.children[i]);
+  g.order = kids.slice();
   for (i = kids.length - 1; i > 0; i--) {
     j = Math.floor(Math.random() * (i + 1));
     t = kids[i];
@@ -344,16 +354,55 @@ function shuffle(el) {
   for (i = 0; i < kids.length; i++) el.appendChild(kids[i]);
 }
 
+// Attributes that were missing go again. The style is set as an attribute first: removing
+// it alone would leave the browser a changed inline style to write back when the markup is
+// read.
+function restore(el, name, value) {
+  if (name === 'style') el.setAttribute(name, value || '');
+  else $(el).removeClass(value);
+  if (value === null || !el.getAttribute(name)) el.removeAttribute(name);
+}
+
+// Takes back everything the plugin added, so that the markup is as it was before the first
+// call (entries in their first order, if they were shuffled); a new call starts afresh.
+function destroy(el) {
+  var g = $.data(el, NAME), recs, rec, i;
+  if (!g) return;
+  clearTimeout(g.timer);
+  if (g.ro) g.ro.disconnect();
+  if (g.onResize) $(window).off('resize.' + NAME, g.onResize);
+  g.o.captions = false;
+  setCaptions(g);
+  g.missing = 0;
+  showSpinner(g);
+  recs = g.recs;
+  for (i = 0; i < recs.length; i++) {
+    rec = recs[i];
+    restore(rec.el, 'class', VISIBLE);
+    restore(rec.el, 'style', rec.style);
+    if (rec.img) restore(rec.img, 'style', rec.imgStyle);
+    try {
+      delete rec.el[REC];
+    } catch (e) {
+      rec.el[REC] = undefined;
+    }
+  }
+  if (g.order) for (i = 0; i < g.order.length; i++) if (g.order[i].parentNode === el) el.appendChild(g.order[i]);
+  if (!g.hadClass) restore(el, 'class', NAME);
+  restore(el, 'style', g.style);
+  $.removeData(el, NAME);
+}
+
 function start(el, options) {
   var g = $.data(el, NAME), width;
   if (!g) {
     // Read before the first write, so that the page's own layout, already done, is used.
     width = el.clientWidth;
-    g = { el: el, o: DEFAULTS, recs: [], loading: [], unshown: [], open: 0, y: 0, width: -1 };
+    g = { el: el, recs: [], loading: [], unshown: [], open: 0, y: 0, width: -1, style: el.getAttribute('style'), hadClass: hasClass(el, NAME) };
     $.data(el, NAME, g);
-    g.o = mergeOptions(DEFAULTS, options);
+    g.o = mergeOptions(null, options);
     $(el).addClass(NAME);
-    if (g.o.randomize) shuffle(el);
+    if (g.o.randomize) shuffle(g);
     watchWidth(g);
   } else g.o = mergeOptions(g.o, options);
   collect(g, false);
@@ -371,21 +420,26 @@ function noRewind(el) {
   scan(g);
   // Reading the width here would make the browser lay the appended entries out once before
   // they are placed; a change of width reaches the resize observer in this same frame anyway.
-  layout(g, false, g.ro && g.width > 0 ? g.width : null);
+  layout(g, false, g.ro && g.width > 0 ? g.width : undefined);
   poll(g);
 }
 
+var COMMANDS = { norewind: noRewind, destroy: destroy };
+
 $.fn[NAME] = function (arg) {
-  if (typeof arg == 'string' && arg != 'norewind') {
-    warn('unknown command ' + arg);
-    return this;
-  }
-  if (arg != null && typeof arg != 'object' && typeof arg != 'string') {
+  var run = start;
+  if (typeof arg === 'string') {
+    if (!COMMANDS.hasOwnProperty(arg)) {
+      warn('unknown command ' + arg);
+      return this;
+    }
+    run = COMMANDS[arg];
+  } else if (arg !== null && arg !== undefined && typeof arg !== 'object') {
     warn('bad options (' + typeof arg + ')');
     arg = null;
   }
   return this.each(function () {
-    if (arg == 'norewind') noRewind(this);
-    else start(this, arg || {});
+    run(this, arg || {});
   });
 };
+$.fn[NAME].defaults = $.extend({}, BUILT_IN);

@@ -39,13 +39,10 @@ export function checkRows(boxes, width, o, { final = true, lastRowFull = false }
     assert.ok(right <= width - border, `${where} ends inside the border (${right} > ${width - border})`);
     assert.ok(left >= border, `${where} starts inside the border`);
     if (alone) assert.ok(full, `${where}: an entry too wide alone is scaled to the width`);
-    else if (!last || lastRow == 'justify' || lastRowFull) {
-      assert.ok(height >= Math.round(rowHeight), `${where}: height ${height} >= ${rowHeight}`);
+    else if (!last || lastRow == 'justify' || lastRowFull || full) {
+      assert.ok(full, `${where} spans the width (${left}..${right} of ${border}..${width - border})`);
       assert.ok(height <= Math.round(cap), `${where}: height ${height} <= cap ${cap}`);
-      if (!full) {
-        assert.equal(height, Math.round(cap), `${where} falls short of the border only when capped`);
-        assert.equal(left, border, `${where}: a capped row stands left`);
-      }
+      if (row.length > 1) assert.ok(height >= Math.floor(rowHeight / 3), `${where}: height ${height} not far below ${rowHeight}`);
     } else {
       assert.equal(height, Math.round(rowHeight), `${where}: the last row keeps rowHeight`);
       if (lastRow == 'nojustify') assert.equal(left, border, 'last row aligned left');

@@ -45,28 +45,77 @@ test('rows fill the width exactly and keep their rules over many widths and opti
     }
 });
 
-test('an entry wider than the row stands alone, scaled down to the width', () => {
+test('an entry wider than the row stands alone, scaled down; a row above the cap spans the width at the cap', () => {
   const { boxes } = run([1, 20, 1, 1], 500, { rowHeight: 100, maxRowHeight: 100, margins: 5, border: 0 });
-  assert.deepEqual(boxes.map((b) => b.top), [0, 105, 135, 135]);
-  assert.deepEqual([boxes[1].left, boxes[1].right, boxes[1].bottom], [0, 500, 130]);
+  assert.deepEqual(boxes.map((b) => [b.left, b.top, b.right, b.bottom]), [[0, 0, 500, 100], [0, 105, 500, 130], [0, 135, 100, 235], [105, 135, 205, 235]]);
+  // Two squares have no other row to join, and at 410 px they would stand 200 high.
+  const capped = run([1, 1, 20], 410, { rowHeight: 100, maxRowHeight: 150, margins: 10, border: 0 }).boxes;
+  assert.deepEqual(capped.slice(0, 2).map((b) => [b.left, b.right, b.bottom - b.top]), [[0, 200, 150], [210, 410, 150]]);
 });
 
 test('last-row modes', () => {
-  // Two full rows, then a last row of one entry that does not fill 600 px at 100 px.
-  const r = [2, 2, 1.8, 2, 2, 1.8, 1];
+  // Two full rows of two, then one entry that does not fill 600 px at 100 px.
+  const r = [3, 3, 3, 3, 1];
   const o = { rowHeight: 100, margins: 10, border: 0 };
-  const last = (lastRow, extra = {}) => run(r, 600, { ...o, lastRow, ...extra }).boxes.slice(6);
-  assert.deepEqual(last('nojustify').map((b) => [b.left, b.right, b.bottom - b.top]), [[0, 100, 100]]);
-  assert.deepEqual(last('right').map((b) => [b.left, b.right]), [[500, 600]]);
-  assert.deepEqual(last('center').map((b) => [b.left, b.right]), [[250, 350]]);
-  assert.deepEqual(last('justify').map((b) => [b.left, b.right, b.bottom - b.top]), [[0, 600, 600]]);
-  assert.deepEqual(last('justify', { maxRowHeight: 150 }).map((b) => [b.left, b.right, b.bottom - b.top]), [[0, 150, 150]]);
+  const last = (lastRow, extra = {}) => run(r, 600, { ...o, lastRow, ...extra }).boxes.slice(4);
+  for (const [lastRow, box] of [['nojustify', [0, 100, 100]], ['right', [500, 600, 100]], ['center', [250, 350, 100]]])
+    assert.deepEqual(last(lastRow).map((b) => [b.left, b.right, b.bottom - b.top]), [box], lastRow);
+  // Justified, a lone last entry would stand 600 high: it joins the row before instead.
+  const justified = run(r, 600, { ...o, lastRow: 'justify' }).boxes;
+  assert.deepEqual(justified.slice(2).map((b) => [b.top, b.right, b.bottom - b.top]), [[108, 249, 83], [108, 507, 83], [108, 600, 83]]);
+  // Alone, a justified last row above the cap stands at the cap across the width.
+  assert.deepEqual(run([1], 600, { ...o, lastRow: 'justify', maxRowHeight: 150 }).boxes.map((b) => [b.left, b.right, b.bottom]), [[0, 600, 150]]);
   const hidden = run(r, 600, { ...o, lastRow: 'hide' });
-  assert.equal(hidden.boxes.length, 6);
-  assert.equal(hidden.res.end - 10, hidden.boxes[5].bottom, 'hidden entries take no height');
+  assert.equal(hidden.boxes.length, 4);
+  assert.equal(hidden.res.end - 10, hidden.boxes[3].bottom, 'hidden entries take no height');
   // A last row that already fills the width is a full row, whatever the mode.
   const full = run([1, 1, 1], 320, { rowHeight: 100, margins: 10, border: 0, lastRow: 'hide' });
   assert.deepEqual(full.boxes.map((b) => b.right), [100, 210, 320]);
+});
+
+// Lays the entries out as the plugin does: each call starts at the first open entry, below
+// the rows closed so far, with the entries known by then; gives every call's boxes.
+function progressive(r, width, known, o = {}) {
+  const { rowHeight, margins, lastRow } = resolve(o);
+  const boxes = [], calls = [];
+  let open = 0, y = margins;
+  for (const [n, final] of known) {
+    const out = { left: [], top: [], width: [], height: [] };
+    const res = buildRows(r.slice(open, n), n - open, { width: width - 2 * margins, rowHeight, margins, x: margins, y, lastRow, final, maxRowHeight: 0 }, out);
+    for (let i = 0; i < res.placed; i++) boxes[open + i] = [out.left[i], out.top[i], out.width[i], out.height[i]];
+    boxes.length = open + res.placed;
+    open += res.closed;
+    y = res.y;
+    calls.push({ closed: open, boxes: boxes.slice() });
+  }
+  return calls;
+}
+
+test('closed rows keep their boxes while sizes arrive in any order and when entries are appended', () => {
+  const r = ratios(400, 3);
+  for (const width of [360, 800, 1200]) {
+    const whole = progressive(r, width, [[400, true]])[0];
+    // Sizes arrive in random order; the known entries are those before the first missing one.
+    let seed = width, missing = r.map((_, i) => i), arrived = new Set(), known = [];
+    while (missing.length) {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      arrived.add(missing.splice(seed % missing.length, 1)[0]);
+      let n = 0;
+      while (arrived.has(n)) n++;
+      if (!known.length || known[known.length - 1][0] !== n) known.push([n, false]);
+    }
+    known.push([400, true]);
+    const calls = progressive(r, width, known);
+    for (const c of calls) assert.deepEqual(c.boxes.slice(0, c.closed), whole.boxes.slice(0, c.closed), `${width} px, ${c.closed} closed`);
+    assert.ok(calls[calls.length - 2].closed > 300, 'rows close while sizes arrive');
+    assert.deepEqual(calls[calls.length - 1].boxes, whole.boxes, 'the same result as all at once');
+    // Appending after a final layout moves nothing above its last row.
+    for (const k of [1, 10, 100]) {
+      const [first, then] = progressive(r, width, [[300, true], [300 + k, true]]);
+      assert.deepEqual(then.boxes.slice(0, first.closed), first.boxes.slice(0, first.closed), `${width} px, ${k} appended`);
+      assert.ok(then.closed >= first.closed);
+    }
+  }
 });
 
 test('with later sizes missing the open row stays unplaced and closed rows are final', () => {

@@ -1,0 +1,90 @@
+// How close the rows come to the wanted height, against the best breaks for the same score
+// found over the whole gallery at once, with no look-ahead limit.
+import { buildRows, rowCost, LOWEST } from '../src/rows.js';
+
+export const SETS = {
+  'mixed photos': (u) => (u() < 0.05 ? 2.5 + u() * 0.5 : 0.66 + u() * 0.84),
+  portraits: (u) => 0.66 + u() * 0.14,
+  landscapes: (u) => 1.33 + u() * 0.45
+};
+
+export function ratios(set, n, seed) {
+  const u = () => {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    return seed / 2147483648;
+  };
+  return Array.from({ length: n }, () => SETS[set](u));
+}
+
+// Every break is open to every row: the whole gallery is one shortest path, each row's cost
+// computed from scratch. Only the last row is free when it does not fill the width, as in the
+// plugin's final layout with lastRow 'nojustify'.
+export function wholeGalleryRows(r, o) {
+  const n = r.length, { width: W, rowHeight: h0, margins: m, maxRowHeight: cap } = o;
+  const best = new Float64Array(n + 1).fill(Infinity), from = new Int32Array(n + 1);
+  best[0] = 0;
+  for (let j = 1; j <= n; j++)
+    for (let i = 0; i < j; i++) {
+      let S = 0;
+      for (let k = i; k < j; k++) S += r[k];
+      const h = (W - m * (j - i - 1)) / S;
+      if (h <= 0 || (h < h0 * LOWEST && j - i > 1)) continue;
+      const c = best[i] + (j === n && h > h0 ? 0 : rowCost(h, h0, cap));
+      if (c < best[j]) {
+        best[j] = c;
+        from[j] = i;
+      }
+    }
+  const rows = [];
+  for (let j = n; j > 0; j = from[j]) {
+    const i = from[j];
+    let S = 0;
+    for (let k = i; k < j; k++) S += r[k];
+    const h = (W - m * (j - i - 1)) / S;
+    rows.push({ height: Math.round(cap && h > cap ? cap : h), full: true, last: j === n && h > h0 });
+  }
+  return rows.reverse();
+}
+
+// The plugin's rows, read back from its boxes.
+export function pluginRows(r, o, lookAhead) {
+  const out = { left: [], top: [], width: [], height: [] };
+  buildRows(r, r.length, { ...o, x: 0, y: 0, lastRow: 'nojustify', final: true, lookAhead }, out);
+  const rows = [];
+  for (let i = 0; i < r.length; i++) {
+    const row = rows[rows.length - 1];
+    if (row && row.top === out.top[i]) row.right = out.left[i] + out.width[i];
+    else rows.push({ top: out.top[i], left: out.left[i], right: out.left[i] + out.width[i], height: out.height[i] });
+  }
+  return rows.map((row, k) => ({
+    height: row.height,
+    full: row.left === 0 && row.right === o.width,
+    last: k === rows.length - 1 && row.right !== o.width
+  }));
+}
+
+// Full rows only: the last row is left out when it does not fill the width.
+export function score(rows, h0) {
+  const full = rows.filter((row) => !row.last);
+  const dev = full.map((row) => Math.abs(row.height - h0) / h0);
+  return {
+    mean: dev.reduce((a, b) => a + b, 0) / full.length,
+    worst: Math.max(...full.map((row) => row.height / h0)),
+    above: full.filter((row) => row.height > 1.5 * h0).length / full.length,
+    below: full.filter((row) => row.height < 0.75 * h0).length / full.length,
+    filled: full.filter((row) => row.full).length / full.length
+  };
+}
+
+export function qualityCells({ n = 1000, seed = 12345, lookAhead } = {}) {
+  const cells = [];
+  for (const set of Object.keys(SETS)) {
+    const r = ratios(set, n, seed);
+    for (const cap of [0, 300])
+      for (const width of [1200, 800, 360]) {
+        const o = { width: width - 12, rowHeight: 200, margins: 6, maxRowHeight: cap };
+        cells.push({ set, width, cap, ours: score(pluginRows(r, o, lookAhead), 200), base: score(wholeGalleryRows(r, o), 200) });
+      }
+  }
+  return cells;
+}
