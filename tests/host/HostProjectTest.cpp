@@ -17,35 +17,11 @@ namespace fs = std::filesystem;
 
 namespace
 {
-struct Result
-{
-    int code;
-    std::string out;
-    std::string err;
-};
+using Result = SwhostResult;
 
-std::string Quote(const std::string& arg)
-{
-    std::string q = "'";
-    for (char c : arg)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-// Runs swhost; shell is put before the command (a limit, a change of folder).
 Result Swhost(const std::vector<std::string>& args, const std::string& shell = "")
 {
-    static int run = 0;
-    const std::string dir = TempRoot() + "runs/";
-    fs::create_directories(dir);
-    const std::string out = dir + std::to_string(++run) + ".out",
-                      err = dir + std::to_string(run) + ".err";
-    std::string command = shell + Quote(AppDir() + "swhost");
-    for (const std::string& a : args)
-        command += " " + Quote(a);
-    command += " >" + Quote(out) + " 2>" + Quote(err) + " </dev/null";
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(out), ReadText(err)};
+    return RunSwhost(args, shell);
 }
 
 // Three sample pictures, drawn once for the whole program.
@@ -515,7 +491,7 @@ TEST_F(HostProjectTest, EveryCommandRefusesAnOptionItDoesNotKnow)
     // After "--" every word is a name, one that begins with "--" too.
     fs::copy_file(Samples()[0], m_dir + "--odd.jpg");
     Result r = Swhost({"new", "q.swp", "--title", "Odd", "--", "--odd.jpg"},
-                      "cd " + Quote(m_dir) + " && ");
+                      "cd " + ShellQuote(m_dir) + " && ");
     ASSERT_EQ(r.code, 0) << r.err;
     r = Swhost({"show", "--", m_dir + "q.swp"});
     ASSERT_EQ(r.code, 0) << r.err;

@@ -18,35 +18,11 @@ namespace fs = std::filesystem;
 
 namespace
 {
-struct Result
-{
-    int code;
-    std::string out;
-    std::string err;
-};
+using Result = SwhostResult;
 
-std::string Quote(const std::string& arg)
+Result Swhost(const std::vector<std::string>& args, const std::string& shell = "")
 {
-    std::string q = "'";
-    for (char c : arg)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-// prefix runs before swhost in the same shell (a limit, a trap).
-Result Swhost(const std::vector<std::string>& args, const std::string& prefix = "")
-{
-    static int run = 0;
-    const std::string dir = TempRoot() + "runs/";
-    fs::create_directories(dir);
-    const std::string out = dir + std::to_string(++run) + ".out",
-                      err = dir + std::to_string(run) + ".err";
-    std::string command = prefix + Quote(AppDir() + "swhost");
-    for (const std::string& a : args)
-        command += " " + Quote(a);
-    command = "sh -c " + Quote(command + " >" + Quote(out) + " 2>" + Quote(err) + " </dev/null");
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(out), ReadText(err)};
+    return RunSwhost(args, shell);
 }
 
 void StartVips()

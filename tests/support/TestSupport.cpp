@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <ostream>
+#include <sys/wait.h>
 
 #include "platform/CWinApp.h"
 
@@ -86,6 +87,29 @@ bool Exists(const std::string& path)
 void SetAppFolder(const std::string& folder)
 {
     AfxGetApp()->SetApplicationFolder(CString::FromUtf8(folder));
+}
+
+std::string ShellQuote(const std::string& text)
+{
+    std::string q = "'";
+    for (char c : text)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+SwhostResult RunSwhost(const std::vector<std::string>& args, const std::string& shell)
+{
+    static int run = 0;
+    const std::string dir = TempRoot() + "runs/";
+    fs::create_directories(dir);
+    const std::string out = dir + std::to_string(++run) + ".out",
+                      err = dir + std::to_string(run) + ".err";
+    std::string command = shell + ShellQuote(AppDir() + "swhost");
+    for (const std::string& a : args)
+        command += " " + ShellQuote(a);
+    command += " >" + ShellQuote(out) + " 2>" + ShellQuote(err) + " </dev/null";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(out), ReadText(err)};
 }
 } // namespace testing_support
 

@@ -24,6 +24,20 @@ std::vector<unsigned char> ReadBytes(const std::string& path);
 std::string ReadText(const std::string& path);
 bool Exists(const std::string& path);
 
+// A text as one word for the shell, whatever it holds.
+std::string ShellQuote(const std::string& text);
+
+// swhost run as a user runs it: its exit status and what it printed.
+struct SwhostResult
+{
+    int code;
+    std::string out;
+    std::string err;
+};
+// Runs the built swhost with no input; shell stands before it in the same shell command (a
+// limit, a change of folder, an environment variable).
+SwhostResult RunSwhost(const std::vector<std::string>& args, const std::string& shell = "");
+
 // Points the application object's folder (where "lightbox/" is looked up) at folder.
 void SetAppFolder(const std::string& folder);
 } // namespace testing_support
