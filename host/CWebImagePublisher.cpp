@@ -173,14 +173,23 @@ void CWebImagePublisher::Run(std::vector<std::string>& warnings)
     CImageRecord before, after;
     before.Load(recordPath);
     CPublishProgress progress(stderr, int(m_jobs.size()));
+    std::vector<SWork> work = PlanWork(encode, before, after, progress, warnings);
+    WriteInParallel(work, encode, after, progress);
+    for (const SWork& w : work)
+        if (!w.m_strWarning.empty())
+            warnings.push_back(w.m_strWarning);
 
-    struct SWork
-    {
-        const SJob* m_pJob;
-        std::string m_strKey;
-        SImageStamp m_stamp;
-        std::string m_strWarning;
-    };
+    // The record names only what this publish wrote or found unchanged; a copy that failed is
+    // left out, so the next publish makes it again.
+    if (encode)
+        after.Save(recordPath);
+    progress.Finish();
+}
+
+std::vector<CWebImagePublisher::SWork>
+CWebImagePublisher::PlanWork(bool encode, const CImageRecord& before, CImageRecord& after,
+                             CPublishProgress& progress, std::vector<std::string>& warnings)
+{
     std::vector<SWork> work;
     for (const SJob& job : m_jobs)
     {
@@ -234,7 +243,12 @@ void CWebImagePublisher::Run(std::vector<std::string>& warnings)
         }
         work.push_back(std::move(w));
     }
+    return work;
+}
 
+void CWebImagePublisher::WriteInParallel(std::vector<SWork>& work, bool encode, CImageRecord& after,
+                                         CPublishProgress& progress)
+{
     std::mutex lock;
     std::atomic<std::size_t> next{0};
     const auto worker = [&]
@@ -269,13 +283,4 @@ void CWebImagePublisher::Run(std::vector<std::string>& warnings)
     worker();
     for (std::thread& t : threads)
         t.join();
-    for (const SWork& w : work)
-        if (!w.m_strWarning.empty())
-            warnings.push_back(w.m_strWarning);
-
-    // The record names only what this publish wrote or found unchanged; a copy that failed is
-    // left out, so the next publish makes it again.
-    if (encode)
-        after.Save(recordPath);
-    progress.Finish();
 }

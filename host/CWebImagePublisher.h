@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "host/CImageRecord.h"
+#include "host/CPublishProgress.h"
 #include "host/CWebImageEncoder.h"
 #include "platform/CString.h"
 
@@ -36,6 +38,23 @@ private:
         std::string m_strSource;
         std::string m_strTarget;
     };
+    // An image to be written: its job, its key in the record (the path in the site), the stamp
+    // that the record gets once the copy is written, and the warning its writing gave.
+    struct SWork
+    {
+        const SJob* m_pJob;
+        std::string m_strKey;
+        SImageStamp m_stamp;
+        std::string m_strWarning;
+    };
+
+    // The images that need writing; those that need none (unreadable, their own source, unchanged
+    // since the record was made) are settled here, in after and progress.
+    std::vector<SWork> PlanWork(bool encode, const CImageRecord& before, CImageRecord& after,
+                                CPublishProgress& progress, std::vector<std::string>& warnings);
+    // Writes the planned images with one worker per core; each written copy goes into after.
+    void WriteInParallel(std::vector<SWork>& work, bool encode, CImageRecord& after,
+                         CPublishProgress& progress);
 
     SWebImageSettings m_settings;
     std::string m_strSiteFolder; // ends with "/"
