@@ -2,9 +2,9 @@
 
 #include "editor/CRowquiltPage1.h"
 #include "editor/CSelectPageDlg.h"
-#include "platform/ui/CComboBox.h"
-#include "platform/ui/CDataExchange.h"
-#include "platform/ui/CFileDialog.h"
+#include "platform/ui/controls/CComboBox.h"
+#include "platform/ui/system/CFileDialog.h"
+#include "platform/ui/window/CDataExchange.h"
 #include "sitexml/CXmlDocument.h"
 
 const WCHAR CAddImageDlg::kChoosePagePrompt[] = u"Click 'Select' to choose a page";

@@ -5,10 +5,10 @@
 #include "editor/CAddImageDlg.h"
 #include "editor/ImageEntry.h"
 #include "editor/OpenHelpDocument.h"
-#include "platform/ui/CDataExchange.h"
-#include "platform/ui/CFileDialog.h"
-#include "platform/ui/Shell.h"
-#include "platform/ui/SystemMetrics.h"
+#include "platform/ui/drawing/SystemMetrics.h"
+#include "platform/ui/system/CFileDialog.h"
+#include "platform/ui/system/Shell.h"
+#include "platform/ui/window/CDataExchange.h"
 
 const WCHAR kImageFileFilter[] =
     u"All Web Images (*.gif,*.jpg,*.jpeg,*.png,*.webp)|*.gif;*.jpg;*.jpeg;*.png;*.webp;|GIF Images "

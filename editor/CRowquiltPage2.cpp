@@ -4,7 +4,7 @@
 
 #include "core/Lightbox.h"
 #include "editor/OpenHelpDocument.h"
-#include "platform/ui/CDataExchange.h"
+#include "platform/ui/window/CDataExchange.h"
 
 const int CRowquiltPage2::kFontSizes[26] = {6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 18, 20,
                                             22, 24, 26, 28, 32, 36, 40, 48, 56, 64, 72, 80, 96};

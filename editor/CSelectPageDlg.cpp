@@ -3,8 +3,8 @@
 #include "core/RowquiltModule.h"
 #include "editor/CAddImageDlg.h"
 #include "platform/CWinApp.h"
-#include "platform/ui/CDC.h"
-#include "platform/ui/CDataExchange.h"
+#include "platform/ui/drawing/CDC.h"
+#include "platform/ui/window/CDataExchange.h"
 #include "sitexml/CXmlDocument.h"
 
 namespace

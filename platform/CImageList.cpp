@@ -1,8 +1,8 @@
 #include "platform/CImageList.h"
 
 #include "platform/PlatformImageList.h"
-#include "platform/ui/CDC.h"
-#include "platform/ui/PlatformGdi.h"
+#include "platform/ui/drawing/CDC.h"
+#include "platform/ui/drawing/PlatformGdi.h"
 
 HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int, int grow)
 {

@@ -2,7 +2,7 @@
 
 #include "platform/CBitmap.h"
 #include "platform/Types.h"
-#include "platform/ui/Gdi.h"
+#include "platform/ui/drawing/Gdi.h"
 
 class CDC;
 struct PlatformImageList;

@@ -6,7 +6,7 @@
 #include <QWidget>
 
 #include "platform/CBitmap.h"
-#include "platform/ui/Gdi.h"
+#include "platform/ui/drawing/Gdi.h"
 
 PLATFORM_API QWidget* AfxWidgetFromHandle(HWND window);
 PLATFORM_API HWND AfxHandleFromWidget(QWidget* widget);

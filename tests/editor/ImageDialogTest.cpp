@@ -4,7 +4,7 @@
 
 #include "editor/CAddImageDlg.h"
 #include "editor/CSelectPageDlg.h"
-#include "platform/ui/CComboBox.h"
+#include "platform/ui/controls/CComboBox.h"
 #include "sitexml/CXmlDocument.h"
 #include "tests/editor/EditorTestSupport.h"
 

@@ -7,8 +7,8 @@
 #include "editor/CAddImageDlg.h"
 #include "editor/CRowquiltPage1.h"
 #include "editor/ImageEntry.h"
-#include "platform/ui/CFileDialog.h"
-#include "platform/ui/SystemMetrics.h"
+#include "platform/ui/drawing/SystemMetrics.h"
+#include "platform/ui/system/CFileDialog.h"
 #include "tests/editor/EditorTestSupport.h"
 
 namespace

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "editor/CRowquiltPage2.h"
-#include "platform/ui/CComboBox.h"
-#include "platform/ui/CSpinButtonCtrl.h"
+#include "platform/ui/controls/CComboBox.h"
+#include "platform/ui/controls/CSpinButtonCtrl.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/TestSupport.h"
 

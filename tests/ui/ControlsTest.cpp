@@ -4,11 +4,11 @@
 #include <QTreeWidget>
 
 #include "platform/CImageList.h"
-#include "platform/ui/CComboBox.h"
-#include "platform/ui/CDialog.h"
-#include "platform/ui/CListCtrl.h"
-#include "platform/ui/CSpinButtonCtrl.h"
-#include "platform/ui/CTreeCtrl.h"
+#include "platform/ui/controls/CComboBox.h"
+#include "platform/ui/controls/CListCtrl.h"
+#include "platform/ui/controls/CSpinButtonCtrl.h"
+#include "platform/ui/controls/CTreeCtrl.h"
+#include "platform/ui/window/CDialog.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace

@@ -1,0 +1,78 @@
+#include "platform/ui/controls/CButton.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QPushButton>
+
+#include "platform/ui/drawing/CDC.h"
+#include "platform/ui/window/PlatformWindow.h"
+
+int CButton::GetCheck() const
+{
+    QWidget* w = WidgetOf(m_hWnd);
+    if (auto* c = qobject_cast<QCheckBox*>(w))
+        return c->checkState() == Qt::Checked            ? BST_CHECKED
+               : c->checkState() == Qt::PartiallyChecked ? BST_INDETERMINATE
+                                                         : BST_UNCHECKED;
+    if (auto* b = qobject_cast<QAbstractButton*>(w))
+        return b->isCheckable() && b->isChecked() ? BST_CHECKED : BST_UNCHECKED;
+    return BST_UNCHECKED;
+}
+
+void CButton::SetCheck(int check)
+{
+    QWidget* w = WidgetOf(m_hWnd);
+    if (auto* c = qobject_cast<QCheckBox*>(w))
+        c->setCheckState(check == BST_CHECKED                            ? Qt::Checked
+                         : check == BST_INDETERMINATE && c->isTristate() ? Qt::PartiallyChecked
+                                                                         : Qt::Unchecked);
+    else if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->isCheckable())
+        b->setChecked(check == BST_CHECKED);
+}
+
+UINT CButton::GetButtonStyle() const
+{
+    return m_hWnd ? UINT(m_hWnd->style & 0xFFFF) : 0;
+}
+
+void CButton::SetButtonStyle(UINT style, BOOL redraw)
+{
+    if (!m_hWnd)
+        return;
+    m_hWnd->style = (m_hWnd->style & ~DWORD(0xFFFF)) | (style & 0xFFFF);
+    if (auto* b = qobject_cast<QPushButton*>(WidgetOf(m_hWnd)))
+    {
+        b->setDefault((style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+        if (redraw)
+            b->update();
+    }
+}
+
+BOOL CButton::IsPushed() const
+{
+    auto* b = qobject_cast<QAbstractButton*>(WidgetOf(m_hWnd));
+    return b && b->isDown();
+}
+
+void CButton::DrawItem(LPDRAWITEMSTRUCT) {}
+
+LRESULT CButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_PAINT && m_hWnd && (m_hWnd->style & BS_TYPEMASK) == BS_OWNERDRAW)
+    {
+        QWidget* w = WidgetOf(m_hWnd);
+        CPaintDC dc(this);
+        DRAWITEMSTRUCT item;
+        item.CtlType = ODT_BUTTON;
+        item.CtlID = UINT(m_hWnd->id);
+        item.itemAction = ODA_DRAWENTIRE;
+        item.itemState = (IsPushed() ? ODS_SELECTED : 0) | (w->isEnabled() ? 0 : ODS_DISABLED) |
+                         (w->hasFocus() ? ODS_FOCUS : 0);
+        item.hwndItem = m_hWnd;
+        item.hDC = dc.m_hDC;
+        GetClientRect(&item.rcItem);
+        DrawItem(&item);
+        return 0;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+}

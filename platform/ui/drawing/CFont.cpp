@@ -1,0 +1,52 @@
+#include "platform/ui/drawing/CFont.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/ui/drawing/SystemMetrics.h"
+
+BOOL CFont::CreateFontIndirect(const LOGFONTW* font)
+{
+    DeleteObject();
+    m_hObject = CreateFontIndirectW(font);
+    return m_hObject ? TRUE : FALSE;
+}
+
+BOOL CFont::CreatePointFont(int pointSize10, LPCWSTR faceName)
+{
+    LOGFONTW lf;
+    lf.lfHeight = -MulDiv(pointSize10, GetScreenDpi(), 720);
+    lf.lfWeight = FW_NORMAL;
+    const CString face(faceName);
+    std::memcpy(lf.lfFaceName, face.GetString(),
+                sizeof(WCHAR) * std::size_t(std::min(face.GetLength(), LF_FACESIZE - 1)));
+    return CreateFontIndirect(&lf);
+}
+
+BOOL CFont::Attach(HFONT font)
+{
+    DeleteObject();
+    m_hObject = font;
+    return font ? TRUE : FALSE;
+}
+
+HFONT CFont::Detach()
+{
+    HFONT h = m_hObject;
+    m_hObject = nullptr;
+    return h;
+}
+
+int CFont::GetLogFont(LOGFONTW* font) const
+{
+    return GetObjectW(m_hObject, sizeof(LOGFONTW), font);
+}
+
+BOOL CFont::DeleteObject()
+{
+    if (!m_hObject)
+        return FALSE;
+    ::DeleteObject(static_cast<HGDIOBJ>(m_hObject));
+    m_hObject = nullptr;
+    return TRUE;
+}
