@@ -41,14 +41,6 @@ int GetBitmapInfo(HBITMAP bitmap, BITMAP* info)
     return int(sizeof(BITMAP));
 }
 
-BOOL CBitmap::LoadBitmap(UINT id)
-{
-    DeleteObject();
-    LPCWSTR name = MAKEINTRESOURCEW(id);
-    m_hBitmap = LoadBitmapW(AfxFindResourceHandle(name, RT_BITMAP), name);
-    return m_hBitmap ? TRUE : FALSE;
-}
-
 BOOL CBitmap::Attach(HBITMAP bitmap)
 {
     DeleteObject();

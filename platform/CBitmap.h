@@ -25,8 +25,6 @@ public:
     CBitmap& operator=(const CBitmap&) = delete;
     ~CBitmap() { DeleteObject(); }
 
-    // Loads a bitmap resource from the module chain (newest module first).
-    BOOL LoadBitmap(UINT id);
     BOOL Attach(HBITMAP bitmap);
     HBITMAP Detach();
     HBITMAP GetSafeHandle() const { return m_hBitmap; }

@@ -16,14 +16,6 @@ HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int, int grow)
     return list;
 }
 
-BOOL ImageList_Destroy(HIMAGELIST list)
-{
-    if (!list)
-        return FALSE;
-    delete list;
-    return TRUE;
-}
-
 int ImageList_AddMasked(HIMAGELIST list, HBITMAP bitmap, COLORREF mask)
 {
     if (!list || !bitmap || bitmap->image.isNull())

@@ -43,7 +43,6 @@ protected:
 };
 
 PLATFORM_API HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int grow);
-PLATFORM_API BOOL ImageList_Destroy(HIMAGELIST list);
 PLATFORM_API int ImageList_AddMasked(HIMAGELIST list, HBITMAP bitmap, COLORREF mask);
 PLATFORM_API int ImageList_AddIcon(HIMAGELIST list, HICON icon);
 PLATFORM_API BOOL ImageList_Draw(HIMAGELIST list, int image, HDC dc, int x, int y, UINT style);

@@ -4,21 +4,6 @@
 
 #include "platform/CArchive.h"
 
-void CStringArray::InsertAt(int index, const CString& value, int count)
-{
-    index = std::clamp(index, 0, GetSize());
-    if (count > 0)
-        m_items.insert(m_items.begin() + index, std::size_t(count), value);
-}
-
-void CStringArray::RemoveAt(int index, int count)
-{
-    if (index < 0 || count <= 0 || index >= GetSize())
-        return;
-    const int last = std::min(GetSize(), index + count);
-    m_items.erase(m_items.begin() + index, m_items.begin() + last);
-}
-
 void CStringArray::SetSize(int size)
 {
     m_items.resize(std::size_t(std::max(size, 0)));

@@ -35,19 +35,6 @@ UINT CButton::GetButtonStyle() const
     return m_hWnd ? UINT(m_hWnd->style & 0xFFFF) : 0;
 }
 
-void CButton::SetButtonStyle(UINT style, BOOL redraw)
-{
-    if (!m_hWnd)
-        return;
-    m_hWnd->style = (m_hWnd->style & ~DWORD(0xFFFF)) | (style & 0xFFFF);
-    if (auto* b = qobject_cast<QPushButton*>(WidgetOf(m_hWnd)))
-    {
-        b->setDefault((style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
-        if (redraw)
-            b->update();
-    }
-}
-
 BOOL CButton::IsPushed() const
 {
     auto* b = qobject_cast<QAbstractButton*>(WidgetOf(m_hWnd));

@@ -10,7 +10,6 @@ public:
     int GetCheck() const;
     void SetCheck(int check);
     UINT GetButtonStyle() const;
-    void SetButtonStyle(UINT style, BOOL redraw = TRUE);
     // True while the button is held down (pressed by mouse or key).
     BOOL IsPushed() const;
     virtual void DrawItem(LPDRAWITEMSTRUCT drawItem);

@@ -52,16 +52,6 @@ int CComboBox::AddString(LPCWSTR text)
     return at;
 }
 
-int CComboBox::InsertString(int index, LPCWSTR text)
-{
-    QComboBox* c = Combo(m_hWnd);
-    if (!c || index > c->count())
-        return CB_ERR;
-    const int at = index < 0 ? c->count() : index;
-    InsertKeepingSelection(c, at, ToQString(text));
-    return at;
-}
-
 int CComboBox::DeleteString(UINT index)
 {
     QComboBox* c = Combo(m_hWnd);
@@ -78,12 +68,6 @@ int CComboBox::DeleteString(UINT index)
             c->setEditText(edit);
     }
     return c->count();
-}
-
-void CComboBox::ResetContent()
-{
-    if (QComboBox* c = Combo(m_hWnd))
-        c->clear();
 }
 
 int CComboBox::GetCount() const
@@ -129,12 +113,6 @@ int CComboBox::GetLBText(int index, CString& text) const
         return CB_ERR;
     text = FromQString(c->itemText(index));
     return text.GetLength();
-}
-
-int CComboBox::GetLBTextLen(int index) const
-{
-    CString text;
-    return GetLBText(index, text);
 }
 
 int CComboBox::FindString(int start, LPCWSTR text) const
@@ -207,34 +185,4 @@ void* CComboBox::GetItemDataPtr(int index) const
     if (!c || index < 0 || index >= c->count())
         return reinterpret_cast<void*>(static_cast<std::intptr_t>(-1));
     return reinterpret_cast<void*>(GetItemData(index));
-}
-
-BOOL CComboBox::GetDroppedState() const
-{
-    QComboBox* c = Combo(m_hWnd);
-    return c && c->view() && c->view()->isVisible();
-}
-
-void CComboBox::ShowDropDown(BOOL show)
-{
-    if (QComboBox* c = Combo(m_hWnd))
-    {
-        if (show)
-            c->showPopup();
-        else
-            c->hidePopup();
-    }
-}
-
-void CComboBox::SetEditSel(int start, int end)
-{
-    QComboBox* c = Combo(m_hWnd);
-    if (c && c->lineEdit())
-    {
-        if (start == 0 && end == -1)
-            c->lineEdit()->selectAll();
-        else if (start >= 0)
-            c->lineEdit()->setSelection(start, (end < 0 ? int(c->lineEdit()->text().size()) : end) -
-                                                   start);
-    }
 }

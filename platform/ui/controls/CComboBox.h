@@ -8,14 +8,11 @@ class PLATFORM_API CComboBox : public CWnd
 {
 public:
     int AddString(LPCWSTR text);
-    int InsertString(int index, LPCWSTR text);
     int DeleteString(UINT index);
-    void ResetContent();
     int GetCount() const;
     int GetCurSel() const;
     int SetCurSel(int index);
     int GetLBText(int index, CString& text) const;
-    int GetLBTextLen(int index) const;
     // The first item after start (-1: from the top) that begins with text, ignoring letter case,
     // wrapping around; CB_ERR if none.
     int FindString(int start, LPCWSTR text) const;
@@ -26,7 +23,4 @@ public:
     DWORD_PTR GetItemData(int index) const;
     int SetItemDataPtr(int index, void* data);
     void* GetItemDataPtr(int index) const;
-    BOOL GetDroppedState() const;
-    void ShowDropDown(BOOL show = TRUE);
-    void SetEditSel(int start, int end);
 };

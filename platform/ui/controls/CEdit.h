@@ -6,8 +6,4 @@
 class PLATFORM_API CEdit : public CWnd
 {
 public:
-    void SetSel(int start, int end, BOOL noScroll = FALSE);
-    void ReplaceSel(LPCWSTR text, BOOL canUndo = FALSE);
-    BOOL SetReadOnly(BOOL readOnly = TRUE);
-    void LimitText(int maxChars = 0);
 };

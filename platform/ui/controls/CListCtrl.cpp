@@ -61,15 +61,6 @@ int CListCtrl::GetColumnWidth(int column) const
     return t && column >= 0 && column < Columns(t) ? t->columnWidth(column) : 0;
 }
 
-BOOL CListCtrl::SetColumnWidth(int column, int width)
-{
-    QTreeWidget* t = List(m_hWnd);
-    if (!t || column < 0 || column >= Columns(t) || width < 0)
-        return FALSE;
-    t->setColumnWidth(column, width);
-    return TRUE;
-}
-
 int CListCtrl::GetColumnCount() const
 {
     QTreeWidget* t = List(m_hWnd);

@@ -9,7 +9,6 @@ public:
     int InsertColumn(int column, LPCWSTR heading, int format = LVCFMT_LEFT, int width = -1,
                      int subItem = -1);
     int GetColumnWidth(int column) const;
-    BOOL SetColumnWidth(int column, int width);
     int GetColumnCount() const;
     int InsertItem(int index, LPCWSTR text);
     BOOL SetItemText(int index, int subItem, LPCWSTR text);

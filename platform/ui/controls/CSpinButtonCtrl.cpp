@@ -23,11 +23,6 @@ void WriteBuddy(HWND h)
 }
 } // namespace
 
-void CSpinButtonCtrl::SetRange(short lower, short upper)
-{
-    SetRange32(lower, upper);
-}
-
 void CSpinButtonCtrl::SetRange32(int lower, int upper)
 {
     if (!m_hWnd)
@@ -78,12 +73,4 @@ CWnd* CSpinButtonCtrl::GetBuddy() const
 {
     return m_hWnd && m_hWnd->buddy && WidgetOf(m_hWnd->buddy) ? CWnd::FromHandle(m_hWnd->buddy)
                                                               : nullptr;
-}
-
-CWnd* CSpinButtonCtrl::SetBuddy(CWnd* buddy)
-{
-    CWnd* old = GetBuddy();
-    if (m_hWnd)
-        AttachUpDownBuddy(m_hWnd, buddy ? buddy->m_hWnd : nullptr);
-    return old;
 }

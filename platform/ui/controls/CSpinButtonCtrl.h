@@ -6,11 +6,9 @@
 class PLATFORM_API CSpinButtonCtrl : public CWnd
 {
 public:
-    void SetRange(short lower, short upper);
     void SetRange32(int lower, int upper);
     void GetRange32(int& lower, int& upper) const;
     int SetPos32(int pos);
     int GetPos32(BOOL* error = nullptr) const;
     CWnd* GetBuddy() const;
-    CWnd* SetBuddy(CWnd* buddy);
 };

@@ -86,11 +86,6 @@ BOOL CToolTipCtrl::AddTool(CWnd* wnd, LPCWSTR text, const RECT* rect, UINT_PTR i
     return TRUE;
 }
 
-void CToolTipCtrl::Activate(BOOL activate)
-{
-    m_bActive = activate;
-}
-
 void CToolTipCtrl::RelayEvent(MSG*)
 {
     // The toolkit tracks the pointer over the tools itself.

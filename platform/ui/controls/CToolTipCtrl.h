@@ -13,7 +13,6 @@ public:
     ~CToolTipCtrl() override;
     BOOL Create(CWnd* parent, DWORD style = 0);
     BOOL AddTool(CWnd* wnd, LPCWSTR text, const RECT* rect = nullptr, UINT_PTR id = 0);
-    void Activate(BOOL activate);
     void RelayEvent(MSG* msg);
     int GetToolCount() const;
     // The text of the first tool whose rectangle holds the point (client coordinates of the tool's

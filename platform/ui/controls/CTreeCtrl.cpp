@@ -187,29 +187,9 @@ HTREEITEM CTreeCtrl::GetNextSiblingItem(HTREEITEM item) const
     return k < t->topLevelItemCount() ? Handle(t->topLevelItem(k)) : nullptr;
 }
 
-HTREEITEM CTreeCtrl::GetPrevSiblingItem(HTREEITEM item) const
-{
-    QTreeWidget* t = Tree(m_hWnd);
-    if (!t || !item || IsSpecial(item))
-        return nullptr;
-    QTreeWidgetItem* i = Item(item);
-    if (QTreeWidgetItem* p = i->parent())
-    {
-        const int k = p->indexOfChild(i) - 1;
-        return k >= 0 ? Handle(p->child(k)) : nullptr;
-    }
-    const int k = t->indexOfTopLevelItem(i) - 1;
-    return k >= 0 ? Handle(t->topLevelItem(k)) : nullptr;
-}
-
 HTREEITEM CTreeCtrl::GetParentItem(HTREEITEM item) const
 {
     return item && !IsSpecial(item) ? Handle(Item(item)->parent()) : nullptr;
-}
-
-BOOL CTreeCtrl::ItemHasChildren(HTREEITEM item) const
-{
-    return item && !IsSpecial(item) && Item(item)->childCount() > 0;
 }
 
 BOOL CTreeCtrl::Expand(HTREEITEM item, UINT code)

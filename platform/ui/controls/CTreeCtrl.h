@@ -21,9 +21,7 @@ public:
     HTREEITEM GetRootItem() const;
     HTREEITEM GetChildItem(HTREEITEM item) const;
     HTREEITEM GetNextSiblingItem(HTREEITEM item) const;
-    HTREEITEM GetPrevSiblingItem(HTREEITEM item) const;
     HTREEITEM GetParentItem(HTREEITEM item) const;
-    BOOL ItemHasChildren(HTREEITEM item) const;
     BOOL Expand(HTREEITEM item, UINT code);
     BOOL EnsureVisible(HTREEITEM item);
     BOOL SelectItem(HTREEITEM item);

@@ -119,11 +119,6 @@ HGDIOBJ CDC::SelectObject(HGDIOBJ object)
     return ::SelectObject(m_hDC, object);
 }
 
-HGDIOBJ CDC::SelectStockObject(int index)
-{
-    return ::SelectObject(m_hDC, GetStockObject(index));
-}
-
 HPALETTE CDC::SelectPalette(HPALETTE palette, BOOL forceBackground)
 {
     return ::SelectPalette(m_hDC, palette, forceBackground);
@@ -193,14 +188,6 @@ void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF color)
     FillSolidRect(&r, color);
 }
 
-void CDC::FillRect(const RECT* rect, HBRUSH brush)
-{
-    QPainter* p = DCPainter(m_hDC);
-    if (!p || !rect || !brush || brush->hollow)
-        return;
-    p->fillRect(ToQRect(rect), ToQColor(brush->color));
-}
-
 void CDC::FrameRect(const RECT* rect, HBRUSH brush)
 {
     QPainter* p = DCPainter(m_hDC);
@@ -245,18 +232,6 @@ BOOL CDC::Rectangle(int l, int t, int r, int b)
     return Rectangle(&rc);
 }
 
-void CDC::Draw3dRect(const RECT* rect, COLORREF topLeft, COLORREF bottomRight)
-{
-    QPainter* p = DCPainter(m_hDC);
-    if (!p || !rect)
-        return;
-    const QRect r = ToQRect(rect);
-    p->fillRect(QRect(r.left(), r.top(), r.width() - 1, 1), ToQColor(topLeft));
-    p->fillRect(QRect(r.left(), r.top(), 1, r.height() - 1), ToQColor(topLeft));
-    p->fillRect(QRect(r.right(), r.top(), 1, r.height()), ToQColor(bottomRight));
-    p->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), ToQColor(bottomRight));
-}
-
 void CDC::DrawFocusRect(const RECT* rect)
 {
     QPainter* p = DCPainter(m_hDC);
@@ -269,45 +244,6 @@ void CDC::DrawFocusRect(const RECT* rect)
     p->setPen(QPen(Qt::white, 1, Qt::DotLine));
     p->drawRect(r.adjusted(0, 0, -1, -1));
     p->restore();
-}
-
-POINT CDC::MoveTo(int x, int y)
-{
-    const POINT old = m_hDC ? m_hDC->position : POINT{};
-    if (m_hDC)
-        m_hDC->position = POINT{x, y};
-    return old;
-}
-
-BOOL CDC::LineTo(int x, int y)
-{
-    QPainter* p = DCPainter(m_hDC);
-    if (!p)
-        return FALSE;
-    PlatformPen* pen =
-        m_hDC->pen ? m_hDC->pen : static_cast<PlatformPen*>(GetStockObject(BLACK_PEN));
-    const POINT from = m_hDC->position;
-    if (pen->style != PS_NULL)
-    {
-        // The end point itself is not drawn, as on the original system; pixel exact for the
-        // horizontal and vertical lines that the controls draw.
-        const QColor c = ToQColor(pen->color);
-        if (from.y == y)
-            p->fillRect(QRect(std::min(from.x, x + (x < from.x ? 1 : 0)), y, std::abs(x - from.x),
-                              pen->width),
-                        c);
-        else if (from.x == x)
-            p->fillRect(QRect(x, std::min(from.y, y + (y < from.y ? 1 : 0)), pen->width,
-                              std::abs(y - from.y)),
-                        c);
-        else
-        {
-            p->setPen(QPen(c, pen->width));
-            p->drawLine(from.x, from.y, x, y);
-        }
-    }
-    m_hDC->position = POINT{x, y};
-    return TRUE;
 }
 
 int CDC::DrawText(const CString& text, RECT* rect, UINT format)
@@ -325,11 +261,6 @@ SIZE CDC::GetTextExtent(const CString& text) const
     SIZE size;
     GetTextExtentPoint32W(m_hDC, text.GetString(), text.GetLength(), &size);
     return size;
-}
-
-BOOL CDC::GetTextMetrics(TEXTMETRICW* metrics) const
-{
-    return GetTextMetricsW(m_hDC, metrics);
 }
 
 BOOL CDC::BitBlt(int x, int y, int cx, int cy, CDC* src, int sx, int sy, DWORD rop)
@@ -351,31 +282,4 @@ BOOL CDC::DrawFrameControl(RECT* rect, UINT type, UINT state)
 COLORREF CDC::GetPixel(int x, int y) const
 {
     return ::GetPixel(m_hDC, x, y);
-}
-
-int CDC::SaveDC()
-{
-    if (!m_hDC)
-        return 0;
-    m_saved.push_back(
-        {m_hDC->font, m_hDC->pen, m_hDC->brush, m_hDC->textColor, m_hDC->bkColor, m_hDC->bkMode});
-    return int(m_saved.size());
-}
-
-BOOL CDC::RestoreDC(int saved)
-{
-    if (!m_hDC || m_saved.empty())
-        return FALSE;
-    const std::size_t index = saved < 0 ? m_saved.size() - 1 : std::size_t(saved - 1);
-    if (index >= m_saved.size())
-        return FALSE;
-    const Saved s = m_saved[index];
-    m_saved.resize(index);
-    m_hDC->font = static_cast<PlatformFont*>(s.font);
-    m_hDC->pen = static_cast<PlatformPen*>(s.pen);
-    m_hDC->brush = static_cast<PlatformBrush*>(s.brush);
-    m_hDC->textColor = s.text;
-    m_hDC->bkColor = s.bk;
-    m_hDC->bkMode = s.mode;
-    return TRUE;
 }

@@ -33,7 +33,6 @@ public:
     CFont* SelectObject(CFont* font);
     CBitmap* SelectObject(CBitmap* bitmap);
     HGDIOBJ SelectObject(HGDIOBJ object);
-    HGDIOBJ SelectStockObject(int index);
     HPALETTE SelectPalette(HPALETTE palette, BOOL forceBackground);
     UINT RealizePalette();
 
@@ -47,26 +46,19 @@ public:
 
     void FillSolidRect(const RECT* rect, COLORREF color);
     void FillSolidRect(int x, int y, int cx, int cy, COLORREF color);
-    void FillRect(const RECT* rect, HBRUSH brush);
     void FrameRect(const RECT* rect, HBRUSH brush);
     // The rectangle outlined with the selected pen and filled with the selected brush.
     BOOL Rectangle(const RECT* rect);
     BOOL Rectangle(int l, int t, int r, int b);
-    void Draw3dRect(const RECT* rect, COLORREF topLeft, COLORREF bottomRight);
     void DrawFocusRect(const RECT* rect);
-    POINT MoveTo(int x, int y);
-    BOOL LineTo(int x, int y);
     int DrawText(const CString& text, RECT* rect, UINT format);
     int DrawText(LPCWSTR text, int length, RECT* rect, UINT format);
     SIZE GetTextExtent(const CString& text) const;
-    BOOL GetTextMetrics(TEXTMETRICW* metrics) const;
     BOOL BitBlt(int x, int y, int cx, int cy, CDC* src, int sx, int sy, DWORD rop);
     BOOL StretchBlt(int x, int y, int cx, int cy, CDC* src, int sx, int sy, int scx, int scy,
                     DWORD rop);
     BOOL DrawFrameControl(RECT* rect, UINT type, UINT state);
     COLORREF GetPixel(int x, int y) const;
-    int SaveDC();
-    BOOL RestoreDC(int saved);
 
     HDC m_hDC = nullptr;
 
@@ -76,13 +68,6 @@ protected:
 private:
     std::vector<std::unique_ptr<CFont>> m_tempFonts;
     std::vector<std::unique_ptr<CBitmap>> m_tempBitmaps;
-    struct Saved
-    {
-        HGDIOBJ font, pen, brush;
-        COLORREF text, bk;
-        int mode;
-    };
-    std::vector<Saved> m_saved;
 };
 
 // The context of one paint of a window (inside its WM_PAINT); what is drawn reaches the window

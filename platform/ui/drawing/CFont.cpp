@@ -37,11 +37,6 @@ HFONT CFont::Detach()
     return h;
 }
 
-int CFont::GetLogFont(LOGFONTW* font) const
-{
-    return GetObjectW(m_hObject, sizeof(LOGFONTW), font);
-}
-
 BOOL CFont::DeleteObject()
 {
     if (!m_hObject)

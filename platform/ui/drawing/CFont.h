@@ -16,7 +16,6 @@ public:
     BOOL CreatePointFont(int pointSize10, LPCWSTR faceName);
     BOOL Attach(HFONT font);
     HFONT Detach();
-    int GetLogFont(LOGFONTW* font) const;
     BOOL DeleteObject();
     HFONT GetSafeHandle() const { return m_hObject; }
     operator HFONT() const { return m_hObject; }

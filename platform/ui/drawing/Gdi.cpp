@@ -78,13 +78,6 @@ LOGFONTW MakeLogFont(int points)
     return lf;
 }
 
-template <class T> T* Stock()
-{
-    static T object;
-    object.stock = true;
-    return &object;
-}
-
 PlatformGdiObject* AsObject(HGDIOBJ h)
 {
     return static_cast<PlatformGdiObject*>(h);
@@ -618,11 +611,6 @@ COLORREF GetPixel(HDC dc, int x, int y)
     return FromQColor(QColor(dc->target->pixel(x, y)));
 }
 
-HBITMAP GetDCBitmap(HDC dc)
-{
-    return dc ? dc->bitmap : nullptr;
-}
-
 namespace
 {
 void DrawClassicArrow(QPainter* p, const QRect& r, UINT state)
@@ -842,16 +830,6 @@ BOOL DestroyIcon(HICON icon)
     return TRUE;
 }
 
-BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int cy, UINT, HBRUSH, UINT)
-{
-    QPainter* p = DCPainter(dc);
-    if (!p || !icon)
-        return FALSE;
-    const QSize size(cx > 0 ? cx : icon->image.width(), cy > 0 ? cy : icon->image.height());
-    p->drawImage(QRect(QPoint(x, y), size), icon->image);
-    return TRUE;
-}
-
 // --- visual styles ---------------------------------------------------------------------------
 
 namespace
@@ -1054,11 +1032,6 @@ int EnumFontsW(HDC, LPCWSTR faceName, FONTENUMPROCW proc, LPARAM data)
             break;
     }
     return result;
-}
-
-QImage AfxImageFromBitmap(HBITMAP bitmap)
-{
-    return bitmap ? bitmap->image : QImage();
 }
 
 HDC AfxCreateImageDC(QImage* image)

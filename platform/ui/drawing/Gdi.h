@@ -204,15 +204,11 @@ PLATFORM_API BOOL StretchBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int
                              int scx, int scy, DWORD rop);
 PLATFORM_API BOOL DrawFrameControl(HDC dc, RECT* rect, UINT type, UINT state);
 PLATFORM_API COLORREF GetPixel(HDC dc, int x, int y);
-// The pixels of the bitmap a context draws into (the selected bitmap of a memory context).
-PLATFORM_API HBITMAP GetDCBitmap(HDC dc);
 
 // Icons: LoadImageW with IMAGE_ICON picks the image of the icon resource that matches the size
 // (or scales the nearest one).
 PLATFORM_API HICON LoadImageW(HMODULE module, LPCWSTR name, UINT type, int cx, int cy, UINT flags);
 PLATFORM_API BOOL DestroyIcon(HICON icon);
-PLATFORM_API BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int cy, UINT step,
-                             HBRUSH background, UINT flags);
 
 // Visual styles: the platform's widget style. IsAppThemed is false when the style has no themed
 // drop-down arrow (the classic style) or visual styles were switched off.

@@ -68,7 +68,6 @@ struct PlatformDC
     COLORREF textColor = 0;
     COLORREF bkColor = 0x00FFFFFF;
     int bkMode = OPAQUE;
-    POINT position;
     bool memory = false;
     // A paint context's buffer and the widget it is shown on.
     std::unique_ptr<QImage> buffer;

@@ -189,17 +189,6 @@ DWORD CommDlgExtendedError()
     return g_lastDialogError;
 }
 
-DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size)
-{
-    if (!buffer || size == 0)
-        return 0;
-    const CString path = AfxGetModuleFileName(module);
-    const DWORD n = std::min<DWORD>(DWORD(path.GetLength()), size - 1);
-    std::copy(path.GetString(), path.GetString() + n, buffer);
-    buffer[n] = 0;
-    return n;
-}
-
 std::vector<std::pair<CString, CString>> ParseFileDialogFilter(LPCWSTR filter)
 {
     std::vector<std::pair<CString, CString>> out;

@@ -14,5 +14,3 @@ PLATFORM_API INT_PTR ShellExecuteW(HWND owner, LPCWSTR verb, LPCWSTR file, LPCWS
 // fit into the caller's buffer, 0 otherwise.
 PLATFORM_API DWORD CommDlgExtendedError();
 constexpr DWORD FNERR_BUFFERTOOSMALL = 0x3003;
-// The module's own file name into buffer (size characters); the length written.
-PLATFORM_API DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);

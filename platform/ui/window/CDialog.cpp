@@ -225,18 +225,6 @@ void CDialog::MapDialogRect(RECT* rect) const
     *rect = RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
-void CDialog::NextDlgCtrl() const
-{
-    if (QWidget* w = QApplication::focusWidget())
-        w->nextInFocusChain()->setFocus(Qt::TabFocusReason);
-}
-
-void CDialog::GotoDlgCtrl(CWnd* control)
-{
-    if (control)
-        control->SetFocus();
-}
-
 BOOL CDialog::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     if (HIWORD(wParam) == BN_CLICKED)

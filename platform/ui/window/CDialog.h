@@ -26,8 +26,6 @@ public:
     UINT GetTemplateID() const { return m_nIDTemplate; }
     // Dialog units of this dialog's font into pixels.
     void MapDialogRect(RECT* rect) const;
-    void NextDlgCtrl() const;
-    void GotoDlgCtrl(CWnd* control);
 
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void OnClose() override;

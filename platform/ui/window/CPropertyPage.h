@@ -31,7 +31,6 @@ public:
     void OnOK() override;
     void OnCancel() override;
     virtual BOOL OnApply();
-    void SetModified(BOOL changed = TRUE);
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     // The tab text: the template's caption.

@@ -119,11 +119,6 @@ BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent)
     return h ? SubclassWindow(h) : FALSE;
 }
 
-HWND CWnd::UnsubclassWindow()
-{
-    return Detach();
-}
-
 void CWnd::PreSubclassWindow() {}
 
 BOOL CWnd::Create(LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect,
@@ -453,13 +448,6 @@ CWnd* CWnd::GetParent() const
     return FromHandle(NotifyParent(m_hWnd));
 }
 
-CWnd* CWnd::GetOwner() const
-{
-    if (m_hWnd && m_hWnd->owner && WidgetOf(m_hWnd->owner))
-        return FromHandle(m_hWnd->owner);
-    return GetParent();
-}
-
 CWnd* CWnd::GetWindow(UINT command) const
 {
     QWidget* w = WidgetOf(m_hWnd);
@@ -498,12 +486,6 @@ CWnd* CWnd::GetWindow(UINT command) const
             }
     }
     return nullptr;
-}
-
-CWnd* CWnd::GetTopLevelParent() const
-{
-    QWidget* w = WidgetOf(m_hWnd);
-    return w ? FromHandle(WindowFromWidget(w->window())) : nullptr;
 }
 
 BOOL CWnd::ShowWindow(int command)
@@ -678,13 +660,6 @@ int CWnd::GetDlgItemText(int id, CString& text) const
     return text.GetLength();
 }
 
-void CWnd::SetDlgItemInt(int id, int value)
-{
-    CString text;
-    text.Format(u"%d", value);
-    SetDlgItemText(id, text);
-}
-
 CWnd* CWnd::SetFocus()
 {
     CWnd* old = GetFocus();
@@ -825,13 +800,6 @@ void CWnd::InvalidateRect(const RECT* rect, BOOL)
         w->update();
 }
 
-void CWnd::UpdateWindow()
-{
-    QWidget* w = WidgetOf(m_hWnd);
-    if (w && w->isVisible())
-        w->repaint();
-}
-
 BOOL CWnd::RedrawWindow(const RECT* rect, void*, UINT flags)
 {
     QWidget* w = WidgetOf(m_hWnd);
@@ -881,11 +849,6 @@ DWORD CWnd::GetStyle() const
     return style;
 }
 
-DWORD CWnd::GetExStyle() const
-{
-    return m_hWnd ? m_hWnd->exStyle : 0;
-}
-
 BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT)
 {
     QWidget* w = WidgetOf(m_hWnd);
@@ -915,30 +878,6 @@ BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT)
     return TRUE;
 }
 
-void CWnd::SetFont(CFont* font, BOOL)
-{
-    QWidget* w = WidgetOf(m_hWnd);
-    if (w && font && font->GetSafeHandle())
-        w->setFont(font->GetSafeHandle()->font);
-}
-
-HFONT CWnd::GetFontHandle() const
-{
-    return StockGuiFont();
-}
-
-int CWnd::MessageBox(LPCWSTR text, LPCWSTR caption, UINT type)
-{
-    return AfxMessageBoxOwned(m_hWnd, text, caption, type);
-}
-
-BOOL CWnd::IsChild(const CWnd* wnd) const
-{
-    QWidget* w = WidgetOf(m_hWnd);
-    QWidget* c = wnd ? WidgetOf(wnd->m_hWnd) : nullptr;
-    return w && c && w != c && w->isAncestorOf(c);
-}
-
 BOOL ReleaseCapture()
 {
     if (g_capture)
@@ -950,21 +889,6 @@ BOOL ReleaseCapture()
 HWND GetCapture()
 {
     return g_capture ? WindowFromWidget(g_capture.data()) : nullptr;
-}
-
-LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DispatchMessageTo(window, message, wParam, lParam, false, nullptr);
-}
-
-BOOL IsWindow(HWND window)
-{
-    return window && WindowFromWidget(window->widget.data()) == window && !window->destroyed;
-}
-
-HWND GetDesktopWindow()
-{
-    return nullptr;
 }
 
 HWND GetActiveWindow()
@@ -992,15 +916,6 @@ short GetKeyState(int virtualKey)
         break;
     }
     return down ? short(0x8000) : 0;
-}
-
-BOOL GetCursorPos(POINT* point)
-{
-    if (!point)
-        return FALSE;
-    const QPoint p = QCursor::pos();
-    *point = POINT{p.x(), p.y()};
-    return TRUE;
 }
 
 DWORD GetMessagePos()

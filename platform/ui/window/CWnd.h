@@ -36,7 +36,6 @@ public:
     // Attaches this object to an existing window (a dialog control); PreSubclassWindow runs first.
     BOOL SubclassWindow(HWND window);
     BOOL SubclassDlgItem(UINT id, CWnd* parent);
-    HWND UnsubclassWindow();
     virtual void PreSubclassWindow();
 
     // Creates a window of a registered class: "SCROLLBAR" (a size grip with SBS_SIZEGRIP),
@@ -88,20 +87,16 @@ public:
     CWnd* GetDlgItem(int id) const;
     int GetDlgCtrlID() const;
     CWnd* GetParent() const;
-    CWnd* GetOwner() const;
     CWnd* GetWindow(UINT command) const;
-    CWnd* GetTopLevelParent() const;
     BOOL ShowWindow(int command);
     BOOL IsWindowVisible() const;
     BOOL EnableWindow(BOOL enable = TRUE);
     BOOL IsWindowEnabled() const;
-    BOOL IsWindow() const { return m_hWnd != nullptr; }
     void SetWindowText(LPCWSTR text);
     void GetWindowText(CString& text) const;
     int GetWindowTextLength() const;
     void SetDlgItemText(int id, LPCWSTR text);
     int GetDlgItemText(int id, CString& text) const;
-    void SetDlgItemInt(int id, int value);
     CWnd* SetFocus();
     static CWnd* GetFocus();
     void GetWindowRect(RECT* rect) const;
@@ -116,18 +111,12 @@ public:
     BOOL SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags);
     void Invalidate(BOOL erase = TRUE);
     void InvalidateRect(const RECT* rect, BOOL erase = TRUE);
-    void UpdateWindow();
     BOOL RedrawWindow(const RECT* rect = nullptr, void* region = nullptr,
                       UINT flags = RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
     CWnd* SetCapture();
     static CWnd* GetCapture();
     DWORD GetStyle() const;
-    DWORD GetExStyle() const;
     BOOL ModifyStyle(DWORD remove, DWORD add, UINT flags = 0);
-    void SetFont(CFont* font, BOOL redraw = TRUE);
-    HFONT GetFontHandle() const;
-    int MessageBox(LPCWSTR text, LPCWSTR caption = nullptr, UINT type = MB_OK);
-    BOOL IsChild(const CWnd* wnd) const;
 
 protected:
     // The window was made by this object (Create, a template) and goes with it.
@@ -136,13 +125,9 @@ protected:
 
 PLATFORM_API BOOL ReleaseCapture();
 PLATFORM_API HWND GetCapture();
-PLATFORM_API LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-PLATFORM_API BOOL IsWindow(HWND window);
-PLATFORM_API HWND GetDesktopWindow();
 PLATFORM_API HWND GetActiveWindow();
 // The state of a key at the moment of the message in hand: the high bit set while it is down.
 PLATFORM_API short GetKeyState(int virtualKey);
-PLATFORM_API BOOL GetCursorPos(POINT* point);
 PLATFORM_API DWORD GetMessagePos();
 // The main window of the application, which the host sets (the visual styles use it).
 PLATFORM_API CWnd* AfxGetMainWnd();

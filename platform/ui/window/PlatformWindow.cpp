@@ -381,11 +381,6 @@ bool CurrentMessage(UINT& message, WPARAM& wParam, LPARAM& lParam)
     return true;
 }
 
-bool InDispatch()
-{
-    return g_dispatchDepth > 0;
-}
-
 bool WidgetInDispatch(QWidget* widget)
 {
     for (const MessageContext* c : g_messages)
@@ -400,11 +395,6 @@ bool WidgetInDispatch(QWidget* widget)
 POINT LastMessagePos()
 {
     return g_lastMessagePos;
-}
-
-void SetLastMessagePos(POINT pt)
-{
-    g_lastMessagePos = pt;
 }
 
 HWND NotifyParent(HWND control)

@@ -89,11 +89,8 @@ CWnd* PermanentObject(PlatformWindow* window);
 // The message in hand asks for the toolkit's own processing (false when it did not come from it).
 bool RequestDefaultProcessing();
 bool CurrentMessage(UINT& message, WPARAM& wParam, LPARAM& lParam);
-// A message is being handled: windows destroyed now are deleted once the toolkit is idle.
-bool InDispatch();
 // The widget is (in or around) a window whose message is being handled.
 bool WidgetInDispatch(QWidget* widget);
 POINT LastMessagePos();
-void SetLastMessagePos(POINT pt);
 // Apply/strip mnemonic marks for the toolkit.
 QString ToolkitText(const CString& text, bool keepMnemonic);
