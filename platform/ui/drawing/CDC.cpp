@@ -13,7 +13,6 @@ std::unordered_map<HDC, std::unique_ptr<CDC>>& TemporaryDCs()
     static std::unordered_map<HDC, std::unique_ptr<CDC>> map;
     return map;
 }
-} // namespace
 
 void ForgetTemporaryDC(HDC dc)
 {
@@ -25,6 +24,7 @@ void ForgetTemporaryDC(HDC dc)
         map.erase(it);
     }
 }
+} // namespace
 
 CDC::~CDC()
 {
@@ -40,6 +40,9 @@ CDC* CDC::FromHandle(HDC dc)
 {
     if (!dc)
         return nullptr;
+    // The drawing layer tells us when a context goes, so that no wrapper outlives its handle.
+    static const bool observing = (SetDCDeletionObserver(&ForgetTemporaryDC), true);
+    (void)observing;
     auto& map = TemporaryDCs();
     auto& slot = map[dc];
     if (!slot)
@@ -83,7 +86,6 @@ BOOL CDC::DeleteDC()
     HDC dc = m_hDC;
     m_hDC = nullptr;
     m_bOwns = false;
-    ForgetTemporaryDC(dc);
     return ::DeleteDC(dc);
 }
 

@@ -22,26 +22,3 @@ BOOL CFont::CreatePointFont(int pointSize10, LPCWSTR faceName)
                 sizeof(WCHAR) * std::size_t(std::min(face.GetLength(), LF_FACESIZE - 1)));
     return CreateFontIndirect(&lf);
 }
-
-BOOL CFont::Attach(HFONT font)
-{
-    DeleteObject();
-    m_hObject = font;
-    return font ? TRUE : FALSE;
-}
-
-HFONT CFont::Detach()
-{
-    HFONT h = m_hObject;
-    m_hObject = nullptr;
-    return h;
-}
-
-BOOL CFont::DeleteObject()
-{
-    if (!m_hObject)
-        return FALSE;
-    ::DeleteObject(static_cast<HGDIOBJ>(m_hObject));
-    m_hObject = nullptr;
-    return TRUE;
-}

@@ -66,18 +66,6 @@ QFont FontFromLogFont(const LOGFONTW& lf)
 
 namespace
 {
-LOGFONTW MakeLogFont(int points)
-{
-    LOGFONTW lf;
-    lf.lfHeight = -MulDiv(points, GetScreenDpi(), 72);
-    lf.lfWeight = FW_NORMAL;
-    lf.lfCharSet = DEFAULT_CHARSET;
-    const CString family = GetDefaultFontFamily();
-    std::memcpy(lf.lfFaceName, family.GetString(),
-                sizeof(WCHAR) * std::size_t(std::min(family.GetLength(), LF_FACESIZE - 1)));
-    return lf;
-}
-
 PlatformGdiObject* AsObject(HGDIOBJ h)
 {
     return static_cast<PlatformGdiObject*>(h);
@@ -86,7 +74,7 @@ PlatformGdiObject* AsObject(HGDIOBJ h)
 
 QFont DefaultGuiQFont()
 {
-    return FontFromLogFont(MakeLogFont(8));
+    return FontFromLogFont(DefaultLogFont(8));
 }
 
 PlatformFont* StockGuiFont()
@@ -97,7 +85,7 @@ PlatformFont* StockGuiFont()
     if (dpi != GetScreenDpi())
     {
         dpi = GetScreenDpi();
-        font.logFont = MakeLogFont(8);
+        font.logFont = DefaultLogFont(8);
         font.font = FontFromLogFont(font.logFont);
         font.stock = true;
     }
@@ -286,11 +274,22 @@ HBITMAP CreateCompatibleBitmap(HDC, int width, int height)
     return bitmap;
 }
 
+namespace
+{
+DCDeletionObserver g_dcDeletionObserver = nullptr;
+} // namespace
+
+void SetDCDeletionObserver(DCDeletionObserver observer)
+{
+    g_dcDeletionObserver = observer;
+}
+
 BOOL DeleteDC(HDC dc)
 {
     if (!dc)
         return FALSE;
-    ForgetTemporaryDC(dc);
+    if (g_dcDeletionObserver)
+        g_dcDeletionObserver(dc);
     DCEndPainter(dc);
     if (dc->bitmap)
         dc->bitmap->selectCount--;

@@ -85,8 +85,10 @@ QPainter* DCPainter(HDC dc);
 void DCEndPainter(HDC dc);
 // A context drawing into image (not owned).
 HDC CreateImageDC(QImage* image);
-// Drops the FromHandle object of a context that goes away.
-void ForgetTemporaryDC(HDC dc);
+// Told of every context that goes away, before it is freed: the DC objects above this layer
+// keep wrappers of handles that they must drop then.
+using DCDeletionObserver = void (*)(HDC dc);
+void SetDCDeletionObserver(DCDeletionObserver observer);
 // The stock font object (never deleted).
 PlatformFont* StockGuiFont();
 QString ToQString(LPCWSTR text);

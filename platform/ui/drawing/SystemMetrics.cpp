@@ -7,8 +7,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/ui/drawing/PlatformGdi.h"
-
 namespace
 {
 int g_dpi = 0;
@@ -20,17 +18,6 @@ int Scaled(int value)
     return MulDiv(value, GetScreenDpi(), 96);
 }
 
-LOGFONTW LogFontOf(int points)
-{
-    LOGFONTW lf;
-    lf.lfHeight = -MulDiv(points, GetScreenDpi(), 72);
-    lf.lfWeight = FW_NORMAL;
-    lf.lfCharSet = DEFAULT_CHARSET;
-    const CString family = GetDefaultFontFamily();
-    std::memcpy(lf.lfFaceName, family.GetString(),
-                sizeof(WCHAR) * std::size_t(std::min(family.GetLength(), LF_FACESIZE - 1)));
-    return lf;
-}
 } // namespace
 
 int MulDiv(int a, int b, int c)
@@ -74,9 +61,22 @@ CString GetDefaultFontFamily()
     {
         QFont font = QGuiApplication::font();
         const QString name = QFontInfo(font).family();
-        return FromQString(name.isEmpty() ? QStringLiteral("Sans Serif") : name);
+        const QString shown = name.isEmpty() ? QStringLiteral("Sans Serif") : name;
+        return CString(reinterpret_cast<const WCHAR*>(shown.utf16()), int(shown.size()));
     }();
     return family;
+}
+
+LOGFONTW DefaultLogFont(int points)
+{
+    LOGFONTW lf;
+    lf.lfHeight = -MulDiv(points, GetScreenDpi(), 72);
+    lf.lfWeight = FW_NORMAL;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    const CString family = GetDefaultFontFamily();
+    std::memcpy(lf.lfFaceName, family.GetString(),
+                sizeof(WCHAR) * std::size_t(std::min(family.GetLength(), LF_FACESIZE - 1)));
+    return lf;
 }
 
 int GetSystemMetrics(int index)
@@ -165,11 +165,11 @@ BOOL SystemParametersInfoW(UINT action, UINT, void* out, UINT)
         return FALSE;
     *m = NONCLIENTMETRICSW();
     m->iScrollWidth = m->iScrollHeight = GetSystemMetrics(SM_CXVSCROLL);
-    m->lfCaptionFont = LogFontOf(9);
+    m->lfCaptionFont = DefaultLogFont(9);
     m->lfCaptionFont.lfWeight = FW_BOLD;
-    m->lfSmCaptionFont = LogFontOf(9);
-    m->lfMenuFont = LogFontOf(9);
-    m->lfStatusFont = LogFontOf(9);
-    m->lfMessageFont = LogFontOf(9);
+    m->lfSmCaptionFont = DefaultLogFont(9);
+    m->lfMenuFont = DefaultLogFont(9);
+    m->lfStatusFont = DefaultLogFont(9);
+    m->lfMessageFont = DefaultLogFont(9);
     return TRUE;
 }

@@ -75,3 +75,6 @@ PLATFORM_API void SetScreenSize(int cx, int cy);
 
 // The stock GUI font's family and the dialog font names mapped onto it.
 PLATFORM_API CString GetDefaultFontFamily();
+// That family at the given size in points for the screen's DPI: the stock GUI font at 8, the
+// message and caption fonts at 9.
+LOGFONTW DefaultLogFont(int points);
