@@ -24,5 +24,5 @@ public:
 private:
     COLORREF m_clrInitial;
     COLORREF m_clrResult;
-    CWnd* m_pParent;
+    HWND m_hWndOwner;
 };

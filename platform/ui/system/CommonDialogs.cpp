@@ -342,14 +342,15 @@ CString CFileDialog::GetNextPathName(POSITION& pos) const
 }
 
 CColorDialog::CColorDialog(COLORREF initial, DWORD flags, CWnd* parent)
-    : m_dwFlags(flags), m_clrInitial(initial), m_clrResult(initial), m_pParent(parent)
+    : m_dwFlags(flags), m_clrInitial(initial), m_clrResult(initial),
+      m_hWndOwner(parent ? parent->m_hWnd : nullptr)
 {
 }
 
 INT_PTR CColorDialog::DoModal()
 {
     g_lastDialogError = 0;
-    HWND owner = m_pParent ? m_pParent->m_hWnd : nullptr;
+    HWND owner = m_hWndOwner;
     COLORREF chosen = m_clrInitial;
     int result = IDCANCEL;
     if (g_colorDialog)
