@@ -2,8 +2,11 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QPushButton>
+#include <QRadioButton>
 
+#include "platform/ui/controls/ControlWidgets.h"
 #include "platform/ui/drawing/CDC.h"
 #include "platform/ui/window/PlatformWindow.h"
 
@@ -62,4 +65,42 @@ LRESULT CButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     return CWnd::WindowProc(message, wParam, lParam);
+}
+
+HWND CreatePushButtonWidget(const ControlSpec& spec)
+{
+    auto* b = new QPushButton(ToolkitText(spec.text, true), spec.parent);
+    b->setAutoDefault(true);
+    b->setDefault((spec.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+    HWND h = RegisterWindow(b, spec.kind, spec.id, spec.style, spec.text);
+    QObject::connect(b, &QPushButton::clicked, b, [h] { SendCommandToParent(h, BN_CLICKED); });
+    return h;
+}
+
+HWND CreateCheckBoxWidget(const ControlSpec& spec)
+{
+    auto* b = new QCheckBox(ToolkitText(spec.text, true), spec.parent);
+    const DWORD type = spec.style & BS_TYPEMASK;
+    b->setTristate(type == BS_3STATE || type == BS_AUTO3STATE);
+    HWND h = RegisterWindow(b, spec.kind, spec.id, spec.style, spec.text);
+    QObject::connect(b, &QCheckBox::clicked, b, [h] { SendCommandToParent(h, BN_CLICKED); });
+    return h;
+}
+
+HWND CreateRadioButtonWidget(const ControlSpec& spec)
+{
+    auto* b = new QRadioButton(ToolkitText(spec.text, true), spec.parent);
+    HWND h = RegisterWindow(b, spec.kind, spec.id, spec.style, spec.text);
+    QObject::connect(b, &QRadioButton::clicked, b, [h] { SendCommandToParent(h, BN_CLICKED); });
+    return h;
+}
+
+HWND CreateGroupBoxWidget(const ControlSpec& spec)
+{
+    auto* g = new QGroupBox(ToolkitText(spec.text, false), spec.parent);
+    // Group boxes frame their neighbours; they must not take their clicks.
+    g->setAttribute(Qt::WA_TransparentForMouseEvents);
+    g->setFocusPolicy(Qt::NoFocus);
+    HWND h = RegisterWindow(g, spec.kind, spec.id, spec.style, spec.text);
+    return h;
 }

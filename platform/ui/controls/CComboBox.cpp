@@ -2,8 +2,10 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLineEdit>
 
+#include "platform/ui/controls/ControlWidgets.h"
 #include "platform/ui/drawing/PlatformGdi.h"
 #include "platform/ui/window/PlatformWindow.h"
 
@@ -185,4 +187,40 @@ void* CComboBox::GetItemDataPtr(int index) const
     if (!c || index < 0 || index >= c->count())
         return reinterpret_cast<void*>(static_cast<std::intptr_t>(-1));
     return reinterpret_cast<void*>(GetItemData(index));
+}
+
+HWND CreateComboBoxWidget(const ControlSpec& spec)
+{
+    auto* c = new QComboBox(spec.parent);
+    const bool editable = (spec.style & 0x3) != CBS_DROPDOWNLIST;
+    c->setEditable(editable);
+    if (editable)
+        c->setInsertPolicy(QComboBox::NoInsert);
+    c->setMaxVisibleItems(
+        std::max(3, spec.rect.height() / std::max(1, QFontMetrics(spec.font).height()) - 1));
+    HWND h = RegisterWindow(c, spec.kind, spec.id, spec.style, spec.text);
+    QObject::connect(c, &QComboBox::activated, c, [h] { SendCommandToParent(h, CBN_SELCHANGE); });
+    if (editable)
+        QObject::connect(c, &QComboBox::editTextChanged, c,
+                         [h, c]
+                         {
+                             // Choosing an item also changes the edit spec.text; only typing is an
+                             // edit change.
+                             if (c->lineEdit() && c->lineEdit()->isModified())
+                                 SendCommandToParent(h, CBN_EDITCHANGE);
+                         });
+    for (const CString& item : spec.items)
+    {
+        if (spec.style & CBS_SORT)
+        {
+            int at = 0;
+            while (at < c->count() && FromQString(c->itemText(at)).CompareNoCase(item) <= 0)
+                ++at;
+            c->insertItem(at, ToQString(item));
+        }
+        else
+            c->addItem(ToQString(item));
+    }
+    c->setCurrentIndex(-1);
+    return h;
 }

@@ -1,8 +1,10 @@
 #include "platform/ui/controls/CListCtrl.h"
 
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QTreeWidget>
 
+#include "platform/ui/controls/ControlWidgets.h"
 #include "platform/ui/drawing/PlatformGdi.h"
 #include "platform/ui/window/PlatformWindow.h"
 
@@ -217,4 +219,42 @@ BOOL CListCtrl::EnsureVisible(int index, BOOL)
         return FALSE;
     t->scrollToItem(row);
     return TRUE;
+}
+
+HWND CreateListViewWidget(const ControlSpec& spec)
+{
+    auto* t = new QTreeWidget(spec.parent);
+    t->setRootIsDecorated(false);
+    t->setItemsExpandable(false);
+    t->setUniformRowHeights(true);
+    t->setAllColumnsShowFocus(true);
+    t->setColumnCount(1);
+    t->setHeaderLabels(QStringList{QString()});
+    t->header()->setStretchLastSection(false);
+    t->header()->setSectionsClickable(!(spec.style & LVS_NOSORTHEADER));
+    t->header()->setSectionsMovable(false);
+    t->header()->setMinimumSectionSize(0);
+    t->setHeaderHidden(spec.style & LVS_NOCOLUMNHEADER);
+    t->setSelectionMode((spec.style & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection
+                                                     : QAbstractItemView::ExtendedSelection);
+    t->setSelectionBehavior(QAbstractItemView::SelectRows);
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->setProperty("swColumns", 0);
+    if (!(spec.style & WS_BORDER) && !(spec.exStyle & WS_EX_CLIENTEDGE))
+        t->setFrameStyle(QFrame::NoFrame);
+    HWND h = RegisterWindow(t, spec.kind, spec.id, spec.style, spec.text);
+    new EventHook(t->viewport(),
+                  [h, t](QEvent* e)
+                  {
+                      if (e->type() != QEvent::MouseButtonDblClick)
+                          return false;
+                      auto* m = static_cast<QMouseEvent*>(e);
+                      NMITEMACTIVATE nm;
+                      nm.hdr.code = NM_DBLCLK;
+                      QTreeWidgetItem* item = t->itemAt(m->position().toPoint());
+                      nm.iItem = item ? t->indexOfTopLevelItem(item) : -1;
+                      nm.ptAction = POINT{int(m->position().x()), int(m->position().y())};
+                      return SendNotifyToParent(h, &nm.hdr) != 0;
+                  });
+    return h;
 }

@@ -1,9 +1,11 @@
 #include "platform/ui/controls/CTreeCtrl.h"
 
+#include <QItemSelectionModel>
 #include <QTreeWidget>
 
 #include "platform/CImageList.h"
 #include "platform/PlatformImageList.h"
+#include "platform/ui/controls/ControlWidgets.h"
 #include "platform/ui/drawing/PlatformGdi.h"
 #include "platform/ui/window/PlatformWindow.h"
 
@@ -284,4 +286,85 @@ CImageList* CTreeCtrl::SetImageList(CImageList* imageList, int type)
     for (int i = 0; i < t->topLevelItemCount(); ++i)
         ForEach(t->topLevelItem(i), [this](QTreeWidgetItem* item) { ApplyIcon(m_hWnd, item); });
     return nullptr;
+}
+
+namespace
+{
+void TreeNotify(HWND h, UINT code, QTreeWidgetItem* item, QTreeWidgetItem* old, UINT action)
+{
+    auto state = [](QTreeWidgetItem* i) -> UINT
+    {
+        if (!i)
+            return 0;
+        return (i->isSelected() ? TVIS_SELECTED : 0) | (i->isExpanded() ? TVIS_EXPANDED : 0);
+    };
+    NMTREEVIEWW nm;
+    nm.hdr.code = code;
+    nm.action = action;
+    nm.itemNew.mask = TVIF_HANDLE | TVIF_STATE | TVIF_PARAM;
+    nm.itemNew.hItem = reinterpret_cast<HTREEITEM>(item);
+    nm.itemNew.state = state(item);
+    nm.itemNew.stateMask = 0xFFFF;
+    nm.itemNew.lParam = item ? LPARAM(item->data(0, Qt::UserRole).toLongLong()) : 0;
+    nm.itemOld.mask = nm.itemNew.mask;
+    nm.itemOld.hItem = reinterpret_cast<HTREEITEM>(old);
+    nm.itemOld.state = state(old);
+    nm.itemOld.lParam = old ? LPARAM(old->data(0, Qt::UserRole).toLongLong()) : 0;
+    SendNotifyToParent(h, &nm.hdr);
+}
+} // namespace
+
+HWND CreateTreeViewWidget(const ControlSpec& spec)
+{
+    auto* t = new QTreeWidget(spec.parent);
+    t->setHeaderHidden(true);
+    t->setColumnCount(1);
+    t->setRootIsDecorated(spec.style & (TVS_LINESATROOT | TVS_HASBUTTONS));
+    t->setSelectionMode(QAbstractItemView::SingleSelection);
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    if (!(spec.style & WS_BORDER) && !(spec.exStyle & WS_EX_CLIENTEDGE))
+        t->setFrameStyle(QFrame::NoFrame);
+    HWND h = RegisterWindow(t, spec.kind, spec.id, spec.style, spec.text);
+    // The selection, not the current item, is what the notification reports: a mouse click
+    // makes the clicked item current before it selects it, so at the current-item change
+    // the new item does not count as selected yet.
+    QObject::connect(t->selectionModel(), &QItemSelectionModel::selectionChanged, t,
+                     [h, t](const QItemSelection& selected, const QItemSelection& deselected)
+                     {
+                         if (h->quietNotify)
+                             return;
+                         auto first = [t](const QItemSelection& s) {
+                             return s.indexes().isEmpty() ? nullptr
+                                                          : t->itemFromIndex(s.indexes().first());
+                         };
+                         QTreeWidgetItem* now = first(selected);
+                         if (!now)
+                         {
+                             const QList<QTreeWidgetItem*> still = t->selectedItems();
+                             now = still.isEmpty() ? nullptr : still.first();
+                         }
+                         TreeNotify(h, TVN_SELCHANGED, now, first(deselected), TVC_UNKNOWN);
+                     });
+    QObject::connect(t, &QTreeWidget::itemExpanded, t,
+                     [h](QTreeWidgetItem* item)
+                     {
+                         if (!h->quietNotify)
+                             TreeNotify(h, TVN_ITEMEXPANDED, item, nullptr, TVE_EXPAND);
+                     });
+    QObject::connect(t, &QTreeWidget::itemCollapsed, t,
+                     [h](QTreeWidgetItem* item)
+                     {
+                         if (!h->quietNotify)
+                             TreeNotify(h, TVN_ITEMEXPANDED, item, nullptr, TVE_COLLAPSE);
+                     });
+    new EventHook(t->viewport(),
+                  [h](QEvent* e)
+                  {
+                      if (e->type() != QEvent::MouseButtonDblClick)
+                          return false;
+                      NMHDR nm;
+                      nm.code = NM_DBLCLK;
+                      return SendNotifyToParent(h, &nm) != 0;
+                  });
+    return h;
 }

@@ -12,7 +12,3 @@
 HWND CreateControlWidget(QWidget* parent, const CString& className, const CString& text,
                          DWORD style, DWORD exStyle, int id, const QRect& rect, const QFont& font,
                          const std::vector<CString>& items);
-// Makes buddy the up-down control's buddy (and places the arrows on its edge when aligned).
-void AttachUpDownBuddy(HWND updown, HWND buddy);
-// One step of an up-down control, written into its buddy.
-void StepUpDown(HWND updown, int delta);

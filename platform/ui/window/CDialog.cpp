@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QScreen>
 
+#include "platform/ui/controls/ControlWidgets.h"
 #include "platform/ui/drawing/PlatformGdi.h"
 #include "platform/ui/drawing/SystemMetrics.h"
 #include "platform/ui/system/PlatformHooks.h"
