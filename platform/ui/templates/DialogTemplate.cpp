@@ -506,9 +506,31 @@ private:
         return false;
     }
 
+    // Reads the next token into m_tok. A fault of the text (a malformed number, an unterminated
+    // text, an unknown character) becomes a "?" token, and m_lexError says what it was, so the
+    // parser reports it at the statement that meets it.
     void Next()
     {
         m_tok = Token();
+        SkipSpaceAndComments();
+        m_tok.line = m_line;
+        if (m_pos >= m_text.size())
+            return;
+        const char c = m_text[m_pos];
+        if (std::isalpha(static_cast<unsigned char>(c)) || c == '_')
+            LexName();
+        else if (std::isdigit(static_cast<unsigned char>(c)) ||
+                 (c == '-' && m_pos + 1 < m_text.size() &&
+                  std::isdigit(static_cast<unsigned char>(m_text[m_pos + 1]))))
+            LexNumber();
+        else if (c == '"')
+            LexString();
+        else
+            LexPunct(c);
+    }
+
+    void SkipSpaceAndComments()
+    {
         for (;;)
         {
             while (m_pos < m_text.size() && std::isspace(static_cast<unsigned char>(m_text[m_pos])))
@@ -535,107 +557,105 @@ private:
             }
             break;
         }
-        m_tok.line = m_line;
-        if (m_pos >= m_text.size())
-            return;
-        const char c = m_text[m_pos];
-        if (std::isalpha(static_cast<unsigned char>(c)) || c == '_')
-        {
-            const std::size_t start = m_pos;
-            while (
-                m_pos < m_text.size() &&
-                (std::isalnum(static_cast<unsigned char>(m_text[m_pos])) || m_text[m_pos] == '_'))
-                ++m_pos;
-            m_tok.kind = Tok::Name;
-            m_tok.text = std::string(m_text.substr(start, m_pos - start));
-            return;
-        }
-        if (std::isdigit(static_cast<unsigned char>(c)) ||
-            (c == '-' && m_pos + 1 < m_text.size() &&
-             std::isdigit(static_cast<unsigned char>(m_text[m_pos + 1]))))
-        {
-            const bool negative = c == '-';
-            if (negative)
-                ++m_pos;
-            int base = 10;
-            if (m_text.compare(m_pos, 2, "0x") == 0 || m_text.compare(m_pos, 2, "0X") == 0)
-            {
-                base = 16;
-                m_pos += 2;
-            }
-            long long v = 0;
-            bool any = false;
-            while (m_pos < m_text.size() &&
-                   std::isxdigit(static_cast<unsigned char>(m_text[m_pos])))
-            {
-                const char d = m_text[m_pos];
-                const int digit = std::isdigit(static_cast<unsigned char>(d))
-                                      ? d - '0'
-                                      : (std::tolower(d) - 'a' + 10);
-                if (digit >= base)
-                    break;
-                v = v * base + digit;
-                if (v > 0xFFFFFFFFLL)
-                    v = 0x1FFFFFFFFLL; // keeps growing numbers out of range without overflow
-                any = true;
-                ++m_pos;
-            }
-            if (!any)
-            {
-                m_tok.kind = Tok::Punct;
-                m_tok.text = "?";
-                m_lexError = "malformed number";
-                return;
-            }
-            // Letters after the digits (e.g. "12L") are not numbers of this language.
-            if (m_pos < m_text.size() &&
-                (std::isalpha(static_cast<unsigned char>(m_text[m_pos])) || m_text[m_pos] == '_'))
-            {
-                m_tok.kind = Tok::Punct;
-                m_tok.text = "?";
-                m_lexError = "malformed number";
-                return;
-            }
-            m_tok.kind = Tok::Number;
-            m_tok.number = negative ? -v : v;
-            return;
-        }
-        if (c == '"')
-        {
+    }
+
+    void LexName()
+    {
+        const std::size_t start = m_pos;
+        while (m_pos < m_text.size() &&
+               (std::isalnum(static_cast<unsigned char>(m_text[m_pos])) || m_text[m_pos] == '_'))
             ++m_pos;
-            std::string s;
-            for (;;)
+        m_tok.kind = Tok::Name;
+        m_tok.text = std::string(m_text.substr(start, m_pos - start));
+    }
+
+    void LexNumber()
+    {
+        const bool negative = m_text[m_pos] == '-';
+        if (negative)
+            ++m_pos;
+        int base = 10;
+        if (m_text.compare(m_pos, 2, "0x") == 0 || m_text.compare(m_pos, 2, "0X") == 0)
+        {
+            base = 16;
+            m_pos += 2;
+        }
+        long long v = 0;
+        bool any = false;
+        while (m_pos < m_text.size() && std::isxdigit(static_cast<unsigned char>(m_text[m_pos])))
+        {
+            const char d = m_text[m_pos];
+            const int digit = std::isdigit(static_cast<unsigned char>(d))
+                                  ? d - '0'
+                                  : (std::tolower(d) - 'a' + 10);
+            if (digit >= base)
+                break;
+            v = v * base + digit;
+            if (v > 0xFFFFFFFFLL)
+                v = 0x1FFFFFFFFLL; // keeps growing numbers out of range without overflow
+            any = true;
+            ++m_pos;
+        }
+        if (!any)
+        {
+            Malformed("malformed number");
+            return;
+        }
+        // Letters after the digits (e.g. "12L") are not numbers of this language.
+        if (m_pos < m_text.size() &&
+            (std::isalpha(static_cast<unsigned char>(m_text[m_pos])) || m_text[m_pos] == '_'))
+        {
+            Malformed("malformed number");
+            return;
+        }
+        m_tok.kind = Tok::Number;
+        m_tok.number = negative ? -v : v;
+    }
+
+    // A quoted text: "" inside is one quote, and \n, \t, \r their characters.
+    void LexString()
+    {
+        ++m_pos;
+        std::string s;
+        for (;;)
+        {
+            if (m_pos >= m_text.size() || m_text[m_pos] == '\n')
             {
-                if (m_pos >= m_text.size() || m_text[m_pos] == '\n')
+                Malformed("unterminated text");
+                return;
+            }
+            const char d = m_text[m_pos++];
+            if (d == '"')
+            {
+                if (m_pos < m_text.size() && m_text[m_pos] == '"')
                 {
-                    m_tok.kind = Tok::Punct;
-                    m_tok.text = "?";
-                    m_lexError = "unterminated text";
-                    return;
-                }
-                const char d = m_text[m_pos++];
-                if (d == '"')
-                {
-                    if (m_pos < m_text.size() && m_text[m_pos] == '"')
-                    {
-                        s += '"';
-                        ++m_pos;
-                        continue;
-                    }
-                    break;
-                }
-                if (d == '\\' && m_pos < m_text.size())
-                {
-                    const char e = m_text[m_pos++];
-                    s += e == 'n' ? '\n' : e == 't' ? '\t' : e == 'r' ? '\r' : e;
+                    s += '"';
+                    ++m_pos;
                     continue;
                 }
-                s += d;
+                break;
             }
-            m_tok.kind = Tok::String;
-            m_tok.text = std::move(s);
-            return;
+            if (d == '\\' && m_pos < m_text.size())
+            {
+                const char e = m_text[m_pos++];
+                s += e == 'n' ? '\n' : e == 't' ? '\t' : e == 'r' ? '\r' : e;
+                continue;
+            }
+            s += d;
         }
+        m_tok.kind = Tok::String;
+        m_tok.text = std::move(s);
+    }
+
+    void Malformed(const char* what)
+    {
+        m_tok.kind = Tok::Punct;
+        m_tok.text = "?";
+        m_lexError = what;
+    }
+
+    void LexPunct(char c)
+    {
         m_tok.kind = Tok::Punct;
         m_tok.text = std::string(1, c);
         ++m_pos;
