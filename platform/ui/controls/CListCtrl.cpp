@@ -173,28 +173,6 @@ int CListCtrl::GetNextItem(int start, int flags) const
     return -1;
 }
 
-POSITION CListCtrl::GetFirstSelectedItemPosition() const
-{
-    const int i = GetNextItem(-1, LVNI_SELECTED);
-    return i < 0 ? nullptr : reinterpret_cast<POSITION>(static_cast<std::intptr_t>(i + 1));
-}
-
-int CListCtrl::GetNextSelectedItem(POSITION& pos) const
-{
-    const int index = int(reinterpret_cast<std::intptr_t>(pos)) - 1;
-    const int next = GetNextItem(index, LVNI_SELECTED);
-    pos = next < 0 ? nullptr : reinterpret_cast<POSITION>(static_cast<std::intptr_t>(next + 1));
-    return index;
-}
-
-UINT CListCtrl::GetSelectedCount() const
-{
-    UINT n = 0;
-    for (int i = GetNextItem(-1, LVNI_SELECTED); i >= 0; i = GetNextItem(i, LVNI_SELECTED))
-        ++n;
-    return n;
-}
-
 DWORD CListCtrl::GetExtendedStyle() const
 {
     return m_hWnd ? m_hWnd->extendedStyle : 0;

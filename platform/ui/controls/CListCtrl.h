@@ -19,9 +19,6 @@ public:
     BOOL SetItemState(int index, UINT state, UINT mask);
     UINT GetItemState(int index, UINT mask) const;
     int GetNextItem(int start, int flags) const;
-    POSITION GetFirstSelectedItemPosition() const;
-    int GetNextSelectedItem(POSITION& pos) const;
-    UINT GetSelectedCount() const;
     DWORD GetExtendedStyle() const;
     DWORD SetExtendedStyle(DWORD style);
     BOOL EnsureVisible(int index, BOOL partialOK);
