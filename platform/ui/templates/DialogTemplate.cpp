@@ -160,7 +160,22 @@ class Parser
 public:
     explicit Parser(std::string_view text) : m_text(text) { Next(); }
 
+    // The items of LISTITEMS statements, by combo box id, in the order they came.
+    using ComboLists = std::vector<std::pair<int, std::vector<CString>>>;
+
     bool Run(DLGTEMPLATEDATA& out)
+    {
+        ComboLists lists;
+        if (!Header(out) || !Options(out) || !Body(out, lists))
+            return false;
+        Next();
+        if (m_tok.kind != Tok::End)
+            return Error("text after END");
+        return AttachLists(out, lists);
+    }
+
+    // [name] DIALOGEX x, y, cx, cy
+    bool Header(DLGTEMPLATEDATA& out)
     {
         if (m_tok.kind != Tok::Name || !IsDialogKeyword(m_tok.text))
         {
@@ -185,6 +200,12 @@ public:
         out.cy = values[3];
         if (out.cx < 0 || out.cy < 0)
             return Error("negative dialog size");
+        return true;
+    }
+
+    // STYLE, EXSTYLE, CAPTION and FONT, in any order, until BEGIN.
+    bool Options(DLGTEMPLATEDATA& out)
+    {
         for (;;)
         {
             if (IsName("STYLE"))
@@ -227,32 +248,23 @@ public:
             else
                 break;
         }
+        return true;
+    }
+
+    // BEGIN, the controls and LISTITEMS, up to END (not consumed).
+    bool Body(DLGTEMPLATEDATA& out, ComboLists& lists)
+    {
         if (!(IsName("BEGIN") || IsPunct("{")))
             return Error("expected BEGIN");
         Next();
-        std::vector<std::pair<int, std::vector<CString>>> lists;
         while (!(IsName("END") || IsPunct("}")))
         {
             if (m_tok.kind == Tok::End)
                 return Error("missing END");
             if (IsName("LISTITEMS"))
             {
-                const int line = m_tok.line;
-                Next();
-                int id = 0;
-                if (!Id(id))
+                if (!ListItems(lists))
                     return false;
-                std::vector<CString> items;
-                while (IsPunct(","))
-                {
-                    Next();
-                    CString item;
-                    if (!String(item))
-                        return false;
-                    items.push_back(item);
-                }
-                lists.emplace_back(id, std::move(items));
-                m_listLines.push_back(line);
                 continue;
             }
             DLGITEMDATA item;
@@ -260,9 +272,34 @@ public:
                 return false;
             out.items.push_back(std::move(item));
         }
+        return true;
+    }
+
+    // LISTITEMS id, "item", ...
+    bool ListItems(ComboLists& lists)
+    {
+        const int line = m_tok.line;
         Next();
-        if (m_tok.kind != Tok::End)
-            return Error("text after END");
+        int id = 0;
+        if (!Id(id))
+            return false;
+        std::vector<CString> items;
+        while (IsPunct(","))
+        {
+            Next();
+            CString item;
+            if (!String(item))
+                return false;
+            items.push_back(item);
+        }
+        lists.emplace_back(id, std::move(items));
+        m_listLines.push_back(line);
+        return true;
+    }
+
+    // Each list goes to its combo box, after the items the control itself has.
+    bool AttachLists(DLGTEMPLATEDATA& out, const ComboLists& lists)
+    {
         for (std::size_t i = 0; i < lists.size(); ++i)
         {
             DLGITEMDATA* target = nullptr;
