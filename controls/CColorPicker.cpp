@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/ui/CDC.h"
-#include "platform/ui/SystemMetrics.h"
+#include "platform/ui/drawing/CDC.h"
+#include "platform/ui/drawing/SystemMetrics.h"
 
 namespace
 {

@@ -1,9 +1,9 @@
 #include "controls/CColorPopup.h"
 
 #include "platform/CBitmap.h"
-#include "platform/ui/CColorDialog.h"
-#include "platform/ui/CDC.h"
-#include "platform/ui/SystemMetrics.h"
+#include "platform/ui/drawing/CDC.h"
+#include "platform/ui/drawing/SystemMetrics.h"
+#include "platform/ui/system/CColorDialog.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/ui/CFont.h"
-#include "platform/ui/CToolTipCtrl.h"
-#include "platform/ui/CWnd.h"
+#include "platform/ui/controls/CToolTipCtrl.h"
+#include "platform/ui/drawing/CFont.h"
+#include "platform/ui/window/CWnd.h"
 
 // Messages between the colour popup, its picker and the picker's parent (all sent, never posted).
 constexpr UINT WMU_PICKER_CHANGE = WM_USER + 1001;

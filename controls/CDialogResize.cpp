@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/CException.h"
-#include "platform/ui/SystemMetrics.h"
+#include "platform/ui/drawing/SystemMetrics.h"
 
 namespace
 {

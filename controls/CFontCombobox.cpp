@@ -1,6 +1,6 @@
 #include "controls/CFontCombobox.h"
 
-#include "platform/ui/CDC.h"
+#include "platform/ui/drawing/CDC.h"
 
 namespace
 {

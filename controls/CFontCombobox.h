@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/CComboBox.h"
+#include "platform/ui/controls/CComboBox.h"
 
 // A combo box of the installed font families: scalable outline fonts without a symbol encoding,
 // each once, filled when the control is attached.

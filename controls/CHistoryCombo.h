@@ -1,7 +1,7 @@
 #pragma once
 
 #include "controls/CRegKeyEx.h"
-#include "platform/ui/CComboBox.h"
+#include "platform/ui/controls/CComboBox.h"
 
 // An editable combo box that remembers the texts typed into it, per user, below the host
 // application's registry key.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/Registry.h"
+#include "platform/ui/system/Registry.h"
 
 // An open registry key, closed when the object goes.
 class CRegKeyEx

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/CString.h"
-#include "platform/ui/Gdi.h"
+#include "platform/ui/drawing/Gdi.h"
 
 // Access to the visual styles for the colour picker's arrow. The entry points are those of the
 // platform's widget style, which is always present in the process, so nothing is loaded here.

@@ -2,28 +2,16 @@
 
 #include "editor/CRowquiltPage1.h"
 #include "editor/CSelectPageDlg.h"
-#include "platform/ui/CComboBox.h"
-#include "platform/ui/CDataExchange.h"
-#include "platform/ui/CFileDialog.h"
+#include "editor/ImageItemDlgIds.h"
+#include "platform/ui/controls/CComboBox.h"
+#include "platform/ui/system/CFileDialog.h"
+#include "platform/ui/window/CDataExchange.h"
 #include "sitexml/CXmlDocument.h"
 
 const WCHAR CAddImageDlg::kChoosePagePrompt[] = u"Click 'Select' to choose a page";
 
 namespace
 {
-enum : int
-{
-    kImage = 285,
-    kBrowse = 128,
-    kTitle = 286,
-    kDescription = 287,
-    kLinkType = 148,
-    kAddressLabel = 205,
-    kAddress = 149,
-    kPage = 434,
-    kSelectPage = 192,
-    kTarget = 150,
-};
 constexpr int kExternalAddress = 0;
 constexpr int kPageInProject = 1;
 } // namespace
@@ -35,14 +23,14 @@ CAddImageDlg::~CAddImageDlg() = default;
 void CAddImageDlg::DoDataExchange(CDataExchange* dx)
 {
     CDialog::DoDataExchange(dx);
-    DDX_Control(dx, kAddress, m_cbURL);
-    DDX_Text(dx, kImage, m_strImage);
-    DDX_Text(dx, kDescription, m_strDescription);
-    DDX_Text(dx, kTitle, m_strTitle);
-    DDX_CBString(dx, kTarget, m_strTarget);
-    DDX_Text(dx, kAddress, m_strURL);
-    DDX_CBIndex(dx, kLinkType, m_nLinkType);
-    DDX_Text(dx, kPage, m_strPage);
+    DDX_Control(dx, IDC_URL, m_cbURL);
+    DDX_Text(dx, IDC_IMAGE, m_strImage);
+    DDX_Text(dx, IDC_DESCRIPTION, m_strDescription);
+    DDX_Text(dx, IDC_TITLE, m_strTitle);
+    DDX_CBString(dx, IDC_TARGET, m_strTarget);
+    DDX_Text(dx, IDC_URL, m_strURL);
+    DDX_CBIndex(dx, IDC_LINK_TO, m_nLinkType);
+    DDX_Text(dx, IDC_PAGE, m_strPage);
 }
 
 BOOL CAddImageDlg::OnInitDialog()
@@ -63,17 +51,17 @@ BOOL CAddImageDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const int id = LOWORD(wParam);
     const UINT code = HIWORD(wParam);
-    if (id == kBrowse && code == BN_CLICKED)
+    if (id == IDC_BROWSE && code == BN_CLICKED)
     {
         OnBrowse();
         return TRUE;
     }
-    if (id == kLinkType && code == CBN_SELCHANGE)
+    if (id == IDC_LINK_TO && code == CBN_SELCHANGE)
     {
         OnSelChangeLinkType();
         return TRUE;
     }
-    if (id == kSelectPage && code == BN_CLICKED)
+    if (id == IDC_SELECT && code == BN_CLICKED)
     {
         OnSelectPage();
         return TRUE;
@@ -83,10 +71,10 @@ BOOL CAddImageDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 
 void CAddImageDlg::ShowPageControls(bool page)
 {
-    GetDlgItem(kSelectPage)->ShowWindow(page ? SW_SHOW : SW_HIDE);
-    GetDlgItem(kPage)->ShowWindow(page ? SW_SHOW : SW_HIDE);
-    GetDlgItem(kAddress)->ShowWindow(page ? SW_HIDE : SW_SHOW);
-    SetDlgItemText(kAddressLabel, page ? u"&Page:" : u"&URL:");
+    GetDlgItem(IDC_SELECT)->ShowWindow(page ? SW_SHOW : SW_HIDE);
+    GetDlgItem(IDC_PAGE)->ShowWindow(page ? SW_SHOW : SW_HIDE);
+    GetDlgItem(IDC_URL)->ShowWindow(page ? SW_HIDE : SW_SHOW);
+    SetDlgItemText(IDC_ADDRESS_LABEL, page ? u"&Page:" : u"&URL:");
 }
 
 void CAddImageDlg::FocusAddressEdit()
@@ -104,7 +92,7 @@ void CAddImageDlg::UpdateLinkControls(int type)
         ShowPageControls(true);
         m_strURL.Empty();
         m_strPage = kChoosePagePrompt;
-        GetDlgItem(kSelectPage)->SetFocus();
+        GetDlgItem(IDC_SELECT)->SetFocus();
     }
     else if (type == kExternalAddress)
     {
@@ -119,7 +107,7 @@ void CAddImageDlg::UpdateLinkControls(int type)
 
 void CAddImageDlg::DetectLinkType()
 {
-    auto* linkType = static_cast<CComboBox*>(GetDlgItem(kLinkType));
+    auto* linkType = static_cast<CComboBox*>(GetDlgItem(IDC_LINK_TO));
     if (m_strURL.Find(u':') >= 0)
     {
         linkType->SetCurSel(kExternalAddress);
@@ -136,7 +124,7 @@ void CAddImageDlg::DetectLinkType()
         return;
     linkType->SetCurSel(kPageInProject);
     ShowPageControls(true);
-    SetDlgItemText(kPage, m_strPage);
+    SetDlgItemText(IDC_PAGE, m_strPage);
 }
 
 void CAddImageDlg::OnSelChangeLinkType()

@@ -1,14 +1,15 @@
 #include "editor/CRowquiltPage1.h"
+#include "editor/ImagesPageIds.h"
 
 #include <vector>
 
 #include "editor/CAddImageDlg.h"
 #include "editor/ImageEntry.h"
 #include "editor/OpenHelpDocument.h"
-#include "platform/ui/CDataExchange.h"
-#include "platform/ui/CFileDialog.h"
-#include "platform/ui/Shell.h"
-#include "platform/ui/SystemMetrics.h"
+#include "platform/ui/drawing/SystemMetrics.h"
+#include "platform/ui/system/CFileDialog.h"
+#include "platform/ui/system/Shell.h"
+#include "platform/ui/window/CDataExchange.h"
 
 const WCHAR kImageFileFilter[] =
     u"All Web Images (*.gif,*.jpg,*.jpeg,*.png,*.webp)|*.gif;*.jpg;*.jpeg;*.png;*.webp;|GIF Images "
@@ -28,7 +29,7 @@ CRowquiltPage1::~CRowquiltPage1() = default;
 void CRowquiltPage1::DoDataExchange(CDataExchange* dx)
 {
     CPropertyPage::DoDataExchange(dx);
-    DDX_Control(dx, 287, m_lstImages);
+    DDX_Control(dx, IDC_IMAGE_LIST, m_lstImages);
 }
 
 BOOL CRowquiltPage1::OnInitDialog()
@@ -74,22 +75,22 @@ BOOL CRowquiltPage1::OnCommand(WPARAM wParam, LPARAM lParam)
     {
         switch (LOWORD(wParam))
         {
-        case 1239:
+        case IDC_ADD:
             OnAdd();
             return TRUE;
-        case 5013:
+        case IDC_EDIT:
             OnEdit();
             return TRUE;
-        case 1347:
+        case IDC_REMOVE:
             OnRemove();
             return TRUE;
-        case 303:
+        case IDC_REMOVE_ALL:
             OnRemoveAll();
             return TRUE;
-        case 291:
+        case IDC_MOVE_UP:
             OnMoveUp();
             return TRUE;
-        case 292:
+        case IDC_MOVE_DOWN:
             OnMoveDown();
             return TRUE;
         default:
@@ -102,7 +103,7 @@ BOOL CRowquiltPage1::OnCommand(WPARAM wParam, LPARAM lParam)
 BOOL CRowquiltPage1::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
     const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-    if (header->idFrom == 287 && header->code == NM_DBLCLK)
+    if (header->idFrom == IDC_IMAGE_LIST && header->code == NM_DBLCLK)
     {
         OnEdit();
         *result = 0;

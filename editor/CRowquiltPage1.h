@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/CStringArray.h"
-#include "platform/ui/CListCtrl.h"
-#include "platform/ui/CPropertyPage.h"
+#include "platform/ui/controls/CListCtrl.h"
+#include "platform/ui/window/CPropertyPage.h"
 
 class CXmlDocument;
 

@@ -1,10 +1,11 @@
 #include "editor/CRowquiltPage2.h"
+#include "editor/OptionsPageIds.h"
 
 #include <iterator>
 
 #include "core/Lightbox.h"
 #include "editor/OpenHelpDocument.h"
-#include "platform/ui/CDataExchange.h"
+#include "platform/ui/window/CDataExchange.h"
 
 const int CRowquiltPage2::kFontSizes[26] = {6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 18, 20,
                                             22, 24, 26, 28, 32, 36, 40, 48, 56, 64, 72, 80, 96};
@@ -19,15 +20,15 @@ struct SpinRange
     int upper;
 };
 constexpr SpinRange kSpinRanges[] = {
-    {&CRowquiltPage2::m_spinRowHeight, 5093, 0, 9999},
-    {&CRowquiltPage2::m_spinMargins, 5094, 0, 999},
-    {&CRowquiltPage2::m_spinBorder, 5095, -1, 999},
-    {&CRowquiltPage2::m_spinCaptionAlpha, 5075, 0, 255},
-    {&CRowquiltPage2::m_spinCaptionPadding, 5098, 0, 99},
-    {&CRowquiltPage2::m_spinImagesPerPage, 5101, 0, 99},
-    {&CRowquiltPage2::m_spinLoadMorePaddingX, 5099, 0, 99},
-    {&CRowquiltPage2::m_spinLoadMorePaddingY, 5100, 0, 99},
-    {&CRowquiltPage2::m_spinLoadMoreMargin, 5102, 0, 99},
+    {&CRowquiltPage2::m_spinRowHeight, IDC_ROW_HEIGHT_SPIN, 0, 9999},
+    {&CRowquiltPage2::m_spinMargins, IDC_MARGIN_SPIN, 0, 999},
+    {&CRowquiltPage2::m_spinBorder, IDC_BORDER_SPIN, -1, 999},
+    {&CRowquiltPage2::m_spinCaptionAlpha, IDC_CAPTION_ALPHA_SPIN, 0, 255},
+    {&CRowquiltPage2::m_spinCaptionPadding, IDC_CAPTION_PADDING_SPIN, 0, 99},
+    {&CRowquiltPage2::m_spinImagesPerPage, IDC_IMAGES_PER_PAGE_SPIN, 0, 99},
+    {&CRowquiltPage2::m_spinLoadMorePaddingX, IDC_LOAD_MORE_PADDING_X_SPIN, 0, 99},
+    {&CRowquiltPage2::m_spinLoadMorePaddingY, IDC_LOAD_MORE_PADDING_Y_SPIN, 0, 99},
+    {&CRowquiltPage2::m_spinLoadMoreMargin, IDC_LOAD_MORE_MARGIN_SPIN, 0, 99},
 };
 
 // The decimal number a size item shows.
@@ -48,40 +49,40 @@ CRowquiltPage2::~CRowquiltPage2() = default;
 void CRowquiltPage2::DoDataExchange(CDataExchange* dx)
 {
     CPropertyPage::DoDataExchange(dx);
-    DDX_Control(dx, 155, m_btnCaptionBackground);
-    DDX_Control(dx, 156, m_btnCaptionText);
-    DDX_Control(dx, 159, m_btnLoadMoreBackground);
-    DDX_Control(dx, 158, m_btnLoadMoreText);
-    DDX_Control(dx, 281, m_cbCaptionFont);
-    DDX_Control(dx, 927, m_cbLightbox);
-    DDX_Control(dx, 282, m_cbTitleSize);
-    DDX_Control(dx, 284, m_cbDescriptionSize);
-    DDX_Control(dx, 283, m_cbLoadMoreFontSize);
+    DDX_Control(dx, IDC_CAPTION_BACKGROUND, m_btnCaptionBackground);
+    DDX_Control(dx, IDC_CAPTION_TEXT, m_btnCaptionText);
+    DDX_Control(dx, IDC_LOAD_MORE_BACKGROUND, m_btnLoadMoreBackground);
+    DDX_Control(dx, IDC_LOAD_MORE_TEXT, m_btnLoadMoreText);
+    DDX_Control(dx, IDC_CAPTION_FONT_FAMILY, m_cbCaptionFont);
+    DDX_Control(dx, IDC_LIGHTBOX, m_cbLightbox);
+    DDX_Control(dx, IDC_CAPTION_TITLE_SIZE, m_cbTitleSize);
+    DDX_Control(dx, IDC_CAPTION_DESCRIPTION_SIZE, m_cbDescriptionSize);
+    DDX_Control(dx, IDC_LOAD_MORE_FONT_SIZE, m_cbLoadMoreFontSize);
     for (const SpinRange& r : kSpinRanges)
         DDX_Control(dx, r.id, this->*r.spin);
 
-    DDX_Text(dx, 5016, m_strLightboxOptions);
-    DDX_Text(dx, 147, m_nMargins);
-    DDX_CBIndex(dx, 5020, m_nLastRow);
-    DDX_Text(dx, 145, m_strMaxRowHeight);
-    DDX_Check(dx, 5022, m_bRandomize);
-    DDX_Text(dx, 146, m_nRowHeight);
-    DDX_Text(dx, 148, m_nBorder);
-    DDX_Text(dx, 1073, m_nCaptionAlpha);
-    DDX_CBIndex(dx, 278, m_nCaptionHAlign);
-    DDX_CBIndex(dx, 279, m_nCaptionVAlign);
-    DDX_Text(dx, 152, m_nCaptionPadding);
-    DDX_CBIndex(dx, 5106, m_nCaptionDisplay);
-    DDX_Text(dx, 160, m_nLoadMoreMargin);
-    DDX_Text(dx, 157, m_nImagesPerPage);
-    DDX_Text(dx, 5107, m_strLoadMoreLabel);
-    DDX_Text(dx, 153, m_nLoadMorePaddingX);
-    DDX_Text(dx, 154, m_nLoadMorePaddingY);
-    DDX_CBIndex(dx, 5023, m_nFilter);
-    DDX_PickerColor(dx, 155, m_clrCaptionBackground);
-    DDX_PickerColor(dx, 156, m_clrCaptionText);
-    DDX_PickerColor(dx, 159, m_clrLoadMoreBackground);
-    DDX_PickerColor(dx, 158, m_clrLoadMoreText);
+    DDX_Text(dx, IDC_LIGHTBOX_OPTIONS, m_strLightboxOptions);
+    DDX_Text(dx, IDC_MARGIN, m_nMargins);
+    DDX_CBIndex(dx, IDC_LAST_ROW, m_nLastRow);
+    DDX_Text(dx, IDC_MAX_ROW_HEIGHT, m_strMaxRowHeight);
+    DDX_Check(dx, IDC_RANDOMIZE, m_bRandomize);
+    DDX_Text(dx, IDC_ROW_HEIGHT, m_nRowHeight);
+    DDX_Text(dx, IDC_BORDER, m_nBorder);
+    DDX_Text(dx, IDC_CAPTION_ALPHA, m_nCaptionAlpha);
+    DDX_CBIndex(dx, IDC_CAPTION_HORIZONTAL_ALIGNMENT, m_nCaptionHAlign);
+    DDX_CBIndex(dx, IDC_CAPTION_VERTICAL_ALIGNMENT, m_nCaptionVAlign);
+    DDX_Text(dx, IDC_CAPTION_PADDING, m_nCaptionPadding);
+    DDX_CBIndex(dx, IDC_CAPTION_DISPLAY, m_nCaptionDisplay);
+    DDX_Text(dx, IDC_LOAD_MORE_MARGIN, m_nLoadMoreMargin);
+    DDX_Text(dx, IDC_IMAGES_PER_PAGE, m_nImagesPerPage);
+    DDX_Text(dx, IDC_LOAD_MORE_LABEL, m_strLoadMoreLabel);
+    DDX_Text(dx, IDC_LOAD_MORE_PADDING_X, m_nLoadMorePaddingX);
+    DDX_Text(dx, IDC_LOAD_MORE_PADDING_Y, m_nLoadMorePaddingY);
+    DDX_CBIndex(dx, IDC_FILTER, m_nFilter);
+    DDX_PickerColor(dx, IDC_CAPTION_BACKGROUND, m_clrCaptionBackground);
+    DDX_PickerColor(dx, IDC_CAPTION_TEXT, m_clrCaptionText);
+    DDX_PickerColor(dx, IDC_LOAD_MORE_BACKGROUND, m_clrLoadMoreBackground);
+    DDX_PickerColor(dx, IDC_LOAD_MORE_TEXT, m_clrLoadMoreText);
 }
 
 BOOL CRowquiltPage2::OnInitDialog()
@@ -130,19 +131,19 @@ BOOL CRowquiltPage2::OnCommand(WPARAM wParam, LPARAM lParam)
     {
         switch (LOWORD(wParam))
         {
-        case 927:
+        case IDC_LIGHTBOX:
             OnSelChangeLightbox();
             return TRUE;
-        case 281:
+        case IDC_CAPTION_FONT_FAMILY:
             OnSelChangeFont();
             return TRUE;
-        case 282:
+        case IDC_CAPTION_TITLE_SIZE:
             OnSelChangeTitleSize();
             return TRUE;
-        case 284:
+        case IDC_CAPTION_DESCRIPTION_SIZE:
             OnSelChangeDescriptionSize();
             return TRUE;
-        case 283:
+        case IDC_LOAD_MORE_FONT_SIZE:
             OnSelChangeLoadMoreFontSize();
             return TRUE;
         default:
@@ -178,7 +179,7 @@ void CRowquiltPage2::OnSelChangeLightbox()
         // A field the user is still typing does not take over; showing the members again would
         // throw away everything typed after it, so only the options text is replaced.
         m_strLightboxOptions = ReadLightboxValue(m_strLightbox, u"init", u"settings", 512);
-        SetDlgItemText(5016, m_strLightboxOptions);
+        SetDlgItemText(IDC_LIGHTBOX_OPTIONS, m_strLightboxOptions);
     }
 }
 

@@ -2,9 +2,9 @@
 
 #include "controls/CColorPicker.h"
 #include "controls/CFontCombobox.h"
-#include "platform/ui/CComboBox.h"
-#include "platform/ui/CPropertyPage.h"
-#include "platform/ui/CSpinButtonCtrl.h"
+#include "platform/ui/controls/CComboBox.h"
+#include "platform/ui/controls/CSpinButtonCtrl.h"
+#include "platform/ui/window/CPropertyPage.h"
 
 // The Options tab: the gallery's 27 settings in the groups General, Lightbox, Caption and
 // Load More. Each member is named like the setting it edits.

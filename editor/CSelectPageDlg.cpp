@@ -1,15 +1,15 @@
 #include "editor/CSelectPageDlg.h"
+#include "editor/SelectPageDlgIds.h"
 
 #include "core/RowquiltModule.h"
 #include "editor/CAddImageDlg.h"
 #include "platform/CWinApp.h"
-#include "platform/ui/CDC.h"
-#include "platform/ui/CDataExchange.h"
+#include "platform/ui/drawing/CDC.h"
+#include "platform/ui/window/CDataExchange.h"
 #include "sitexml/CXmlDocument.h"
 
 namespace
 {
-constexpr int kTree = 1006;
 constexpr int kRootImage = 0;
 constexpr int kPageImage = 1;
 constexpr int kFolderImage = 2;
@@ -30,7 +30,7 @@ CSelectPageDlg::~CSelectPageDlg() = default;
 const DRS_MAP_ENTRY* CSelectPageDlg::GetResizeMap() const
 {
     static const DRS_MAP_ENTRY map[] = {
-        {kTree, DRS_SIZE_X | DRS_SIZE_Y},
+        {IDC_PAGE_TREE, DRS_SIZE_X | DRS_SIZE_Y},
         {IDOK, DRS_MOVE_X | DRS_MOVE_Y},
         {IDCANCEL, DRS_MOVE_X | DRS_MOVE_Y},
         {-1, 0},
@@ -48,7 +48,7 @@ int CSelectPageDlg::GetIconSize(int dpi)
 void CSelectPageDlg::DoDataExchange(CDataExchange* dx)
 {
     CDialogResize::DoDataExchange(dx);
-    DDX_Control(dx, kTree, m_treePages);
+    DDX_Control(dx, IDC_PAGE_TREE, m_treePages);
 }
 
 BOOL CSelectPageDlg::OnInitDialog()
@@ -138,7 +138,7 @@ CXmlElement* CSelectPageDlg::GetItemElement(HTREEITEM item) const
 BOOL CSelectPageDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
     const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-    if (header->idFrom == kTree)
+    if (header->idFrom == IDC_PAGE_TREE)
     {
         switch (header->code)
         {

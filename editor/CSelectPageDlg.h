@@ -2,7 +2,7 @@
 
 #include "controls/CDialogResize.h"
 #include "platform/CImageList.h"
-#include "platform/ui/CTreeCtrl.h"
+#include "platform/ui/controls/CTreeCtrl.h"
 
 class CXmlDocument;
 class CXmlElement;

@@ -1,7 +1,7 @@
 #include "editor/OpenHelpDocument.h"
 
 #include "core/RowquiltModule.h"
-#include "platform/ui/Shell.h"
+#include "platform/ui/system/Shell.h"
 
 CString GetHelpDocumentPath()
 {

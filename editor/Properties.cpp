@@ -3,7 +3,7 @@
 #include "core/SettingsRecordLayout.h"
 #include "editor/CRowquiltPage1.h"
 #include "editor/CRowquiltPage2.h"
-#include "platform/ui/CPropertySheet.h"
+#include "platform/ui/window/CPropertySheet.h"
 
 // The 27 settings fields are those of the settings record except the image list; the Options
 // page has a member of the same name for each.

@@ -18,15 +18,15 @@
 #include "host/CCommandProject.h"
 #include "host/HostSupport.h"
 #include "host/QtSession.h"
-#include "platform/ui/CComboBox.h"
-#include "platform/ui/CDC.h"
-#include "platform/ui/CDialog.h"
-#include "platform/ui/CListCtrl.h"
-#include "platform/ui/CPropertySheet.h"
-#include "platform/ui/CWnd.h"
-#include "platform/ui/PlatformHooks.h"
 #include "platform/ui/QtAccess.h"
-#include "platform/ui/SystemMetrics.h"
+#include "platform/ui/controls/CComboBox.h"
+#include "platform/ui/controls/CListCtrl.h"
+#include "platform/ui/drawing/CDC.h"
+#include "platform/ui/drawing/SystemMetrics.h"
+#include "platform/ui/system/PlatformHooks.h"
+#include "platform/ui/window/CDialog.h"
+#include "platform/ui/window/CPropertySheet.h"
+#include "platform/ui/window/CWnd.h"
 
 namespace
 {

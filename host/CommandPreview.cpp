@@ -9,8 +9,8 @@
 
 #include "host/HostSupport.h"
 #include "host/QtSession.h"
-#include "platform/ui/Gdi.h"
 #include "platform/ui/QtAccess.h"
+#include "platform/ui/drawing/Gdi.h"
 
 namespace
 {

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/CStringArray.h"
+
 namespace
 {
 constexpr std::size_t kBufferSize = 64 * 1024;
@@ -345,4 +347,42 @@ CArchive& operator>>(CArchive& ar, CString& text)
     }
     text = CString(std::move(s));
     return ar;
+}
+
+// The archive form of a string list lives with that of a string: the list itself knows nothing
+// of archives, so strings stay below the archive and its exceptions.
+void CStringArray::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring())
+    {
+        ar.WriteCount(m_items.size());
+        for (const CString& s : m_items)
+            ar << s;
+        return;
+    }
+    const ULONGLONG count = ar.ReadCount();
+    // Every entry takes at least one byte. A count within the bytes left, one of the short form
+    // (cheap to hold even when the record turns out cut) or one that only shrinks the list sizes
+    // the list at once. A larger one cannot be honest, so the list then grows only as entries
+    // really arrive and a forged count ends at the end of data.
+    constexpr ULONGLONG kAlwaysSized = 0xFFFF;
+    if (count <= std::max(ar.GetRemaining(), kAlwaysSized) || count <= m_items.size())
+    {
+        if (count > ULONGLONG(INT32_MAX))
+            AfxThrowMemoryException();
+        SetSize(int(count));
+        for (CString& item : m_items)
+            ar >> item;
+        return;
+    }
+    for (CString& item : m_items)
+        ar >> item;
+    while (m_items.size() < count)
+    {
+        if (m_items.size() >= std::size_t(INT32_MAX))
+            AfxThrowMemoryException();
+        CString item;
+        ar >> item;
+        m_items.push_back(std::move(item));
+    }
 }

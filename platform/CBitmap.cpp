@@ -41,38 +41,7 @@ int GetBitmapInfo(HBITMAP bitmap, BITMAP* info)
     return int(sizeof(BITMAP));
 }
 
-BOOL CBitmap::LoadBitmap(UINT id)
-{
-    DeleteObject();
-    LPCWSTR name = MAKEINTRESOURCEW(id);
-    m_hBitmap = LoadBitmapW(AfxFindResourceHandle(name, RT_BITMAP), name);
-    return m_hBitmap ? TRUE : FALSE;
-}
-
-BOOL CBitmap::Attach(HBITMAP bitmap)
-{
-    DeleteObject();
-    m_hBitmap = bitmap;
-    return bitmap ? TRUE : FALSE;
-}
-
-HBITMAP CBitmap::Detach()
-{
-    HBITMAP h = m_hBitmap;
-    m_hBitmap = nullptr;
-    return h;
-}
-
 int CBitmap::GetBitmap(BITMAP* info) const
 {
-    return GetBitmapInfo(m_hBitmap, info);
-}
-
-BOOL CBitmap::DeleteObject()
-{
-    if (!m_hBitmap)
-        return FALSE;
-    ::DeleteObject(m_hBitmap);
-    m_hBitmap = nullptr;
-    return TRUE;
+    return GetBitmapInfo(m_hObject, info);
 }

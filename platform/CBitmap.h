@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CGdiObject.h"
 #include "platform/Types.h"
 
 struct PlatformBitmap;
@@ -16,30 +17,16 @@ struct BITMAP
     void* bmBits = nullptr;
 };
 
-// A bitmap object that owns its handle until Detach hands it on.
-class PLATFORM_API CBitmap
-{
-public:
-    CBitmap() = default;
-    CBitmap(const CBitmap&) = delete;
-    CBitmap& operator=(const CBitmap&) = delete;
-    ~CBitmap() { DeleteObject(); }
-
-    // Loads a bitmap resource from the module chain (newest module first).
-    BOOL LoadBitmap(UINT id);
-    BOOL Attach(HBITMAP bitmap);
-    HBITMAP Detach();
-    HBITMAP GetSafeHandle() const { return m_hBitmap; }
-    operator HBITMAP() const { return m_hBitmap; }
-    int GetBitmap(BITMAP* info) const;
-    BOOL DeleteObject();
-
-private:
-    HBITMAP m_hBitmap = nullptr;
-};
-
 // Frees a bitmap handle that the caller owns.
 PLATFORM_API BOOL DeleteObject(HBITMAP bitmap);
+
+// A bitmap object that owns its handle until Detach hands it on.
+class PLATFORM_API CBitmap
+    : public CGdiObject<HBITMAP, static_cast<BOOL (*)(HBITMAP)>(&::DeleteObject)>
+{
+public:
+    int GetBitmap(BITMAP* info) const;
+};
 PLATFORM_API int GetBitmapInfo(HBITMAP bitmap, BITMAP* info);
 // A new bitmap from the BMP file bytes of a resource; null when they are no bitmap.
 PLATFORM_API HBITMAP LoadBitmapW(HMODULE module, LPCWSTR name);

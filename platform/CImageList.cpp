@@ -1,8 +1,8 @@
 #include "platform/CImageList.h"
 
 #include "platform/PlatformImageList.h"
-#include "platform/ui/CDC.h"
-#include "platform/ui/PlatformGdi.h"
+#include "platform/ui/drawing/CDC.h"
+#include "platform/ui/drawing/PlatformGdi.h"
 
 HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int, int grow)
 {
@@ -14,14 +14,6 @@ HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int, int grow)
     list->flags = flags;
     list->grow = grow;
     return list;
-}
-
-BOOL ImageList_Destroy(HIMAGELIST list)
-{
-    if (!list)
-        return FALSE;
-    delete list;
-    return TRUE;
 }
 
 int ImageList_AddMasked(HIMAGELIST list, HBITMAP bitmap, COLORREF mask)

@@ -2,7 +2,7 @@
 
 #include "platform/CBitmap.h"
 #include "platform/Types.h"
-#include "platform/ui/Gdi.h"
+#include "platform/ui/drawing/Gdi.h"
 
 class CDC;
 struct PlatformImageList;
@@ -43,7 +43,6 @@ protected:
 };
 
 PLATFORM_API HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int grow);
-PLATFORM_API BOOL ImageList_Destroy(HIMAGELIST list);
 PLATFORM_API int ImageList_AddMasked(HIMAGELIST list, HBITMAP bitmap, COLORREF mask);
 PLATFORM_API int ImageList_AddIcon(HIMAGELIST list, HICON icon);
 PLATFORM_API BOOL ImageList_Draw(HIMAGELIST list, int image, HDC dc, int x, int y, UINT style);

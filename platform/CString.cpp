@@ -447,12 +447,6 @@ std::string CString::ToUtf8() const
     return out;
 }
 
-int CString::Compare(LPCWSTR other) const
-{
-    const int r = m_str.compare(other ? other : u"");
-    return r < 0 ? -1 : (r > 0 ? 1 : 0);
-}
-
 int CString::CompareNoCase(LPCWSTR other) const
 {
     return platform::CompareNoCase(m_str, other ? other : u"");
@@ -568,14 +562,6 @@ int CString::Delete(int index, int count)
         index = 0;
     if (count > 0 && index < GetLength())
         m_str.erase(std::size_t(index), std::size_t(count));
-    return GetLength();
-}
-
-int CString::Insert(int index, LPCWSTR text)
-{
-    index = std::clamp(index, 0, GetLength());
-    if (text)
-        m_str.insert(std::size_t(index), text);
     return GetLength();
 }
 

@@ -69,7 +69,6 @@ public:
     friend bool operator==(const CString& a, LPCWSTR b) { return a.m_str == (b ? b : u""); }
     friend bool operator<(const CString& a, const CString& b) { return a.m_str < b.m_str; }
 
-    int Compare(LPCWSTR other) const;
     int CompareNoCase(LPCWSTR other) const;
 
     CString& MakeLower();
@@ -88,7 +87,6 @@ public:
     int Replace(WCHAR oldCh, WCHAR newCh);
     int Remove(WCHAR ch);
     int Delete(int index, int count = 1);
-    int Insert(int index, LPCWSTR text);
 
     CString& Trim();
     CString& TrimLeft();

@@ -33,8 +33,6 @@ public:
         m_items.push_back(std::move(value));
         return GetSize() - 1;
     }
-    void InsertAt(int index, const CString& value, int count = 1);
-    void RemoveAt(int index, int count = 1);
     void RemoveAll() { m_items.clear(); }
     // Entries beyond the new size are dropped; new entries are empty texts.
     void SetSize(int size);

@@ -79,25 +79,6 @@ BOOL CWinApp::WriteProfileString(LPCWSTR section, LPCWSTR entry, LPCWSTR value)
     return s.status() == QSettings::NoError;
 }
 
-int CWinApp::GetProfileInt(LPCWSTR section, LPCWSTR entry, int defaultValue) const
-{
-    QSettings s(QString::fromStdString(GetSettingsFilePath().ToUtf8()), QSettings::IniFormat);
-    s.beginGroup(ToQ(section));
-    bool ok = false;
-    const int v = s.value(ToQ(entry)).toInt(&ok);
-    return ok ? v : defaultValue;
-}
-
-BOOL CWinApp::WriteProfileInt(LPCWSTR section, LPCWSTR entry, int value)
-{
-    QSettings s(QString::fromStdString(GetSettingsFilePath().ToUtf8()), QSettings::IniFormat);
-    s.beginGroup(ToQ(section));
-    s.setValue(ToQ(entry), value);
-    s.endGroup();
-    s.sync();
-    return s.status() == QSettings::NoError;
-}
-
 CWinApp* AfxGetApp()
 {
     return g_app;

@@ -23,8 +23,6 @@ public:
     // Values of the host's profile: per-user, section and entry as given.
     CString GetProfileString(LPCWSTR section, LPCWSTR entry, LPCWSTR defaultValue = u"") const;
     BOOL WriteProfileString(LPCWSTR section, LPCWSTR entry, LPCWSTR value);
-    int GetProfileInt(LPCWSTR section, LPCWSTR entry, int defaultValue) const;
-    BOOL WriteProfileInt(LPCWSTR section, LPCWSTR entry, int value);
 
     // The per-user settings file of a key path below the application's key:
     // $XDG_CONFIG_HOME/<registry key>/<profile name>.ini.

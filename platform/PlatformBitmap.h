@@ -3,7 +3,7 @@
 // Inside the platform library only: what a bitmap handle holds.
 #include <QImage>
 
-#include "platform/ui/PlatformGdiObject.h"
+#include "platform/ui/drawing/PlatformGdiObject.h"
 
 struct PlatformBitmap : PlatformGdiObject
 {

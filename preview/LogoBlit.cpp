@@ -1,6 +1,6 @@
 #include "preview/LogoBlit.h"
 
-#include "platform/ui/CDC.h"
+#include "platform/ui/drawing/CDC.h"
 
 void BlitImageListImage(HDC dc, int x, int y, int cx, int cy, CImageList& list, int index,
                         int imageWidth, int imageHeight, LONG background)

@@ -3,7 +3,7 @@
 #include "core/CSitewrightExtension.h"
 #include "core/RowquiltModule.h"
 #include "platform/Resources.h"
-#include "platform/ui/CDC.h"
+#include "platform/ui/drawing/CDC.h"
 #include "preview/LogoBlit.h"
 
 namespace

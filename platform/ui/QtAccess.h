@@ -6,12 +6,10 @@
 #include <QWidget>
 
 #include "platform/CBitmap.h"
-#include "platform/ui/Gdi.h"
+#include "platform/ui/drawing/Gdi.h"
 
 PLATFORM_API QWidget* AfxWidgetFromHandle(HWND window);
 PLATFORM_API HWND AfxHandleFromWidget(QWidget* widget);
-// The pixels of a bitmap (shared, read them before the bitmap is freed).
-PLATFORM_API QImage AfxImageFromBitmap(HBITMAP bitmap);
 // A context drawing into image, which the caller keeps alive until DeleteDC.
 PLATFORM_API HDC AfxCreateImageDC(QImage* image);
 // Deletes the windows whose deletion waited for the toolkit to be idle.

@@ -2,7 +2,7 @@
 #include <QTest>
 
 #include "controls/CColorPicker.h"
-#include "platform/ui/CDialog.h"
+#include "platform/ui/window/CDialog.h"
 #include "tests/controls/PopupTestSupport.h"
 
 namespace
@@ -55,10 +55,35 @@ public:
     }
 };
 
+// A picker narrower than its arrow allows and one wider than that.
+constexpr int kSizingDialog = 9402;
+const char* kSizingTemplate = R"(DIALOGEX 0, 0, 200, 80
+STYLE WS_POPUP | WS_CAPTION
+FONT 8, "MS Shell Dlg"
+BEGIN
+    PUSHBUTTON "", 155, 10, 10, 4, 12
+    PUSHBUTTON "", 156, 10, 30, 120, 12
+END
+)";
+
+class CSizingDlg : public CDialog
+{
+public:
+    CSizingDlg() : CDialog(kSizingDialog) {}
+    CColorPicker m_narrow;
+    CColorPicker m_wide;
+
+    void DoDataExchange(CDataExchange* dx) override
+    {
+        DDX_Control(dx, 155, m_narrow);
+        DDX_Control(dx, 156, m_wide);
+    }
+};
+
 class ColorPickerTest : public UiTest
 {
 protected:
-    TemplateModule m_templates{{{kDialog, kTemplate}}};
+    TemplateModule m_templates{{{kDialog, kTemplate}, {kSizingDialog, kSizingTemplate}}};
     CPickerDlg m_dlg;
     void SetUp() override
     {
@@ -80,25 +105,47 @@ protected:
     }
 };
 
-TEST_F(ColorPickerTest, ThePickerIsOneArrowHighAndAtLeastTwoWide)
+// The picker's size as measured on screen: one scroll arrow high plus the edges, whatever the
+// template says, and at least room for the arrow twice.
+TEST_F(ColorPickerTest, SizeFollowsTheScrollArrowAtEachDpi)
 {
-    const int edge = GetSystemMetrics(SM_CXEDGE);
-    const int arrow = std::max(5 * edge, GetSystemMetrics(SM_CXHTHUMB));
-    for (CColorPicker* picker : {&m_dlg.m_background, &m_dlg.m_text})
+    struct Case
     {
-        CRect r;
-        picker->GetClientRect(&r);
-        EXPECT_EQ(r.Height(), arrow + 2 * edge);
-        EXPECT_GE(r.Width(), 2 * (arrow + edge));
-        EXPECT_EQ(picker->m_rcArrow,
-                  CRect(r.right - arrow - edge, edge, r.right - edge, r.bottom - edge));
-        EXPECT_EQ(picker->GetButtonStyle() & BS_TYPEMASK, BS_OWNERDRAW);
+        int dpi;
+        int height;
+        int narrowWidth;
+        CRect narrowArrow;
+    };
+    const Case cases[] = {
+        {96, 21, 38, CRect(19, 2, 36, 19)},
+        {192, 42, 76, CRect(38, 4, 72, 38)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.dpi);
+        SetScreenDpi(c.dpi);
+        CSizingDlg dlg;
+        ASSERT_TRUE(dlg.Create(kSizingDialog));
+        CRect narrow;
+        dlg.m_narrow.GetClientRect(&narrow);
+        EXPECT_EQ(narrow.Height(), c.height) << "the template's 12 units do not count";
+        EXPECT_EQ(narrow.Width(), c.narrowWidth);
+        EXPECT_EQ(dlg.m_narrow.m_rcArrow, c.narrowArrow);
+        EXPECT_EQ(dlg.m_narrow.GetButtonStyle() & BS_TYPEMASK, BS_OWNERDRAW);
+
+        RECT templateRect{10, 30, 130, 42};
+        dlg.MapDialogRect(&templateRect);
+        CRect wide;
+        dlg.m_wide.GetClientRect(&wide);
+        EXPECT_EQ(wide.Width(), templateRect.right - templateRect.left)
+            << "a wide button keeps its width";
+        EXPECT_EQ(wide.Height(), c.height);
+        const int shift = wide.right - c.narrowWidth;
+        EXPECT_EQ(dlg.m_wide.m_rcArrow, CRect(c.narrowArrow.left + shift, c.narrowArrow.top,
+                                              c.narrowArrow.right + shift, c.narrowArrow.bottom))
+            << "the arrow sits at the right end";
+        dlg.DestroyWindow();
     }
-    RECT template80{10, 30, 90, 42};
-    m_dlg.MapDialogRect(&template80);
-    CRect wide;
-    m_dlg.m_text.GetClientRect(&wide);
-    EXPECT_EQ(wide.Width(), template80.right - template80.left) << "a wide button keeps its width";
 }
 
 TEST_F(ColorPickerTest, AcceptingAndCancellingNotifyTheParentInOrder)

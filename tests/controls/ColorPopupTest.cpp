@@ -1,7 +1,7 @@
 #include <QTest>
 #include <set>
 
-#include "platform/ui/CColorDialog.h"
+#include "platform/ui/system/CColorDialog.h"
 #include "tests/controls/PopupTestSupport.h"
 
 namespace

@@ -1,8 +1,8 @@
 #include <filesystem>
 
 #include "controls/CFontCombobox.h"
-#include "platform/ui/CDataExchange.h"
-#include "platform/ui/CDialog.h"
+#include "platform/ui/window/CDataExchange.h"
+#include "platform/ui/window/CDialog.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace

@@ -9,7 +9,7 @@
 
 #include "core/SettingsRecordLayout.h"
 #include "platform/ui/QtAccess.h"
-#include "platform/ui/SystemMetrics.h"
+#include "platform/ui/drawing/SystemMetrics.h"
 #include "tests/support/TestSupport.h"
 
 ModalAnswers::ModalAnswers()

@@ -9,9 +9,9 @@
 #include <QtTest/QTest>
 
 #include "core/CSitewrightExtension.h"
-#include "platform/ui/CDialog.h"
-#include "platform/ui/CPropertySheet.h"
-#include "platform/ui/PlatformHooks.h"
+#include "platform/ui/system/PlatformHooks.h"
+#include "platform/ui/window/CDialog.h"
+#include "platform/ui/window/CPropertySheet.h"
 #include "tests/support/ExtensionProbe.h"
 #include "tests/support/TestSupport.h"
 

@@ -4,7 +4,8 @@
 
 #include "editor/CAddImageDlg.h"
 #include "editor/CSelectPageDlg.h"
-#include "platform/ui/CComboBox.h"
+#include "editor/ImageItemDlgIds.h"
+#include "platform/ui/controls/CComboBox.h"
 #include "sitexml/CXmlDocument.h"
 #include "tests/editor/EditorTestSupport.h"
 
@@ -35,13 +36,13 @@ DialogRun RunDialog(CAddImageDlg& dlg, std::function<void(CAddImageDlg&)> body,
                [&](CWnd& wnd)
                {
                    auto& d = static_cast<CAddImageDlg&>(wnd);
-                   run.pageMode = d.GetDlgItem(434)->IsWindowVisible();
-                   EXPECT_EQ(run.pageMode, bool(d.GetDlgItem(192)->IsWindowVisible()));
-                   EXPECT_NE(run.pageMode, bool(d.GetDlgItem(149)->IsWindowVisible()));
-                   run.label = ItemText(d, 205);
-                   run.pageField = ItemText(d, 434);
-                   run.address = ItemText(d, 149);
-                   run.linkType = static_cast<CComboBox*>(d.GetDlgItem(148))->GetCurSel();
+                   run.pageMode = d.GetDlgItem(IDC_PAGE)->IsWindowVisible();
+                   EXPECT_EQ(run.pageMode, bool(d.GetDlgItem(IDC_SELECT)->IsWindowVisible()));
+                   EXPECT_NE(run.pageMode, bool(d.GetDlgItem(IDC_URL)->IsWindowVisible()));
+                   run.label = ItemText(d, IDC_ADDRESS_LABEL);
+                   run.pageField = ItemText(d, IDC_PAGE);
+                   run.address = ItemText(d, IDC_URL);
+                   run.linkType = static_cast<CComboBox*>(d.GetDlgItem(IDC_LINK_TO))->GetCurSel();
                    if (picture)
                        SavePicture(d, picture);
                    body(d);
@@ -55,7 +56,7 @@ int HistoryCount()
     int count = -1;
     CAddImageDlg dlg;
     RunDialog(dlg, [&count](CAddImageDlg& d)
-              { count = static_cast<CComboBox*>(d.GetDlgItem(149))->GetCount(); });
+              { count = static_cast<CComboBox*>(d.GetDlgItem(IDC_URL))->GetCount(); });
     return count;
 }
 } // namespace
@@ -70,7 +71,7 @@ TEST(ImageDialog, NewImageOpensInPageModeAndStoresAnEmptyUrl)
         dlg,
         [](CAddImageDlg& d)
         {
-            EXPECT_EQ(CWnd::GetFocus(), d.GetDlgItem(285));
+            EXPECT_EQ(CWnd::GetFocus(), d.GetDlgItem(IDC_IMAGE));
             Click(d, IDOK);
         },
         "add-image-new");
@@ -89,11 +90,11 @@ TEST(ImageDialog, SwitchingToAWebAddressOffersTheSchemeWhichIsNotRemembered)
     RunDialog(dlg,
               [](CAddImageDlg& d)
               {
-                  PickComboItem(d, 148, 0);
-                  EXPECT_EQ(ItemText(d, 149), u"http://");
-                  EXPECT_EQ(ItemText(d, 205), u"&URL:");
-                  EXPECT_TRUE(d.GetDlgItem(149)->IsWindowVisible());
-                  EXPECT_FALSE(d.GetDlgItem(434)->IsWindowVisible());
+                  PickComboItem(d, IDC_LINK_TO, 0);
+                  EXPECT_EQ(ItemText(d, IDC_URL), u"http://");
+                  EXPECT_EQ(ItemText(d, IDC_ADDRESS_LABEL), u"&URL:");
+                  EXPECT_TRUE(d.GetDlgItem(IDC_URL)->IsWindowVisible());
+                  EXPECT_FALSE(d.GetDlgItem(IDC_PAGE)->IsWindowVisible());
                   Click(d, IDOK);
               });
     EXPECT_EQ(dlg.m_strURL, u"http://");
@@ -107,7 +108,7 @@ TEST(ImageDialog, TypedWebAddressIsRememberedAndOfferedNextTime)
     RunDialog(dlg,
               [](CAddImageDlg& d)
               {
-                  TypeText(d, 149, "https://example.org/two");
+                  TypeText(d, IDC_URL, "https://example.org/two");
                   Click(d, IDOK);
               });
     EXPECT_EQ(dlg.m_strURL, u"https://example.org/two");
@@ -116,7 +117,7 @@ TEST(ImageDialog, TypedWebAddressIsRememberedAndOfferedNextTime)
     RunDialog(next,
               [&offered](CAddImageDlg& d)
               {
-                  offered = static_cast<CComboBox*>(d.GetDlgItem(149))
+                  offered = static_cast<CComboBox*>(d.GetDlgItem(IDC_URL))
                                 ->FindStringExact(-1, u"https://example.org/two") >= 0;
               });
     EXPECT_TRUE(offered);
@@ -187,10 +188,10 @@ TEST(ImageDialog, PickingAPageKeepsTheTypedTitle)
     answers.On(CAddImageDlg::IDD,
                [](CWnd& d)
                {
-                   TypeText(d, 286, "Typed");
-                   Click(d, 192);
-                   EXPECT_EQ(ItemText(d, 434), u"Home");
-                   EXPECT_EQ(ItemText(d, 286), u"Typed");
+                   TypeText(d, IDC_TITLE, "Typed");
+                   Click(d, IDC_SELECT);
+                   EXPECT_EQ(ItemText(d, IDC_PAGE), u"Home");
+                   EXPECT_EQ(ItemText(d, IDC_TITLE), u"Typed");
                    SavePicture(d, "add-image-page-chosen");
                    Click(d, IDOK);
                });
@@ -208,8 +209,8 @@ TEST(ImageDialog, BrowseReplacesThePathAndLeavesTheTitle)
     RunDialog(dlg,
               [](CAddImageDlg& d)
               {
-                  Click(d, 128);
-                  EXPECT_EQ(ItemText(d, 285), u"/pics/chosen.png");
+                  Click(d, IDC_BROWSE);
+                  EXPECT_EQ(ItemText(d, IDC_IMAGE), u"/pics/chosen.png");
                   Click(d, IDOK);
               });
     ASSERT_EQ(files.requests.size(), 1u);
@@ -227,7 +228,7 @@ TEST(ImageDialog, DescriptionKeepsItsLineBreaksAndCancelChangesNothing)
     RunDialog(dlg,
               [](CAddImageDlg& d)
               {
-                  EXPECT_EQ(static_cast<CComboBox*>(d.GetDlgItem(150))->GetCurSel(), 2);
+                  EXPECT_EQ(static_cast<CComboBox*>(d.GetDlgItem(IDC_TARGET))->GetCurSel(), 2);
                   Click(d, IDOK);
               });
     EXPECT_EQ(dlg.m_strDescription, u"one\r\ntwo");
@@ -238,7 +239,7 @@ TEST(ImageDialog, DescriptionKeepsItsLineBreaksAndCancelChangesNothing)
     const DialogRun run = RunDialog(cancelled,
                                     [](CAddImageDlg& d)
                                     {
-                                        TypeText(d, 286, "Lost");
+                                        TypeText(d, IDC_TITLE, "Lost");
                                         Click(d, IDCANCEL);
                                     });
     EXPECT_EQ(run.result, IDCANCEL);

@@ -7,8 +7,10 @@
 #include "editor/CAddImageDlg.h"
 #include "editor/CRowquiltPage1.h"
 #include "editor/ImageEntry.h"
-#include "platform/ui/CFileDialog.h"
-#include "platform/ui/SystemMetrics.h"
+#include "editor/ImageItemDlgIds.h"
+#include "editor/ImagesPageIds.h"
+#include "platform/ui/drawing/SystemMetrics.h"
+#include "platform/ui/system/CFileDialog.h"
 #include "tests/editor/EditorTestSupport.h"
 
 namespace
@@ -81,7 +83,8 @@ TEST(ImagesPage, ShowsTheFileNamesAndHidesTheOtherFields)
             const CString fields[] = {u"/pics/sea.jpg", u"Sea", u"Deep", u"page2.html", u"_blank"};
             for (int column = 0; column < 5; ++column)
                 EXPECT_EQ(list.GetItemText(0, column), fields[column]);
-            for (int id : {1239, 5013, 1347, 303, 291, 292})
+            for (int id :
+                 {IDC_ADD, IDC_EDIT, IDC_REMOVE, IDC_REMOVE_ALL, IDC_MOVE_UP, IDC_MOVE_DOWN})
                 EXPECT_TRUE(page.GetDlgItem(id)->IsWindowEnabled());
             SavePicture(page, "images-page");
         });
@@ -93,7 +96,7 @@ TEST(ImagesPage, ShiftAddAppendsEveryChosenFileWithATitleFromItsName)
     g.m_arrImages.Add(u"first.jpg||||");
     FileDialogAnswer files({u"/pics/a.b.jpg", u"/pics/README", u"/pics/c.png"});
     ModalAnswers answers;
-    OnImagesPage(g, answers, [](CRowquiltPage1& page) { Click(page, 1239, Qt::ShiftModifier); });
+    OnImagesPage(g, answers, [](CRowquiltPage1& page) { Click(page, IDC_ADD, Qt::ShiftModifier); });
     ASSERT_EQ(files.requests.size(), 1u);
     const FileDialogRequest& r = files.requests[0];
     EXPECT_TRUE(r.open);
@@ -123,7 +126,7 @@ TEST(ImagesPage, TooManyFilesAddsNothingAndSaysSo)
     OnImagesPage(g, answers,
                  [](CRowquiltPage1& page)
                  {
-                     Click(page, 1239, Qt::ShiftModifier);
+                     Click(page, IDC_ADD, Qt::ShiftModifier);
                      EXPECT_EQ(page.m_lstImages.GetItemCount(), 0);
                  });
     ASSERT_EQ(boxes.shown.size(), 1u);
@@ -138,7 +141,7 @@ TEST(ImagesPage, CancelledFileDialogAddsNothing)
     TestGallery& g = *gallery;
     FileDialogAnswer files({u"/x.jpg"}, true);
     ModalAnswers answers;
-    OnImagesPage(g, answers, [](CRowquiltPage1& page) { Click(page, 1239, Qt::ShiftModifier); });
+    OnImagesPage(g, answers, [](CRowquiltPage1& page) { Click(page, IDC_ADD, Qt::ShiftModifier); });
     EXPECT_EQ(g.m_arrImages.GetSize(), 1);
 }
 
@@ -152,17 +155,17 @@ TEST(ImagesPage, AddWithoutShiftOpensTheImageDialogEmpty)
                    auto& dlg = static_cast<CAddImageDlg&>(wnd);
                    EXPECT_EQ(dlg.m_strImage, u"");
                    EXPECT_NE(dlg.m_pSiteStructure, nullptr);
-                   TypeText(dlg, 285, "/pics/new.jpg");
-                   TypeText(dlg, 286, "New");
-                   TypeText(dlg, 150, "_self");
+                   TypeText(dlg, IDC_IMAGE, "/pics/new.jpg");
+                   TypeText(dlg, IDC_TITLE, "New");
+                   TypeText(dlg, IDC_TARGET, "_self");
                    Click(dlg, IDOK);
                });
     OnImagesPage(g, answers,
                  [](CRowquiltPage1& page)
                  {
                      EXPECT_NE(page.m_pSiteStructure, nullptr);
-                     Click(page, 1239);
-                     Click(page, 1239); // answered the same way: a second row
+                     Click(page, IDC_ADD);
+                     Click(page, IDC_ADD); // answered the same way: a second row
                  });
     ASSERT_EQ(g.m_arrImages.GetSize(), 2);
     EXPECT_EQ(g.m_arrImages[0], u"/pics/new.jpg|New|||_self");
@@ -183,7 +186,7 @@ TEST(ImagesPage, DoubleClickEditsThatRowAndCancelKeepsIt)
                    EXPECT_EQ(dlg.m_strDescription, u"Bee");
                    EXPECT_EQ(dlg.m_strURL, u"http://b.example/");
                    EXPECT_EQ(dlg.m_strTarget, u"_top");
-                   TypeText(dlg, 286, "changed");
+                   TypeText(dlg, IDC_TITLE, "changed");
                });
     OnImagesPage(
         g, answers,
@@ -207,15 +210,15 @@ TEST(ImagesPage, EditReplacesTheRowInPlace)
     answers.On(CAddImageDlg::IDD,
                [](CWnd& dlg)
                {
-                   TypeText(dlg, 286, "Bee");
+                   TypeText(dlg, IDC_TITLE, "Bee");
                    Click(dlg, IDOK);
                });
     OnImagesPage(g, answers,
                  [](CRowquiltPage1& page)
                  {
-                     Click(page, 5013); // nothing selected: nothing opens
+                     Click(page, IDC_EDIT); // nothing selected: nothing opens
                      Select(page, {1, 2});
-                     Click(page, 5013);
+                     Click(page, IDC_EDIT);
                      EXPECT_EQ(Selected(page), (std::vector<int>{1, 2}));
                  });
     EXPECT_EQ(answers.Opened(CAddImageDlg::IDD), 1);
@@ -231,10 +234,10 @@ TEST(ImagesPage, RemoveDeletesEverySelectedRow)
     OnImagesPage(g, answers,
                  [](CRowquiltPage1& page)
                  {
-                     Click(page, 1347);
+                     Click(page, IDC_REMOVE);
                      EXPECT_EQ(page.m_lstImages.GetItemCount(), 4);
                      Select(page, {0, 2});
-                     Click(page, 1347);
+                     Click(page, IDC_REMOVE);
                      EXPECT_EQ(Names(page), (std::vector<CString>{u"b.jpg", u"d.jpg"}));
                  });
     EXPECT_EQ(g.m_arrImages.GetSize(), 2);
@@ -245,7 +248,7 @@ struct MoveCase
     const char* name;
     int rows;
     std::vector<int> selected;
-    std::vector<int> buttons; // 291 up, 292 down
+    std::vector<int> buttons; // IDC_MOVE_UP or IDC_MOVE_DOWN
     std::vector<CString> order;
     std::vector<int> selectedAfter;
 };
@@ -276,13 +279,33 @@ TEST_P(ImagesPageMoves, MoveOnlyTheFirstSelectedRow)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ImagesPageMoves,
     ::testing::Values(
-        MoveCase{"MiddleUp", 3, {1}, {291}, {u"b.jpg", u"a.jpg", u"c.jpg"}, {0}},
-        MoveCase{"UpAtTheTop", 3, {1}, {291, 291}, {u"b.jpg", u"a.jpg", u"c.jpg"}, {0}},
-        MoveCase{"DownTwiceToTheEnd", 3, {1}, {291, 292, 292}, {u"a.jpg", u"c.jpg", u"b.jpg"}, {2}},
-        MoveCase{"DownAtTheEnd", 3, {1}, {292, 292}, {u"a.jpg", u"c.jpg", u"b.jpg"}, {2}},
+        MoveCase{"MiddleUp", 3, {1}, {IDC_MOVE_UP}, {u"b.jpg", u"a.jpg", u"c.jpg"}, {0}},
         MoveCase{
-            "FirstOfTwoDown", 4, {0, 2}, {292}, {u"b.jpg", u"a.jpg", u"c.jpg", u"d.jpg"}, {1, 2}},
-        MoveCase{"NoneSelected", 3, {}, {292, 291}, {u"a.jpg", u"b.jpg", u"c.jpg"}, {}}),
+            "UpAtTheTop", 3, {1}, {IDC_MOVE_UP, IDC_MOVE_UP}, {u"b.jpg", u"a.jpg", u"c.jpg"}, {0}},
+        MoveCase{"DownTwiceToTheEnd",
+                 3,
+                 {1},
+                 {IDC_MOVE_UP, IDC_MOVE_DOWN, IDC_MOVE_DOWN},
+                 {u"a.jpg", u"c.jpg", u"b.jpg"},
+                 {2}},
+        MoveCase{"DownAtTheEnd",
+                 3,
+                 {1},
+                 {IDC_MOVE_DOWN, IDC_MOVE_DOWN},
+                 {u"a.jpg", u"c.jpg", u"b.jpg"},
+                 {2}},
+        MoveCase{"FirstOfTwoDown",
+                 4,
+                 {0, 2},
+                 {IDC_MOVE_DOWN},
+                 {u"b.jpg", u"a.jpg", u"c.jpg", u"d.jpg"},
+                 {1, 2}},
+        MoveCase{"NoneSelected",
+                 3,
+                 {},
+                 {IDC_MOVE_DOWN, IDC_MOVE_UP},
+                 {u"a.jpg", u"b.jpg", u"c.jpg"},
+                 {}}),
     [](const ::testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
 
 TEST(ImagesPage, TitleFromAPathOfEitherSystem)

@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "editor/CRowquiltPage2.h"
-#include "platform/ui/CComboBox.h"
-#include "platform/ui/CSpinButtonCtrl.h"
+#include "editor/OptionsPageIds.h"
+#include "platform/ui/controls/CComboBox.h"
+#include "platform/ui/controls/CSpinButtonCtrl.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -83,31 +84,32 @@ TEST_F(OptionsPage, ShowsEverySettingInItsControl)
         g,
         [](CPropertySheet& sheet, CRowquiltPage2& page)
         {
-            EXPECT_EQ(ItemText(page, 146), u"120");
-            EXPECT_EQ(ItemText(page, 147), u"6");
-            EXPECT_EQ(ItemText(page, 148), u"-1");
-            EXPECT_EQ(ItemText(page, 145), u"false");
-            EXPECT_EQ(Selection(page, 5020), 1);
-            EXPECT_EQ(static_cast<CButton*>(page.GetDlgItem(5022))->GetCheck(), BST_CHECKED);
-            EXPECT_EQ(SelectedText(page, 5023), u"blur");
-            EXPECT_EQ(SelectedText(page, 927), u"magnificpopup");
+            EXPECT_EQ(ItemText(page, IDC_ROW_HEIGHT), u"120");
+            EXPECT_EQ(ItemText(page, IDC_MARGIN), u"6");
+            EXPECT_EQ(ItemText(page, IDC_BORDER), u"-1");
+            EXPECT_EQ(ItemText(page, IDC_MAX_ROW_HEIGHT), u"false");
+            EXPECT_EQ(Selection(page, IDC_LAST_ROW), 1);
+            EXPECT_EQ(static_cast<CButton*>(page.GetDlgItem(IDC_RANDOMIZE))->GetCheck(),
+                      BST_CHECKED);
+            EXPECT_EQ(SelectedText(page, IDC_FILTER), u"blur");
+            EXPECT_EQ(SelectedText(page, IDC_LIGHTBOX), u"magnificpopup");
             EXPECT_EQ(
-                ItemText(page, 5016),
+                ItemText(page, IDC_LIGHTBOX_OPTIONS),
                 u"delegate:'a', type:'image', gallery: {enabled: true, navigateByImgClick: true}");
-            EXPECT_EQ(SelectedText(page, 5106), u"hover");
-            EXPECT_EQ(SelectedText(page, 278), u"center");
-            EXPECT_EQ(SelectedText(page, 279), u"bottom");
-            EXPECT_EQ(SelectedText(page, 281), u"Arial");
-            EXPECT_EQ(SelectedText(page, 282), u"12");
-            EXPECT_EQ(SelectedText(page, 284), u"10");
-            EXPECT_EQ(SelectedText(page, 283), u"10");
-            EXPECT_EQ(ItemText(page, 1073), u"128");
-            EXPECT_EQ(ItemText(page, 157), u"10");
-            EXPECT_EQ(ItemText(page, 5107), u"Load More...");
-            EXPECT_EQ(ItemText(page, 153), u"10");
-            EXPECT_EQ(ItemText(page, 154), u"6");
-            EXPECT_EQ(ItemText(page, 160), u"10");
-            auto* sizes = static_cast<CComboBox*>(page.GetDlgItem(282));
+            EXPECT_EQ(SelectedText(page, IDC_CAPTION_DISPLAY), u"hover");
+            EXPECT_EQ(SelectedText(page, IDC_CAPTION_HORIZONTAL_ALIGNMENT), u"center");
+            EXPECT_EQ(SelectedText(page, IDC_CAPTION_VERTICAL_ALIGNMENT), u"bottom");
+            EXPECT_EQ(SelectedText(page, IDC_CAPTION_FONT_FAMILY), u"Arial");
+            EXPECT_EQ(SelectedText(page, IDC_CAPTION_TITLE_SIZE), u"12");
+            EXPECT_EQ(SelectedText(page, IDC_CAPTION_DESCRIPTION_SIZE), u"10");
+            EXPECT_EQ(SelectedText(page, IDC_LOAD_MORE_FONT_SIZE), u"10");
+            EXPECT_EQ(ItemText(page, IDC_CAPTION_ALPHA), u"128");
+            EXPECT_EQ(ItemText(page, IDC_IMAGES_PER_PAGE), u"10");
+            EXPECT_EQ(ItemText(page, IDC_LOAD_MORE_LABEL), u"Load More...");
+            EXPECT_EQ(ItemText(page, IDC_LOAD_MORE_PADDING_X), u"10");
+            EXPECT_EQ(ItemText(page, IDC_LOAD_MORE_PADDING_Y), u"6");
+            EXPECT_EQ(ItemText(page, IDC_LOAD_MORE_MARGIN), u"10");
+            auto* sizes = static_cast<CComboBox*>(page.GetDlgItem(IDC_CAPTION_TITLE_SIZE));
             ASSERT_EQ(sizes->GetCount(), 26);
             CString last;
             sizes->GetLBText(25, last);
@@ -159,9 +161,15 @@ TEST_F(OptionsPage, SpinRanges)
         g,
         [](CPropertySheet&, CRowquiltPage2& page)
         {
-            const SpinCase cases[] = {{5093, 0, 9999}, {5094, 0, 999}, {5095, -1, 999},
-                                      {5075, 0, 255},  {5098, 0, 99},  {5101, 0, 99},
-                                      {5099, 0, 99},   {5100, 0, 99},  {5102, 0, 99}};
+            const SpinCase cases[] = {{IDC_ROW_HEIGHT_SPIN, 0, 9999},
+                                      {IDC_MARGIN_SPIN, 0, 999},
+                                      {IDC_BORDER_SPIN, -1, 999},
+                                      {IDC_CAPTION_ALPHA_SPIN, 0, 255},
+                                      {IDC_CAPTION_PADDING_SPIN, 0, 99},
+                                      {IDC_IMAGES_PER_PAGE_SPIN, 0, 99},
+                                      {IDC_LOAD_MORE_PADDING_X_SPIN, 0, 99},
+                                      {IDC_LOAD_MORE_PADDING_Y_SPIN, 0, 99},
+                                      {IDC_LOAD_MORE_MARGIN_SPIN, 0, 99}};
             for (const SpinCase& c : cases)
             {
                 int lower = 0, upper = 0;
@@ -170,11 +178,11 @@ TEST_F(OptionsPage, SpinRanges)
                 EXPECT_EQ(upper, c.upper) << c.spin;
             }
             // The border shows -1 and its spin goes no lower.
-            EXPECT_EQ(ItemText(page, 148), u"-1");
-            QTest::keyClick(Widget(page, 148), Qt::Key_Down);
-            EXPECT_EQ(ItemText(page, 148), u"-1");
-            QTest::keyClick(Widget(page, 148), Qt::Key_Up);
-            EXPECT_EQ(ItemText(page, 148), u"0");
+            EXPECT_EQ(ItemText(page, IDC_BORDER), u"-1");
+            QTest::keyClick(Widget(page, IDC_BORDER), Qt::Key_Down);
+            EXPECT_EQ(ItemText(page, IDC_BORDER), u"-1");
+            QTest::keyClick(Widget(page, IDC_BORDER), Qt::Key_Up);
+            EXPECT_EQ(ItemText(page, IDC_BORDER), u"0");
         });
     EXPECT_EQ(g.m_nBorder, 0);
 }
@@ -185,9 +193,9 @@ TEST_F(OptionsPage, NumbersOutsideTheRangesAreStoredAsTyped)
     OnOptionsPage(g,
                   [](CPropertySheet&, CRowquiltPage2& page)
                   {
-                      TypeText(page, 147, "5000");
-                      TypeText(page, 1073, " 300 ");
-                      TypeText(page, 145, "80%");
+                      TypeText(page, IDC_MARGIN, "5000");
+                      TypeText(page, IDC_CAPTION_ALPHA, " 300 ");
+                      TypeText(page, IDC_MAX_ROW_HEIGHT, "80%");
                   });
     EXPECT_EQ(g.m_nMargins, 5000);
     EXPECT_EQ(g.m_nCaptionAlpha, 300);
@@ -206,14 +214,15 @@ TEST_F(OptionsPage, AWordInANumberFieldKeepsTheSheetOpen)
                    CPropertySheet& sheet = AsSheet(wnd);
                    ASSERT_TRUE(sheet.SetActivePage(1));
                    CPropertyPage& page = *sheet.GetPage(1);
-                   TypeText(page, 146, "12a");
-                   TypeText(page, 147, "x");
+                   TypeText(page, IDC_ROW_HEIGHT, "12a");
+                   TypeText(page, IDC_MARGIN, "x");
                    PressSheetButton(sheet, IDOK);
                    EXPECT_EQ(sheet.GetModalResult(), -1);
                    ASSERT_EQ(boxes.shown.size(), 1u);
                    EXPECT_EQ(boxes.shown[0].text, u"Please enter an integer.");
                    // The margin comes first in the exchange, so the focus is there.
-                   EXPECT_EQ(Widget(page, 147)->window()->focusWidget(), Widget(page, 147));
+                   EXPECT_EQ(Widget(page, IDC_MARGIN)->window()->focusWidget(),
+                             Widget(page, IDC_MARGIN));
                    SavePicture(sheet, "options-integer-message");
                    // Leaving the tab is refused too.
                    EXPECT_FALSE(sheet.SetActivePage(0));
@@ -233,12 +242,12 @@ TEST_F(OptionsPage, ValuesTheListsDoNotOfferShowNoSelection)
     OnOptionsPage(g,
                   [](CPropertySheet&, CRowquiltPage2& page)
                   {
-                      EXPECT_EQ(Selection(page, 5020), -1);
-                      EXPECT_EQ(Selection(page, 282), -1);
-                      EXPECT_EQ(SelectedText(page, 283), u"96");
+                      EXPECT_EQ(Selection(page, IDC_LAST_ROW), -1);
+                      EXPECT_EQ(Selection(page, IDC_CAPTION_TITLE_SIZE), -1);
+                      EXPECT_EQ(SelectedText(page, IDC_LOAD_MORE_FONT_SIZE), u"96");
                       // The fallback search for "Arial" starts after the first item and wraps
                       // around.
-                      EXPECT_EQ(SelectedText(page, 281), u"Arial Black");
+                      EXPECT_EQ(SelectedText(page, IDC_CAPTION_FONT_FAMILY), u"Arial Black");
                   });
     EXPECT_EQ(g.m_nLastRow, -1);
     EXPECT_EQ(g.m_nTitleFontSize, 17);
@@ -253,11 +262,11 @@ TEST_F(OptionsPage, PickingFontsAndSizesStoresTheItems)
     OnOptionsPage(g,
                   [](CPropertySheet&, CRowquiltPage2& page)
                   {
-                      EXPECT_EQ(SelectedText(page, 281), u"DejaVu Sans");
-                      PickComboItem(page, 281, 0);
-                      PickComboItem(page, 282, 12);
-                      PickComboItem(page, 284, 0);
-                      PickComboItem(page, 283, 25);
+                      EXPECT_EQ(SelectedText(page, IDC_CAPTION_FONT_FAMILY), u"DejaVu Sans");
+                      PickComboItem(page, IDC_CAPTION_FONT_FAMILY, 0);
+                      PickComboItem(page, IDC_CAPTION_TITLE_SIZE, 12);
+                      PickComboItem(page, IDC_CAPTION_DESCRIPTION_SIZE, 0);
+                      PickComboItem(page, IDC_LOAD_MORE_FONT_SIZE, 25);
                   });
     EXPECT_EQ(g.m_strCaptionFont, u"Arial");
     EXPECT_EQ(g.m_nTitleFontSize, 20);
@@ -273,15 +282,15 @@ TEST_F(OptionsPage, StoredLightboxNameIsFoundIgnoringCaseAndKept)
     OnOptionsPage(g,
                   [](CPropertySheet&, CRowquiltPage2& page)
                   {
-                      EXPECT_EQ(SelectedText(page, 927), u"prettyPhoto");
-                      EXPECT_EQ(ItemText(page, 5016), u"mine");
+                      EXPECT_EQ(SelectedText(page, IDC_LIGHTBOX), u"prettyPhoto");
+                      EXPECT_EQ(ItemText(page, IDC_LIGHTBOX_OPTIONS), u"mine");
                   });
     EXPECT_EQ(g.m_strLightbox, u"prettyphoto");
     EXPECT_EQ(g.m_strLightboxOptions, u"mine");
 
     g.m_strLightbox = u"gone";
     OnOptionsPage(g, [](CPropertySheet&, CRowquiltPage2& page)
-                  { EXPECT_EQ(SelectedText(page, 927), u"(none)"); });
+                  { EXPECT_EQ(SelectedText(page, IDC_LIGHTBOX), u"(none)"); });
     EXPECT_EQ(g.m_strLightbox, u"gone");
 }
 
@@ -292,22 +301,22 @@ TEST_F(OptionsPage, PickingALightboxReplacesOnlyTheOptionsText)
     OnOptionsPage(g,
                   [](CPropertySheet&, CRowquiltPage2& page)
                   {
-                      TypeText(page, 147, "33");
-                      TypeText(page, 5107, "More");
+                      TypeText(page, IDC_MARGIN, "33");
+                      TypeText(page, IDC_LOAD_MORE_LABEL, "More");
                       const int pretty = page.m_cbLightbox.FindStringExact(-1, u"prettyPhoto");
                       const int magnific = page.m_cbLightbox.FindStringExact(-1, u"magnificpopup");
-                      PickComboItem(page, 927, pretty);
-                      EXPECT_EQ(ItemText(page, 5016), u"theme:'dark'");
-                      EXPECT_EQ(ItemText(page, 147), u"33");
-                      EXPECT_EQ(ItemText(page, 5107), u"More");
-                      PickComboItem(page, 927, magnific);
-                      EXPECT_EQ(ItemText(page, 5016), u"delegate:'a'");
-                      PickComboItem(page, 927, 0);
-                      EXPECT_EQ(ItemText(page, 5016), u"");
-                      TypeText(page, 5016, "kept");
+                      PickComboItem(page, IDC_LIGHTBOX, pretty);
+                      EXPECT_EQ(ItemText(page, IDC_LIGHTBOX_OPTIONS), u"theme:'dark'");
+                      EXPECT_EQ(ItemText(page, IDC_MARGIN), u"33");
+                      EXPECT_EQ(ItemText(page, IDC_LOAD_MORE_LABEL), u"More");
+                      PickComboItem(page, IDC_LIGHTBOX, magnific);
+                      EXPECT_EQ(ItemText(page, IDC_LIGHTBOX_OPTIONS), u"delegate:'a'");
+                      PickComboItem(page, IDC_LIGHTBOX, 0);
+                      EXPECT_EQ(ItemText(page, IDC_LIGHTBOX_OPTIONS), u"");
+                      TypeText(page, IDC_LIGHTBOX_OPTIONS, "kept");
                       // Choosing the item that is already chosen changes nothing.
-                      emit qobject_cast<QComboBox*>(Widget(page, 927))->activated(0);
-                      EXPECT_EQ(ItemText(page, 5016), u"kept");
+                      emit qobject_cast<QComboBox*>(Widget(page, IDC_LIGHTBOX))->activated(0);
+                      EXPECT_EQ(ItemText(page, IDC_LIGHTBOX_OPTIONS), u"kept");
                   });
     EXPECT_EQ(g.m_strLightbox, u"(none)");
     EXPECT_EQ(g.m_strLightboxOptions, u"kept");
@@ -320,24 +329,23 @@ TEST_F(OptionsPage, PickingALightboxWhileANumberIsBadKeepsWhatWasTyped)
     TestGallery g;
     MessageBoxRecorder boxes;
     ModalAnswers answers;
-    answers.On(
-        0,
-        [](CWnd& wnd)
-        {
-            CPropertySheet& sheet = AsSheet(wnd);
-            ASSERT_TRUE(sheet.SetActivePage(1));
-            CPropertyPage& page = *sheet.GetPage(1);
-            TypeText(page, 146, "12a");
-            TypeText(page, 5107, "Typed label");
-            PickComboItem(
-                page, 927,
-                static_cast<CComboBox*>(page.GetDlgItem(927))->FindStringExact(-1, u"prettyPhoto"));
-            EXPECT_EQ(ItemText(page, 146), u"12a");
-            EXPECT_EQ(ItemText(page, 5107), u"Typed label");
-            EXPECT_EQ(ItemText(page, 5016), u"theme:'dark'");
-            TypeText(page, 146, "90");
-            PressSheetButton(sheet, IDOK);
-        });
+    answers.On(0,
+               [](CWnd& wnd)
+               {
+                   CPropertySheet& sheet = AsSheet(wnd);
+                   ASSERT_TRUE(sheet.SetActivePage(1));
+                   CPropertyPage& page = *sheet.GetPage(1);
+                   TypeText(page, IDC_ROW_HEIGHT, "12a");
+                   TypeText(page, IDC_LOAD_MORE_LABEL, "Typed label");
+                   PickComboItem(page, IDC_LIGHTBOX,
+                                 static_cast<CComboBox*>(page.GetDlgItem(IDC_LIGHTBOX))
+                                     ->FindStringExact(-1, u"prettyPhoto"));
+                   EXPECT_EQ(ItemText(page, IDC_ROW_HEIGHT), u"12a");
+                   EXPECT_EQ(ItemText(page, IDC_LOAD_MORE_LABEL), u"Typed label");
+                   EXPECT_EQ(ItemText(page, IDC_LIGHTBOX_OPTIONS), u"theme:'dark'");
+                   TypeText(page, IDC_ROW_HEIGHT, "90");
+                   PressSheetButton(sheet, IDOK);
+               });
     g.Properties(nullptr);
     EXPECT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(g.m_strLightbox, u"prettyPhoto");
@@ -356,7 +364,7 @@ TEST_F(OptionsPage, CancelAfterPickingALightboxChangesNothing)
                {
                    CPropertySheet& sheet = AsSheet(wnd);
                    ASSERT_TRUE(sheet.SetActivePage(1));
-                   PickComboItem(*sheet.GetPage(1), 927, 0);
+                   PickComboItem(*sheet.GetPage(1), IDC_LIGHTBOX, 0);
                    ASSERT_TRUE(sheet.SetActivePage(0));
                    PressSheetButton(sheet, IDCANCEL);
                });

@@ -5,7 +5,10 @@
 #include "editor/CAddImageDlg.h"
 #include "editor/CRowquiltPage1.h"
 #include "editor/CRowquiltPage2.h"
+#include "editor/ImageItemDlgIds.h"
+#include "editor/ImagesPageIds.h"
 #include "editor/OpenHelpDocument.h"
+#include "editor/OptionsPageIds.h"
 #include "tests/editor/EditorTestSupport.h"
 
 namespace
@@ -72,12 +75,12 @@ TEST(PropertySheet, CancelLeavesTheGalleryAsItWas)
                    CPropertySheet& sheet = AsSheet(wnd);
                    CRowquiltPage1& images = ImagesPage(wnd);
                    images.m_lstImages.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
-                   Click(images, 1347);
-                   Click(images, 292);
+                   Click(images, IDC_REMOVE);
+                   Click(images, IDC_MOVE_DOWN);
                    ASSERT_TRUE(sheet.SetActivePage(1));
                    CPropertyPage& options = *sheet.GetPage(1);
-                   TypeText(options, 147, "12");
-                   PickComboItem(options, 927, 0);
+                   TypeText(options, IDC_MARGIN, "12");
+                   PickComboItem(options, IDC_LIGHTBOX, 0);
                    SavePicture(sheet, "sheet-cancel-options");
                    PressSheetButton(sheet, IDCANCEL);
                });
@@ -145,7 +148,7 @@ TEST(PropertySheet, ReorderingAndRemovingAllReachTheGallery)
                {
                    CRowquiltPage1& images = ImagesPage(wnd);
                    images.m_lstImages.SetItemState(2, LVIS_SELECTED, LVIS_SELECTED);
-                   Click(images, 291);
+                   Click(images, IDC_MOVE_UP);
                    PressSheetButton(wnd, IDOK);
                });
     g.Properties(nullptr);
@@ -156,7 +159,7 @@ TEST(PropertySheet, ReorderingAndRemovingAllReachTheGallery)
     answers.On(0,
                [](CWnd& wnd)
                {
-                   Click(ImagesPage(wnd), 303);
+                   Click(ImagesPage(wnd), IDC_REMOVE_ALL);
                    PressSheetButton(wnd, IDOK);
                });
     g.Properties(nullptr);
@@ -171,7 +174,7 @@ TEST(PropertySheet, TitleCaseAloneMakesTheListsDiffer)
     answers.On(CAddImageDlg::IDD,
                [](CWnd& dlg)
                {
-                   TypeText(dlg, 286, "SKY");
+                   TypeText(dlg, IDC_TITLE, "SKY");
                    Click(dlg, IDOK);
                });
     answers.On(0,
@@ -179,7 +182,7 @@ TEST(PropertySheet, TitleCaseAloneMakesTheListsDiffer)
                {
                    CRowquiltPage1& images = ImagesPage(wnd);
                    images.m_lstImages.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
-                   Click(images, 5013);
+                   Click(images, IDC_EDIT);
                    PressSheetButton(wnd, IDOK);
                });
     g.Properties(nullptr);
@@ -199,10 +202,10 @@ TEST(PropertySheet, EmptyGalleryStaysEmptyAndOptionsShowTheDefaults)
                    EXPECT_EQ(ImagesPage(wnd).m_lstImages.GetItemCount(), 0);
                    ASSERT_TRUE(sheet.SetActivePage(1));
                    CPropertyPage& options = *sheet.GetPage(1);
-                   EXPECT_EQ(ItemText(options, 146), u"120");
-                   EXPECT_EQ(ItemText(options, 148), u"-1");
-                   EXPECT_EQ(ItemText(options, 145), u"false");
-                   EXPECT_EQ(ItemText(options, 5107), u"Load More...");
+                   EXPECT_EQ(ItemText(options, IDC_ROW_HEIGHT), u"120");
+                   EXPECT_EQ(ItemText(options, IDC_BORDER), u"-1");
+                   EXPECT_EQ(ItemText(options, IDC_MAX_ROW_HEIGHT), u"false");
+                   EXPECT_EQ(ItemText(options, IDC_LOAD_MORE_LABEL), u"Load More...");
                    PressSheetButton(wnd, IDOK);
                });
     g.Properties(nullptr);

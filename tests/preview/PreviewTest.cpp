@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "core/CSitewrightExtension.h"
-#include "platform/ui/CFont.h"
-#include "platform/ui/Gdi.h"
 #include "platform/ui/QtAccess.h"
+#include "platform/ui/drawing/CFont.h"
+#include "platform/ui/drawing/Gdi.h"
 #include "tests/support/TestSupport.h"
 
 namespace

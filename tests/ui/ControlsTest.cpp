@@ -4,11 +4,11 @@
 #include <QTreeWidget>
 
 #include "platform/CImageList.h"
-#include "platform/ui/CComboBox.h"
-#include "platform/ui/CDialog.h"
-#include "platform/ui/CListCtrl.h"
-#include "platform/ui/CSpinButtonCtrl.h"
-#include "platform/ui/CTreeCtrl.h"
+#include "platform/ui/controls/CComboBox.h"
+#include "platform/ui/controls/CListCtrl.h"
+#include "platform/ui/controls/CSpinButtonCtrl.h"
+#include "platform/ui/controls/CTreeCtrl.h"
+#include "platform/ui/window/CDialog.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace
@@ -144,11 +144,10 @@ TEST_F(ControlsTest, ListViewKeepsHiddenColumnsAndMultipleSelections)
     EXPECT_EQ(list->GetNextItem(-1, LVNI_SELECTED), -1);
     list->SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
     list->SetItemState(2, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-    EXPECT_EQ(list->GetSelectedCount(), 2u);
-    POSITION pos = list->GetFirstSelectedItemPosition();
     std::vector<int> selected;
-    while (pos)
-        selected.push_back(list->GetNextSelectedItem(pos));
+    for (int i = list->GetNextItem(-1, LVNI_SELECTED); i != -1;
+         i = list->GetNextItem(i, LVNI_SELECTED))
+        selected.push_back(i);
     EXPECT_EQ(selected, (std::vector<int>{0, 2}));
     EXPECT_EQ(list->GetItemState(2, LVIS_FOCUSED), LVIS_FOCUSED);
 

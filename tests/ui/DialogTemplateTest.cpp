@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/templates/DialogTemplate.h"
 #include "tests/support/TestSupport.h"
 
 namespace

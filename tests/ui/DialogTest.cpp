@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/ui/CButton.h"
-#include "platform/ui/CComboBox.h"
-#include "platform/ui/CDataExchange.h"
-#include "platform/ui/CDialog.h"
-#include "platform/ui/CEdit.h"
-#include "platform/ui/CStatic.h"
+#include "platform/ui/controls/CButton.h"
+#include "platform/ui/controls/CComboBox.h"
+#include "platform/ui/controls/CEdit.h"
+#include "platform/ui/controls/CStatic.h"
+#include "platform/ui/window/CDataExchange.h"
+#include "platform/ui/window/CDialog.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace

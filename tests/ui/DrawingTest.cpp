@@ -1,8 +1,8 @@
 #include <QImage>
 
 #include "platform/CImageList.h"
-#include "platform/ui/CDC.h"
-#include "platform/ui/SystemMetrics.h"
+#include "platform/ui/drawing/CDC.h"
+#include "platform/ui/drawing/SystemMetrics.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace

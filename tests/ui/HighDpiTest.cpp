@@ -5,9 +5,9 @@
 #include <QStyleOptionComboBox>
 #include <QTreeWidget>
 
-#include "platform/ui/CButton.h"
-#include "platform/ui/CDialog.h"
-#include "platform/ui/CTreeCtrl.h"
+#include "platform/ui/controls/CButton.h"
+#include "platform/ui/controls/CTreeCtrl.h"
+#include "platform/ui/window/CDialog.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace

@@ -1,10 +1,10 @@
 #include <QSettings>
 
 #include "platform/CWinApp.h"
-#include "platform/ui/CColorDialog.h"
-#include "platform/ui/CFileDialog.h"
-#include "platform/ui/Registry.h"
-#include "platform/ui/Shell.h"
+#include "platform/ui/system/CColorDialog.h"
+#include "platform/ui/system/CFileDialog.h"
+#include "platform/ui/system/Registry.h"
+#include "platform/ui/system/Shell.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace

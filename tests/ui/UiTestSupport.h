@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "platform/Resources.h"
-#include "platform/ui/PlatformHooks.h"
 #include "platform/ui/QtAccess.h"
-#include "platform/ui/SystemMetrics.h"
+#include "platform/ui/drawing/SystemMetrics.h"
+#include "platform/ui/system/PlatformHooks.h"
 #include "tests/support/TestSupport.h"
 
 namespace ui_test

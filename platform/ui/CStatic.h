@@ -1,8 +1,0 @@
-#pragma once
-
-#include "platform/ui/CWnd.h"
-
-// A static text (or group box frame drawn by the dialog).
-class PLATFORM_API CStatic : public CWnd
-{
-};

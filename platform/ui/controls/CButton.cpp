@@ -1,0 +1,106 @@
+#include "platform/ui/controls/CButton.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "platform/ui/controls/ControlWidgets.h"
+#include "platform/ui/drawing/CDC.h"
+#include "platform/ui/window/PlatformWindow.h"
+
+int CButton::GetCheck() const
+{
+    QWidget* w = WidgetOf(m_hWnd);
+    if (auto* c = qobject_cast<QCheckBox*>(w))
+        return c->checkState() == Qt::Checked            ? BST_CHECKED
+               : c->checkState() == Qt::PartiallyChecked ? BST_INDETERMINATE
+                                                         : BST_UNCHECKED;
+    if (auto* b = qobject_cast<QAbstractButton*>(w))
+        return b->isCheckable() && b->isChecked() ? BST_CHECKED : BST_UNCHECKED;
+    return BST_UNCHECKED;
+}
+
+void CButton::SetCheck(int check)
+{
+    QWidget* w = WidgetOf(m_hWnd);
+    if (auto* c = qobject_cast<QCheckBox*>(w))
+        c->setCheckState(check == BST_CHECKED                            ? Qt::Checked
+                         : check == BST_INDETERMINATE && c->isTristate() ? Qt::PartiallyChecked
+                                                                         : Qt::Unchecked);
+    else if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->isCheckable())
+        b->setChecked(check == BST_CHECKED);
+}
+
+UINT CButton::GetButtonStyle() const
+{
+    return m_hWnd ? UINT(m_hWnd->style & 0xFFFF) : 0;
+}
+
+BOOL CButton::IsPushed() const
+{
+    auto* b = qobject_cast<QAbstractButton*>(WidgetOf(m_hWnd));
+    return b && b->isDown();
+}
+
+void CButton::DrawItem(LPDRAWITEMSTRUCT) {}
+
+LRESULT CButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_PAINT && m_hWnd && (m_hWnd->style & BS_TYPEMASK) == BS_OWNERDRAW)
+    {
+        QWidget* w = WidgetOf(m_hWnd);
+        CPaintDC dc(this);
+        DRAWITEMSTRUCT item;
+        item.CtlType = ODT_BUTTON;
+        item.CtlID = UINT(m_hWnd->id);
+        item.itemAction = ODA_DRAWENTIRE;
+        item.itemState = (IsPushed() ? ODS_SELECTED : 0) | (w->isEnabled() ? 0 : ODS_DISABLED) |
+                         (w->hasFocus() ? ODS_FOCUS : 0);
+        item.hwndItem = m_hWnd;
+        item.hDC = dc.m_hDC;
+        GetClientRect(&item.rcItem);
+        DrawItem(&item);
+        return 0;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+}
+
+HWND CreatePushButtonWidget(const ControlSpec& spec)
+{
+    auto* b = new QPushButton(ToolkitText(spec.text, true), spec.parent);
+    b->setAutoDefault(true);
+    b->setDefault((spec.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+    HWND h = RegisterWindow(b, spec.kind, spec.id, spec.style, spec.text);
+    QObject::connect(b, &QPushButton::clicked, b, [h] { SendCommandToParent(h, BN_CLICKED); });
+    return h;
+}
+
+HWND CreateCheckBoxWidget(const ControlSpec& spec)
+{
+    auto* b = new QCheckBox(ToolkitText(spec.text, true), spec.parent);
+    const DWORD type = spec.style & BS_TYPEMASK;
+    b->setTristate(type == BS_3STATE || type == BS_AUTO3STATE);
+    HWND h = RegisterWindow(b, spec.kind, spec.id, spec.style, spec.text);
+    QObject::connect(b, &QCheckBox::clicked, b, [h] { SendCommandToParent(h, BN_CLICKED); });
+    return h;
+}
+
+HWND CreateRadioButtonWidget(const ControlSpec& spec)
+{
+    auto* b = new QRadioButton(ToolkitText(spec.text, true), spec.parent);
+    HWND h = RegisterWindow(b, spec.kind, spec.id, spec.style, spec.text);
+    QObject::connect(b, &QRadioButton::clicked, b, [h] { SendCommandToParent(h, BN_CLICKED); });
+    return h;
+}
+
+HWND CreateGroupBoxWidget(const ControlSpec& spec)
+{
+    auto* g = new QGroupBox(ToolkitText(spec.text, false), spec.parent);
+    // Group boxes frame their neighbours; they must not take their clicks.
+    g->setAttribute(Qt::WA_TransparentForMouseEvents);
+    g->setFocusPolicy(Qt::NoFocus);
+    HWND h = RegisterWindow(g, spec.kind, spec.id, spec.style, spec.text);
+    return h;
+}

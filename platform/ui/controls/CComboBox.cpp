@@ -1,0 +1,226 @@
+#include "platform/ui/controls/CComboBox.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QLineEdit>
+
+#include "platform/ui/controls/ControlWidgets.h"
+#include "platform/ui/drawing/PlatformGdi.h"
+#include "platform/ui/window/PlatformWindow.h"
+
+namespace
+{
+QComboBox* Combo(HWND h)
+{
+    return qobject_cast<QComboBox*>(WidgetOf(h));
+}
+
+// The toolkit selects the first item put into an empty list; the original control selects nothing.
+void InsertKeepingSelection(QComboBox* c, int at, const QString& text)
+{
+    const bool none = c->currentIndex() < 0;
+    const QString edit = c->isEditable() ? c->currentText() : QString();
+    c->insertItem(at, text);
+    if (none)
+    {
+        c->setCurrentIndex(-1);
+        if (c->isEditable())
+            c->setEditText(edit);
+    }
+}
+
+CString Lower(CString s)
+{
+    s.MakeLower();
+    return s;
+}
+} // namespace
+
+int CComboBox::AddString(LPCWSTR text)
+{
+    QComboBox* c = Combo(m_hWnd);
+    if (!c)
+        return CB_ERR;
+    const CString item(text);
+    int at = c->count();
+    if (m_hWnd->style & CBS_SORT)
+    {
+        at = 0;
+        while (at < c->count() && FromQString(c->itemText(at)).CompareNoCase(item) <= 0)
+            ++at;
+    }
+    InsertKeepingSelection(c, at, ToQString(item));
+    return at;
+}
+
+int CComboBox::DeleteString(UINT index)
+{
+    QComboBox* c = Combo(m_hWnd);
+    if (!c || int(index) >= c->count())
+        return CB_ERR;
+    const QString edit = c->isEditable() ? c->currentText() : QString();
+    const bool wasCurrent = c->currentIndex() == int(index);
+    c->removeItem(int(index));
+    // Removing the selected item leaves no selection, as on the original control.
+    if (wasCurrent)
+    {
+        c->setCurrentIndex(-1);
+        if (c->isEditable())
+            c->setEditText(edit);
+    }
+    return c->count();
+}
+
+int CComboBox::GetCount() const
+{
+    QComboBox* c = Combo(m_hWnd);
+    return c ? c->count() : CB_ERR;
+}
+
+int CComboBox::GetCurSel() const
+{
+    QComboBox* c = Combo(m_hWnd);
+    if (!c)
+        return CB_ERR;
+    const int i = c->currentIndex();
+    // Typing into the edit field leaves no item selected.
+    if (i >= 0 && c->isEditable() && c->itemText(i) != c->currentText())
+        return CB_ERR;
+    return i;
+}
+
+int CComboBox::SetCurSel(int index)
+{
+    QComboBox* c = Combo(m_hWnd);
+    if (!c)
+        return CB_ERR;
+    if (index < 0 || index >= c->count())
+    {
+        c->setCurrentIndex(-1);
+        if (c->isEditable())
+            c->setEditText(QString());
+        return CB_ERR;
+    }
+    c->setCurrentIndex(index);
+    if (c->isEditable())
+        c->setEditText(c->itemText(index));
+    return index;
+}
+
+int CComboBox::GetLBText(int index, CString& text) const
+{
+    QComboBox* c = Combo(m_hWnd);
+    if (!c || index < 0 || index >= c->count())
+        return CB_ERR;
+    text = FromQString(c->itemText(index));
+    return text.GetLength();
+}
+
+int CComboBox::FindString(int start, LPCWSTR text) const
+{
+    QComboBox* c = Combo(m_hWnd);
+    const CString wanted = Lower(CString(text));
+    if (!c || wanted.IsEmpty())
+        return CB_ERR;
+    const int n = c->count();
+    const int first = (start < 0 || start >= n) ? 0 : start + 1;
+    for (int k = 0; k < n; ++k)
+    {
+        const int i = (first + k) % n;
+        if (Lower(FromQString(c->itemText(i))).Left(wanted.GetLength()) == wanted)
+            return i;
+    }
+    return CB_ERR;
+}
+
+int CComboBox::FindStringExact(int start, LPCWSTR text) const
+{
+    QComboBox* c = Combo(m_hWnd);
+    if (!c)
+        return CB_ERR;
+    const CString wanted(text);
+    const int n = c->count();
+    const int first = (start < 0 || start >= n) ? 0 : start + 1;
+    for (int k = 0; k < n; ++k)
+    {
+        const int i = (first + k) % n;
+        if (FromQString(c->itemText(i)).CompareNoCase(wanted) == 0)
+            return i;
+    }
+    return CB_ERR;
+}
+
+int CComboBox::SelectString(int start, LPCWSTR text)
+{
+    const int i = FindString(start, text);
+    if (i == CB_ERR)
+        return CB_ERR;
+    return SetCurSel(i);
+}
+
+int CComboBox::SetItemData(int index, DWORD_PTR data)
+{
+    QComboBox* c = Combo(m_hWnd);
+    if (!c || index < 0 || index >= c->count())
+        return CB_ERR;
+    c->setItemData(index, QVariant::fromValue<qulonglong>(data), Qt::UserRole);
+    return 0;
+}
+
+DWORD_PTR CComboBox::GetItemData(int index) const
+{
+    QComboBox* c = Combo(m_hWnd);
+    if (!c || index < 0 || index >= c->count())
+        return DWORD_PTR(CB_ERR);
+    return DWORD_PTR(c->itemData(index, Qt::UserRole).toULongLong());
+}
+
+int CComboBox::SetItemDataPtr(int index, void* data)
+{
+    return SetItemData(index, reinterpret_cast<DWORD_PTR>(data));
+}
+
+void* CComboBox::GetItemDataPtr(int index) const
+{
+    QComboBox* c = Combo(m_hWnd);
+    if (!c || index < 0 || index >= c->count())
+        return reinterpret_cast<void*>(static_cast<std::intptr_t>(-1));
+    return reinterpret_cast<void*>(GetItemData(index));
+}
+
+HWND CreateComboBoxWidget(const ControlSpec& spec)
+{
+    auto* c = new QComboBox(spec.parent);
+    const bool editable = (spec.style & 0x3) != CBS_DROPDOWNLIST;
+    c->setEditable(editable);
+    if (editable)
+        c->setInsertPolicy(QComboBox::NoInsert);
+    c->setMaxVisibleItems(
+        std::max(3, spec.rect.height() / std::max(1, QFontMetrics(spec.font).height()) - 1));
+    HWND h = RegisterWindow(c, spec.kind, spec.id, spec.style, spec.text);
+    QObject::connect(c, &QComboBox::activated, c, [h] { SendCommandToParent(h, CBN_SELCHANGE); });
+    if (editable)
+        QObject::connect(c, &QComboBox::editTextChanged, c,
+                         [h, c]
+                         {
+                             // Choosing an item also changes the edit spec.text; only typing is an
+                             // edit change.
+                             if (c->lineEdit() && c->lineEdit()->isModified())
+                                 SendCommandToParent(h, CBN_EDITCHANGE);
+                         });
+    for (const CString& item : spec.items)
+    {
+        if (spec.style & CBS_SORT)
+        {
+            int at = 0;
+            while (at < c->count() && FromQString(c->itemText(at)).CompareNoCase(item) <= 0)
+                ++at;
+            c->insertItem(at, ToQString(item));
+        }
+        else
+            c->addItem(ToQString(item));
+    }
+    c->setCurrentIndex(-1);
+    return h;
+}

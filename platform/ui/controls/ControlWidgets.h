@@ -1,0 +1,68 @@
+#pragma once
+
+// Inside the platform library only: each control class makes the widget of its kind, so what a
+// control is on screen is written next to what its class does with it. The template's control
+// factory picks the maker by kind.
+#include <QFont>
+#include <QEvent>
+#include <QObject>
+#include <QRect>
+#include <QWidget>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "platform/ui/window/PlatformWindow.h"
+
+// One control as the template (or CWnd::Create) describes it; rect in pixels of the parent's
+// client area.
+struct ControlSpec
+{
+    QWidget* parent;
+    ControlKind kind;
+    const CString& text;
+    DWORD style;
+    DWORD exStyle;
+    int id;
+    QRect rect;
+    QFont font;
+    const std::vector<CString>& items;
+};
+
+// Calls a function for events of one object; the toolkit's own handling follows unless it
+// returns true.
+class EventHook : public QObject
+{
+public:
+    EventHook(QObject* target, std::function<bool(QEvent*)> fn)
+        : QObject(target), m_fn(std::move(fn))
+    {
+        target->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* e) override { return m_fn(e); }
+
+private:
+    std::function<bool(QEvent*)> m_fn;
+};
+
+// CButton.cpp
+HWND CreatePushButtonWidget(const ControlSpec& spec);
+HWND CreateCheckBoxWidget(const ControlSpec& spec);
+HWND CreateRadioButtonWidget(const ControlSpec& spec);
+HWND CreateGroupBoxWidget(const ControlSpec& spec);
+// CStatic.cpp
+HWND CreateStaticWidget(const ControlSpec& spec);
+// CEdit.cpp
+HWND CreateEditWidget(const ControlSpec& spec);
+// CComboBox.cpp
+HWND CreateComboBoxWidget(const ControlSpec& spec);
+// CListCtrl.cpp
+HWND CreateListViewWidget(const ControlSpec& spec);
+// CTreeCtrl.cpp
+HWND CreateTreeViewWidget(const ControlSpec& spec);
+// CSpinButtonCtrl.cpp
+HWND CreateUpDownWidget(const ControlSpec& spec);
+// Makes buddy the up-down control's buddy (and places the arrows on its edge when aligned).
+void AttachUpDownBuddy(HWND updown, HWND buddy);
+// One step of an up-down control, written into its buddy.
+void StepUpDown(HWND updown, int delta);
