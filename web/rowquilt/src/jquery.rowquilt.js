@@ -171,20 +171,26 @@ function hide(rec) {
 // browser computes their style once for all of them; the doubled class outweighs the page's
 // own rules for the same images.
 var SHEET = '.rowquilt.rowquilt>*>img,.rowquilt.rowquilt>*>*>img{left:0;top:0;width:100%;height:100%;max-width:none;object-fit:cover}';
-var sheet, users = 0;
+var sheet;
 
 // The sheet goes first in the head, so that a page's rule of the same weight still wins.
+// Every layout puts it back if it is missing, so a gallery taken out of the document and put
+// back, or a page that rewrote its head, still has it.
 function addSheet() {
   var head = document.head || document.documentElement;
-  if (!users++) {
+  if (!sheet) {
     sheet = document.createElement('style');
     sheet.appendChild(document.createTextNode(SHEET));
-    head.insertBefore(sheet, head.firstChild);
   }
+  if (sheet.parentNode !== head) head.insertBefore(sheet, head.firstChild);
 }
 
+// Taken out once no gallery is left in the document; one removed without destroy does not
+// keep it.
 function dropSheet() {
-  if (!--users && sheet.parentNode) sheet.parentNode.removeChild(sheet);
+  if (sheet && sheet.parentNode && !$('.' + NAME).filter(function () {
+    return $.data(this, NAME);
+  }).length) sheet.parentNode.removeChild(sheet);
 }
 
 function place(rec, left, top, width, height) {
@@ -253,6 +259,7 @@ function layout(g, full, W) {
   if (W !== g.width) full = true;
   g.width = W;
   if (W - 2 * border < 1) return; // not displayed: nothing sensible to lay out
+  addSheet();
   if (full) {
     g.open = 0;
     g.y = border;
@@ -412,7 +419,6 @@ function start(el, options) {
     width = el.clientWidth;
     g = { el: el, recs: [], loading: [], unshown: [], open: 0, y: 0, width: -1, style: el.getAttribute('style'), hadClass: hasClass(el, NAME) };
     $.data(el, NAME, g);
-    addSheet();
     g.o = mergeOptions(null, options);
     $(el).addClass(NAME);
     if (g.o.randomize) shuffle(g);
