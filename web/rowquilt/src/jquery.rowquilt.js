@@ -169,8 +169,9 @@ function hide(rec) {
 // its box centred, cropped where the box is wider or higher than the image. What the images
 // have in common stands in one style sheet of the plugin's, not in inline styles, so that the
 // browser computes their style once for all of them; the doubled class outweighs the page's
-// own rules for the same images.
-var SHEET = '.rowquilt.rowquilt>*>img,.rowquilt.rowquilt>*>*>img{left:0;top:0;width:100%;height:100%;max-width:none;object-fit:cover}';
+// own rules for the same images. Only images where the page's rules place them (in the entry,
+// or in a link in it) are meant, not, say, an icon in a caption.
+var SHEET = '.rowquilt.rowquilt>*>img,.rowquilt.rowquilt>*>a>img{left:0;top:0;width:100%;height:100%;max-width:none;object-fit:cover}';
 var sheet;
 
 // The sheet goes first in the head, so that a page's rule of the same weight still wins.
