@@ -1,4 +1,8 @@
 // Builds dist/jquery.rowquilt.min.js; the output depends only on the sources and the pinned esbuild.
+// The plugin's own record fields get short names; the list holds none that the page, jQuery or
+// the DOM know (options, styles, element properties keep theirs).
+const INTERNAL = ['el', 'img', 'recs', 'loading', 'unshown', 'open', 'order', 'spinner', 'missing', 'timer', 'ro',
+  'onResize', 'hadClass', 'caption', 'placed', 'hidden', 'shown', 'queued', 'done', 'ok', 'closed', 'end', 'final', 'lookAhead'];
 import { build } from 'esbuild';
 
 await build({
@@ -9,5 +13,6 @@ await build({
   format: 'iife',
   target: ['es2015'],
   legalComments: 'none',
+  mangleProps: new RegExp('^(' + INTERNAL.join('|') + ')$'),
   logLevel: 'warning'
 });

@@ -22,6 +22,9 @@
   var OPTIONS = { rowHeight: 120, margins: 6, border: -1 };
   var gallerySeq = 0;
   function fresh(html, width) {
+    // The plugin's galleries go first, and with the last one its style sheet, so that the
+    // baseline never runs under the plugin's rules and each first layout pays for adding them.
+    $('.rowquilt').rowquilt('destroy');
     document.body.innerHTML = '';
     var wrap = document.createElement('div');
     wrap.className = 'wrap';

@@ -111,7 +111,6 @@ function collect(g, appendOnly) {
       img = el.firstElementChild;
       if (!img || img.nodeName !== 'IMG') img = el.getElementsByTagName('img')[0];
       rec = el[REC] = { g: g, el: el, img: img, r: 0, done: false, style: el.getAttribute('style') };
-      if (img) rec.imgStyle = img.getAttribute('style');
       if (img) {
         w = +img.getAttribute('width');
         h = +img.getAttribute('height');
@@ -165,12 +164,35 @@ function hide(rec) {
   rec.hidden = true;
 }
 
-// The entry is moved by transform, so that a new position costs the browser no layout of
-// the entry, and its image fills it with object-fit, so that the image's styles never
-// change after the first placement: it covers its box centred, cropped where the box is
-// wider or higher than the image.
-var ENTRY = 'left:0;top:0;';
-var IMAGE = 'left:0;top:0;width:100%;height:100%;max-width:none;object-fit:cover;';
+// The entry is placed by left and top (a transform costs the browser more on a first
+// layout than it saves on a later one), and its image fills it with object-fit: it covers
+// its box centred, cropped where the box is wider or higher than the image. What the images
+// have in common stands in one style sheet of the plugin's, not in inline styles, so that the
+// browser computes their style once for all of them; the doubled class outweighs the page's
+// own rules for the same images. Only images where the page's rules place them (in the entry,
+// or in a link in it) are meant, not, say, an icon in a caption.
+var SHEET = '.rowquilt.rowquilt>*>img,.rowquilt.rowquilt>*>a>img{left:0;top:0;width:100%;height:100%;max-width:none;object-fit:cover}';
+var sheet;
+
+// The sheet goes first in the head, so that a page's rule of the same weight still wins.
+// Every layout puts it back if it is missing, so a gallery taken out of the document and put
+// back, or a page that rewrote its head, still has it.
+function addSheet() {
+  var head = document.head || document.documentElement;
+  if (!sheet) {
+    sheet = document.createElement('style');
+    sheet.appendChild(document.createTextNode(SHEET));
+  }
+  if (sheet.parentNode !== head) head.insertBefore(sheet, head.firstChild);
+}
+
+// Taken out once no gallery is left in the document; one removed without destroy does not
+// keep it.
+function dropSheet() {
+  if (sheet && sheet.parentNode && !$('.' + NAME).filter(function () {
+    return $.data(this, NAME);
+  }).length) sheet.parentNode.removeChild(sheet);
+}
 
 function place(rec, left, top, width, height) {
   var s = rec.el.style;
@@ -184,11 +206,8 @@ function place(rec, left, top, width, height) {
   // A re-layout that leaves rows as they were (new options that change no box, a repeated
   // call) costs no style calls for them.
   if (rec.l === left && rec.t === top && rec.w === width && rec.h === height) return;
-  if (rec.w === undefined) {
-    s.cssText += ENTRY;
-    rec.img.style.cssText += IMAGE;
-  }
-  if (rec.l !== left || rec.t !== top) s.transform = 'translate(' + left + 'px,' + top + 'px)';
+  if (rec.l !== left) s.left = px(left);
+  if (rec.t !== top) s.top = px(top);
   if (rec.w !== width) s.width = px(width);
   if (rec.h !== height) s.height = px(height);
   rec.l = left;
@@ -241,6 +260,7 @@ function layout(g, full, W) {
   if (W !== g.width) full = true;
   g.width = W;
   if (W - 2 * border < 1) return; // not displayed: nothing sensible to lay out
+  addSheet();
   if (full) {
     g.open = 0;
     g.y = border;
@@ -380,7 +400,6 @@ function destroy(el) {
     rec = recs[i];
     restore(rec.el, 'class', VISIBLE);
     restore(rec.el, 'style', rec.style);
-    if (rec.img) restore(rec.img, 'style', rec.imgStyle);
     try {
       delete rec.el[REC];
     } catch (e) {
@@ -391,6 +410,7 @@ function destroy(el) {
   if (!g.hadClass) restore(el, 'class', NAME);
   restore(el, 'style', g.style);
   $.removeData(el, NAME);
+  dropSheet();
 }
 
 function start(el, options) {

@@ -40,42 +40,54 @@ export function rowCost(h, h0, cap) {
   return cap && h > cap ? 4 * d + 1 : d;
 }
 
-// Scratch lists of the searches, indexed from the first break of a search; they grow as
-// needed and are kept between calls.
-var best = [0];
-var from = [];
-var stack = [];
-var acc = [0];
-var queue = [];
+// Scratch lists of the searches, indexed from the first break of a search: typed, so that
+// the hot loop reads plain numbers; they grow as needed and are kept between calls.
+var size = 0, best, from, acc, queue, stack;
+function room(n) {
+  if (n < size) return;
+  size = Math.max(2 * size, n + 64);
+  best = new Float64Array(size);
+  acc = new Float64Array(size);
+  from = new Int32Array(size);
+  queue = new Int32Array(size);
+  stack = new Int32Array(size);
+}
 
 // Shortest paths from the break s to the breaks j0..j1, in best and from (indexed from s);
 // the row that ends at j1 costs nothing when free and it does not fill the width at the
 // wanted height. Sums of ratios are kept from s, so that they do not depend on the caller.
+// The cost of rowCost is written out here: this loop is the whole price of the search.
 function relax(r, s, j0, j1, o, free) {
-  var W = o.width, h0 = o.rowHeight, m = o.margins, cap = o.maxRowHeight, low = h0 * LOWEST;
-  var c = 0, lo = 0, qa = 0, qb = 0, end = free ? j1 - s : -1, i, J, h, v, rc, b, f, P, least;
-  for (J = j0 - s; J <= j1 - s; J++) acc[J] = acc[J - 1] + r[s + J - 1];
-  for (J = j0 - s; J <= j1 - s; J++) {
+  var W = o.width, h0 = o.rowHeight, m = o.margins, cap = o.maxRowHeight || Infinity, low = h0 * LOWEST;
+  var B = best, F = from, A = acc, Q = queue, n = j1 - s, end = free ? n : -1;
+  var c = 0, lo = 0, qa = 0, qb = 0, i, J, h, v, d, rc, b, f, P, least, w, bj;
+  for (J = j0 - s; J <= n; J++) A[J] = A[J - 1] + r[s + J - 1];
+  for (J = j0 - s; J <= n; J++) {
     b = Infinity;
     f = J - 1;
-    P = acc[J];
+    P = A[J];
+    // w + m * i is the width a row of the entries i..J-1 leaves to its images.
+    w = W - m * (J - 1);
     // Row costs grow both ways from the row closest to the wanted height, so each scan stops
     // where a row alone costs more, over the cheapest path to any start it could have, than
     // the best found. Starts run from lo (lower rows are never taken) up; the cheapest path
     // to one of them is kept in a queue of rising costs. c is the last start whose row fills
     // the width at the wanted height. All three only move on as J grows.
-    while (qb > qa && best[queue[qb - 1]] >= best[J - 1]) qb--;
-    queue[qb++] = J - 1;
-    while (lo < J - 1 && W - m * (J - lo - 1) < low * (P - acc[lo])) lo++;
-    while (queue[qa] < lo) qa++;
-    least = best[queue[qa]];
+    bj = B[J - 1];
+    while (qb > qa && B[Q[qb - 1]] >= bj) qb--;
+    Q[qb++] = J - 1;
+    while (lo < J - 1 && w + m * lo < low * (P - A[lo])) lo++;
+    while (Q[qa] < lo) qa++;
+    least = B[Q[qa]];
     if (c < lo) c = lo;
-    while (c < J - 1 && W - m * (J - c - 2) <= h0 * (P - acc[c + 1])) c++;
-    if (W - m * (J - c - 1) <= h0 * (P - acc[c]))
+    while (c < J - 1 && w + m * (c + 1) <= h0 * (P - A[c + 1])) c++;
+    if (w + m * c <= h0 * (P - A[c]))
+      // These rows are at most as high as wanted, so never above the cap.
       for (i = c; i >= lo; i--) {
-        h = (W - m * (J - i - 1)) / (P - acc[i]);
-        rc = rowCost(h, h0, cap);
-        v = best[i] + rc;
+        h = (w + m * i) / (P - A[i]);
+        d = (h - h0) / h0;
+        rc = d * d;
+        v = B[i] + rc;
         if (v < b) {
           b = v;
           f = i;
@@ -83,17 +95,18 @@ function relax(r, s, j0, j1, o, free) {
       }
     else c = lo - 1;
     for (i = c + 1; i < J; i++) {
-      h = (W - m * (J - i - 1)) / (P - acc[i]);
-      rc = J === end ? 0 : rowCost(h, h0, cap);
-      v = best[i] + rc;
+      h = (w + m * i) / (P - A[i]);
+      d = (h - h0) / h0;
+      rc = J === end ? 0 : h > cap ? 4 * d * d + 1 : d * d;
+      v = B[i] + rc;
       if (v < b) {
         b = v;
         f = i;
       } else if (least + rc >= b) break;
     }
     if (c < lo) c = lo;
-    best[J] = b;
-    from[J] = f + s;
+    B[J] = b;
+    F[J] = f + s;
   }
 }
 
@@ -129,6 +142,7 @@ function placePath(r, t, p, y, o, out) {
 export function buildRows(r, n, o, out) {
   var W = o.width, h0 = o.rowHeight, m = o.margins, look = o.lookAhead == null ? LOOK_AHEAD : o.lookAhead;
   var span = (look + COMMIT_ROWS) * (W + m), y = o.y, t = 0, e, sum, p, k, res, mode, last;
+  room(n + 1);
   for (;;) {
     for (e = t, sum = 0; e < n && sum < span; e++) sum += r[e] * h0 + m;
     if (sum < span) break;

@@ -316,6 +316,30 @@ for (const jq of ['1', '3']) {
       assert.deepEqual(result.b, result.a);
     });
 
+    it('keeps the shared image style sheet while any gallery lives, and takes it out with the last', async () => {
+      const html = await markup(page, sizes(12, 17), KINDS);
+      const seen = await page.evaluate(async (html) => {
+        // An icon in a caption is no image of the entry: it keeps its own size.
+        const icon = '<a href="#i"><img src="/img/300/200.png" width="300" height="200"><div class="caption"><img src="/img/16/16.png" width="16" height="16"></div></a>';
+        document.body.innerHTML = '<div style="width:700px"><div id="a">' + html + icon + '</div><div id="b">' + html + '</div></div>';
+        const covered = (id) => [...document.querySelectorAll('#' + id + ' > *')].every((e) => {
+          const r = e.getBoundingClientRect(), i = e.querySelector('img').getBoundingClientRect();
+          return i.left <= r.left && i.top <= r.top && i.right >= r.right && i.bottom >= r.bottom && r.width > 0;
+        });
+        $('#a').rowquilt({});
+        $('#b').rowquilt({}).rowquilt({});
+        const sheets = () => [...document.querySelectorAll('style')].filter((s) => /object-fit/.test(s.textContent)).length;
+        const both = [sheets(), covered('a'), covered('b'), document.querySelector('#a .caption img').getBoundingClientRect().width];
+        $('#a').rowquilt('destroy');
+        const one = [sheets(), covered('b')];
+        $('#b').rowquilt('destroy').rowquilt('destroy');
+        return { both, one, after: sheets() };
+      }, html);
+      // Galleries of earlier tests were dropped from the document without destroy: they keep
+      // nothing alive.
+      assert.deepEqual(seen, { both: [1, true, true, 16], one: [1, true], after: 0 });
+    });
+
     it('takes its defaults from $.fn.rowquilt.defaults, falling back for a value of the wrong kind', async () => {
       const html = await markup(page, sizes(12, 5));
       const snap = await page.evaluate(async (html) => {
