@@ -67,40 +67,40 @@ LRESULT CButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     return CWnd::WindowProc(message, wParam, lParam);
 }
 
-HWND CreatePushButtonWidget(const ControlSpec& spec)
+HWND CreatePushButtonWidget(const ControlParams& params)
 {
-    auto* b = new QPushButton(ToolkitText(spec.text, true), spec.parent);
+    auto* b = new QPushButton(ToolkitText(params.text, true), params.parent);
     b->setAutoDefault(true);
-    b->setDefault((spec.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
-    HWND h = RegisterWindow(b, spec.kind, spec.id, spec.style, spec.text);
+    b->setDefault((params.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+    HWND h = RegisterWindow(b, params.kind, params.id, params.style, params.text);
     QObject::connect(b, &QPushButton::clicked, b, [h] { SendCommandToParent(h, BN_CLICKED); });
     return h;
 }
 
-HWND CreateCheckBoxWidget(const ControlSpec& spec)
+HWND CreateCheckBoxWidget(const ControlParams& params)
 {
-    auto* b = new QCheckBox(ToolkitText(spec.text, true), spec.parent);
-    const DWORD type = spec.style & BS_TYPEMASK;
+    auto* b = new QCheckBox(ToolkitText(params.text, true), params.parent);
+    const DWORD type = params.style & BS_TYPEMASK;
     b->setTristate(type == BS_3STATE || type == BS_AUTO3STATE);
-    HWND h = RegisterWindow(b, spec.kind, spec.id, spec.style, spec.text);
+    HWND h = RegisterWindow(b, params.kind, params.id, params.style, params.text);
     QObject::connect(b, &QCheckBox::clicked, b, [h] { SendCommandToParent(h, BN_CLICKED); });
     return h;
 }
 
-HWND CreateRadioButtonWidget(const ControlSpec& spec)
+HWND CreateRadioButtonWidget(const ControlParams& params)
 {
-    auto* b = new QRadioButton(ToolkitText(spec.text, true), spec.parent);
-    HWND h = RegisterWindow(b, spec.kind, spec.id, spec.style, spec.text);
+    auto* b = new QRadioButton(ToolkitText(params.text, true), params.parent);
+    HWND h = RegisterWindow(b, params.kind, params.id, params.style, params.text);
     QObject::connect(b, &QRadioButton::clicked, b, [h] { SendCommandToParent(h, BN_CLICKED); });
     return h;
 }
 
-HWND CreateGroupBoxWidget(const ControlSpec& spec)
+HWND CreateGroupBoxWidget(const ControlParams& params)
 {
-    auto* g = new QGroupBox(ToolkitText(spec.text, false), spec.parent);
+    auto* g = new QGroupBox(ToolkitText(params.text, false), params.parent);
     // Group boxes frame their neighbours; they must not take their clicks.
     g->setAttribute(Qt::WA_TransparentForMouseEvents);
     g->setFocusPolicy(Qt::NoFocus);
-    HWND h = RegisterWindow(g, spec.kind, spec.id, spec.style, spec.text);
+    HWND h = RegisterWindow(g, params.kind, params.id, params.style, params.text);
     return h;
 }

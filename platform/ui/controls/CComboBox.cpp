@@ -189,29 +189,29 @@ void* CComboBox::GetItemDataPtr(int index) const
     return reinterpret_cast<void*>(GetItemData(index));
 }
 
-HWND CreateComboBoxWidget(const ControlSpec& spec)
+HWND CreateComboBoxWidget(const ControlParams& params)
 {
-    auto* c = new QComboBox(spec.parent);
-    const bool editable = (spec.style & 0x3) != CBS_DROPDOWNLIST;
+    auto* c = new QComboBox(params.parent);
+    const bool editable = (params.style & 0x3) != CBS_DROPDOWNLIST;
     c->setEditable(editable);
     if (editable)
         c->setInsertPolicy(QComboBox::NoInsert);
     c->setMaxVisibleItems(
-        std::max(3, spec.rect.height() / std::max(1, QFontMetrics(spec.font).height()) - 1));
-    HWND h = RegisterWindow(c, spec.kind, spec.id, spec.style, spec.text);
+        std::max(3, params.rect.height() / std::max(1, QFontMetrics(params.font).height()) - 1));
+    HWND h = RegisterWindow(c, params.kind, params.id, params.style, params.text);
     QObject::connect(c, &QComboBox::activated, c, [h] { SendCommandToParent(h, CBN_SELCHANGE); });
     if (editable)
         QObject::connect(c, &QComboBox::editTextChanged, c,
                          [h, c]
                          {
-                             // Choosing an item also changes the edit spec.text; only typing is an
+                             // Choosing an item also changes the edit text; only typing is an
                              // edit change.
                              if (c->lineEdit() && c->lineEdit()->isModified())
                                  SendCommandToParent(h, CBN_EDITCHANGE);
                          });
-    for (const CString& item : spec.items)
+    for (const CString& item : params.items)
     {
-        if (spec.style & CBS_SORT)
+        if (params.style & CBS_SORT)
         {
             int at = 0;
             while (at < c->count() && FromQString(c->itemText(at)).CompareNoCase(item) <= 0)

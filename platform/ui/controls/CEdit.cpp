@@ -7,35 +7,36 @@
 #include "platform/ui/drawing/PlatformGdi.h"
 #include "platform/ui/window/PlatformWindow.h"
 
-HWND CreateEditWidget(const ControlSpec& spec)
+HWND CreateEditWidget(const ControlParams& params)
 {
     HWND h = nullptr;
-    if (spec.style & ES_MULTILINE)
+    if (params.style & ES_MULTILINE)
     {
-        auto* e = new QPlainTextEdit(spec.parent);
-        e->setPlainText(ToQString(spec.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-        e->setReadOnly(spec.style & ES_READONLY);
+        auto* e = new QPlainTextEdit(params.parent);
+        e->setPlainText(
+            ToQString(params.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        e->setReadOnly(params.style & ES_READONLY);
         e->setTabChangesFocus(true);
-        e->setLineWrapMode((spec.style & ES_AUTOHSCROLL) ? QPlainTextEdit::NoWrap
-                                                         : QPlainTextEdit::WidgetWidth);
-        if (!(spec.style & WS_BORDER) && !(spec.exStyle & WS_EX_CLIENTEDGE))
+        e->setLineWrapMode((params.style & ES_AUTOHSCROLL) ? QPlainTextEdit::NoWrap
+                                                           : QPlainTextEdit::WidgetWidth);
+        if (!(params.style & WS_BORDER) && !(params.exStyle & WS_EX_CLIENTEDGE))
             e->setFrameStyle(QFrame::NoFrame);
-        h = RegisterWindow(e, spec.kind, spec.id, spec.style, spec.text);
+        h = RegisterWindow(e, params.kind, params.id, params.style, params.text);
         QObject::connect(e, &QPlainTextEdit::textChanged, e,
                          [h] { SendCommandToParent(h, EN_CHANGE); });
     }
     else
     {
-        auto* e = new QLineEdit(ToQString(spec.text), spec.parent);
-        e->setReadOnly(spec.style & ES_READONLY);
-        e->setFrame((spec.style & WS_BORDER) || (spec.exStyle & WS_EX_CLIENTEDGE));
-        if (spec.style & ES_PASSWORD)
+        auto* e = new QLineEdit(ToQString(params.text), params.parent);
+        e->setReadOnly(params.style & ES_READONLY);
+        e->setFrame((params.style & WS_BORDER) || (params.exStyle & WS_EX_CLIENTEDGE));
+        if (params.style & ES_PASSWORD)
             e->setEchoMode(QLineEdit::Password);
-        const DWORD align = spec.style & 0x3;
+        const DWORD align = params.style & 0x3;
         e->setAlignment(Qt::AlignVCenter | (align == ES_CENTER  ? Qt::AlignHCenter
                                             : align == ES_RIGHT ? Qt::AlignRight
                                                                 : Qt::AlignLeft));
-        h = RegisterWindow(e, spec.kind, spec.id, spec.style, spec.text);
+        h = RegisterWindow(e, params.kind, params.id, params.style, params.text);
         QObject::connect(e, &QLineEdit::textChanged, e, [h] { SendCommandToParent(h, EN_CHANGE); });
     }
     return h;

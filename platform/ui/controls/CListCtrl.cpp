@@ -199,9 +199,9 @@ BOOL CListCtrl::EnsureVisible(int index, BOOL)
     return TRUE;
 }
 
-HWND CreateListViewWidget(const ControlSpec& spec)
+HWND CreateListViewWidget(const ControlParams& params)
 {
-    auto* t = new QTreeWidget(spec.parent);
+    auto* t = new QTreeWidget(params.parent);
     t->setRootIsDecorated(false);
     t->setItemsExpandable(false);
     t->setUniformRowHeights(true);
@@ -209,18 +209,18 @@ HWND CreateListViewWidget(const ControlSpec& spec)
     t->setColumnCount(1);
     t->setHeaderLabels(QStringList{QString()});
     t->header()->setStretchLastSection(false);
-    t->header()->setSectionsClickable(!(spec.style & LVS_NOSORTHEADER));
+    t->header()->setSectionsClickable(!(params.style & LVS_NOSORTHEADER));
     t->header()->setSectionsMovable(false);
     t->header()->setMinimumSectionSize(0);
-    t->setHeaderHidden(spec.style & LVS_NOCOLUMNHEADER);
-    t->setSelectionMode((spec.style & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection
-                                                     : QAbstractItemView::ExtendedSelection);
+    t->setHeaderHidden(params.style & LVS_NOCOLUMNHEADER);
+    t->setSelectionMode((params.style & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection
+                                                       : QAbstractItemView::ExtendedSelection);
     t->setSelectionBehavior(QAbstractItemView::SelectRows);
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->setProperty("swColumns", 0);
-    if (!(spec.style & WS_BORDER) && !(spec.exStyle & WS_EX_CLIENTEDGE))
+    if (!(params.style & WS_BORDER) && !(params.exStyle & WS_EX_CLIENTEDGE))
         t->setFrameStyle(QFrame::NoFrame);
-    HWND h = RegisterWindow(t, spec.kind, spec.id, spec.style, spec.text);
+    HWND h = RegisterWindow(t, params.kind, params.id, params.style, params.text);
     new EventHook(t->viewport(),
                   [h, t](QEvent* e)
                   {

@@ -205,10 +205,10 @@ void AttachUpDownBuddy(HWND updown, HWND buddy)
     }
 }
 
-HWND CreateUpDownWidget(const ControlSpec& spec)
+HWND CreateUpDownWidget(const ControlParams& params)
 {
-    auto* u = new UpDownWidget(spec.parent);
-    HWND h = RegisterWindow(u, spec.kind, spec.id, spec.style, spec.text);
+    auto* u = new UpDownWidget(params.parent);
+    HWND h = RegisterWindow(u, params.kind, params.id, params.style, params.text);
     u->handle = h;
     h->lower = 0;
     h->upper = 100;

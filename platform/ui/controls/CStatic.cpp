@@ -5,16 +5,16 @@
 #include "platform/ui/controls/ControlWidgets.h"
 #include "platform/ui/window/PlatformWindow.h"
 
-HWND CreateStaticWidget(const ControlSpec& spec)
+HWND CreateStaticWidget(const ControlParams& params)
 {
-    auto* l = new QLabel(ToolkitText(spec.text, false), spec.parent);
-    const DWORD align = spec.style & 0x3;
+    auto* l = new QLabel(ToolkitText(params.text, false), params.parent);
+    const DWORD align = params.style & 0x3;
     l->setAlignment(Qt::AlignTop | (align == SS_CENTER  ? Qt::AlignHCenter
                                     : align == SS_RIGHT ? Qt::AlignRight
                                                         : Qt::AlignLeft));
     l->setWordWrap(true);
-    if (spec.style & SS_SUNKEN)
+    if (params.style & SS_SUNKEN)
         l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    HWND h = RegisterWindow(l, spec.kind, spec.id, spec.style, spec.text);
+    HWND h = RegisterWindow(l, params.kind, params.id, params.style, params.text);
     return h;
 }

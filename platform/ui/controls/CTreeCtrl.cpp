@@ -314,17 +314,17 @@ void TreeNotify(HWND h, UINT code, QTreeWidgetItem* item, QTreeWidgetItem* old, 
 }
 } // namespace
 
-HWND CreateTreeViewWidget(const ControlSpec& spec)
+HWND CreateTreeViewWidget(const ControlParams& params)
 {
-    auto* t = new QTreeWidget(spec.parent);
+    auto* t = new QTreeWidget(params.parent);
     t->setHeaderHidden(true);
     t->setColumnCount(1);
-    t->setRootIsDecorated(spec.style & (TVS_LINESATROOT | TVS_HASBUTTONS));
+    t->setRootIsDecorated(params.style & (TVS_LINESATROOT | TVS_HASBUTTONS));
     t->setSelectionMode(QAbstractItemView::SingleSelection);
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    if (!(spec.style & WS_BORDER) && !(spec.exStyle & WS_EX_CLIENTEDGE))
+    if (!(params.style & WS_BORDER) && !(params.exStyle & WS_EX_CLIENTEDGE))
         t->setFrameStyle(QFrame::NoFrame);
-    HWND h = RegisterWindow(t, spec.kind, spec.id, spec.style, spec.text);
+    HWND h = RegisterWindow(t, params.kind, params.id, params.style, params.text);
     // The selection, not the current item, is what the notification reports: a mouse click
     // makes the clicked item current before it selects it, so at the current-item change
     // the new item does not count as selected yet.

@@ -3,8 +3,8 @@
 // Inside the platform library only: each control class makes the widget of its kind, so what a
 // control is on screen is written next to what its class does with it. The template's control
 // factory picks the maker by kind.
-#include <QFont>
 #include <QEvent>
+#include <QFont>
 #include <QObject>
 #include <QRect>
 #include <QWidget>
@@ -16,7 +16,7 @@
 
 // One control as the template (or CWnd::Create) describes it; rect in pixels of the parent's
 // client area.
-struct ControlSpec
+struct ControlParams
 {
     QWidget* parent;
     ControlKind kind;
@@ -46,22 +46,22 @@ private:
 };
 
 // CButton.cpp
-HWND CreatePushButtonWidget(const ControlSpec& spec);
-HWND CreateCheckBoxWidget(const ControlSpec& spec);
-HWND CreateRadioButtonWidget(const ControlSpec& spec);
-HWND CreateGroupBoxWidget(const ControlSpec& spec);
+HWND CreatePushButtonWidget(const ControlParams& params);
+HWND CreateCheckBoxWidget(const ControlParams& params);
+HWND CreateRadioButtonWidget(const ControlParams& params);
+HWND CreateGroupBoxWidget(const ControlParams& params);
 // CStatic.cpp
-HWND CreateStaticWidget(const ControlSpec& spec);
+HWND CreateStaticWidget(const ControlParams& params);
 // CEdit.cpp
-HWND CreateEditWidget(const ControlSpec& spec);
+HWND CreateEditWidget(const ControlParams& params);
 // CComboBox.cpp
-HWND CreateComboBoxWidget(const ControlSpec& spec);
+HWND CreateComboBoxWidget(const ControlParams& params);
 // CListCtrl.cpp
-HWND CreateListViewWidget(const ControlSpec& spec);
+HWND CreateListViewWidget(const ControlParams& params);
 // CTreeCtrl.cpp
-HWND CreateTreeViewWidget(const ControlSpec& spec);
+HWND CreateTreeViewWidget(const ControlParams& params);
 // CSpinButtonCtrl.cpp
-HWND CreateUpDownWidget(const ControlSpec& spec);
+HWND CreateUpDownWidget(const ControlParams& params);
 // Makes buddy the up-down control's buddy (and places the arrows on its edge when aligned).
 void AttachUpDownBuddy(HWND updown, HWND buddy);
 // One step of an up-down control, written into its buddy.

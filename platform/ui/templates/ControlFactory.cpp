@@ -47,30 +47,30 @@ ControlKind KindOf(const CString& className, DWORD style)
     return ControlKind::Window;
 }
 
-HWND CreateSizeGripWidget(const ControlSpec& spec)
+HWND CreateSizeGripWidget(const ControlParams& params)
 {
-    auto* g = new QSizeGrip(spec.parent);
-    HWND h = RegisterWindow(g, spec.kind, spec.id, spec.style, spec.text);
+    auto* g = new QSizeGrip(params.parent);
+    HWND h = RegisterWindow(g, params.kind, params.id, params.style, params.text);
     return h;
 }
 
-HWND CreateScrollBarWidget(const ControlSpec& spec)
+HWND CreateScrollBarWidget(const ControlParams& params)
 {
-    auto* s = new QScrollBar(Qt::Vertical, spec.parent);
-    HWND h = RegisterWindow(s, spec.kind, spec.id, spec.style, spec.text);
+    auto* s = new QScrollBar(Qt::Vertical, params.parent);
+    HWND h = RegisterWindow(s, params.kind, params.id, params.style, params.text);
     return h;
 }
 
-HWND CreatePlainWidget(const ControlSpec& spec)
+HWND CreatePlainWidget(const ControlParams& params)
 {
-    auto* widget = new QWidget(spec.parent);
+    auto* widget = new QWidget(params.parent);
     widget->setMouseTracking(true);
-    HWND h = RegisterWindow(widget, ControlKind::Window, spec.id, spec.style, spec.text);
+    HWND h = RegisterWindow(widget, ControlKind::Window, params.id, params.style, params.text);
     return h;
 }
 
 // The maker of each kind's widget; kinds without a control class of their own are made here.
-using WidgetMaker = HWND (*)(const ControlSpec&);
+using WidgetMaker = HWND (*)(const ControlParams&);
 WidgetMaker MakerOf(ControlKind kind)
 {
     switch (kind)
@@ -110,7 +110,8 @@ HWND CreateControlWidget(QWidget* parent, const CString& className, const CStrin
                          const std::vector<CString>& items)
 {
     const ControlKind kind = KindOf(className, style);
-    HWND h = MakerOf(kind)(ControlSpec{parent, kind, text, style, exStyle, id, rect, font, items});
+    HWND h =
+        MakerOf(kind)(ControlParams{parent, kind, text, style, exStyle, id, rect, font, items});
     QWidget* widget = WidgetOf(h);
     h->exStyle = exStyle;
     widget->setFont(font);
