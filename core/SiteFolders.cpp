@@ -4,6 +4,7 @@
 
 #include "core/CSitewrightExtension.h"
 #include "platform/CWinApp.h"
+#include "platform/FileSystem.h"
 
 CString GetHostApplicationFolder()
 {
@@ -28,22 +29,7 @@ CString GetFileNamePart(const CString& path)
 
 bool IsSubFolderInside(std::u16string_view sub)
 {
-    if (sub.empty())
-        return true;
-    const char16_t first = char16_t(sub[0] | 0x20);
-    if (sub.size() >= 2 && sub[1] == u':' && first >= u'a' && first <= u'z')
-        return false;
-    std::size_t start = 0;
-    for (;;)
-    {
-        const std::size_t end = std::min(sub.find_first_of(u"/\\", start), sub.size());
-        const std::u16string_view name = sub.substr(start, end - start);
-        if (name.empty() || name == u"." || name == u".." || name.find(u'\0') != name.npos)
-            return false;
-        if (end == sub.size())
-            return true;
-        start = end + 1;
-    }
+    return platform::WhyNotInsideFolder(sub) == nullptr;
 }
 
 void CSitewrightExtension::SetRootFolder(LPCWSTR folder)

@@ -14,7 +14,5 @@ bool IsWebAddress(const CString& text);
 // on Windows give the same names here.
 CString GetFileNamePart(const CString& path);
 
-// A publish sub-folder that stays inside the folder it is joined to: empty (the folder itself), or
-// names separated by "/" or "\", none of them empty, "." or "..", and no drive in front. A NUL,
-// which would end the path at the system boundary, is refused too.
+// A publish sub-folder that stays inside the folder it is joined to (platform::WhyNotInsideFolder).
 bool IsSubFolderInside(std::u16string_view sub);

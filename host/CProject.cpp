@@ -9,6 +9,7 @@
 
 #include "host/CRegularFile.h"
 #include "platform/CException.h"
+#include "platform/FileSystem.h"
 #include "platform/ReplacingFile.h"
 
 namespace
@@ -154,32 +155,6 @@ bool ReadProjectFile(const std::string& path, std::vector<BYTE>& bytes, std::str
         return false;
     }
     return true;
-}
-
-// A publish sub-folder must stay inside the site: empty (the site's root) or relative segments
-// that each name a folder. Empty when it does, otherwise what is wrong with it.
-std::string CheckSubFolder(const CString& folder)
-{
-    if (folder.IsEmpty())
-        return {};
-    if (folder[0] == u'/' || folder[0] == u'\\')
-        return "it begins with a separator";
-    if (folder.GetLength() >= 2 && folder[1] == u':' &&
-        ((folder[0] >= u'a' && folder[0] <= u'z') || (folder[0] >= u'A' && folder[0] <= u'Z')))
-        return "it begins with a drive";
-    int start = 0;
-    for (int i = 0; i <= folder.GetLength(); ++i)
-    {
-        if (i < folder.GetLength() && folder[i] != u'/' && folder[i] != u'\\')
-            continue;
-        const CString segment = folder.Mid(start, i - start);
-        if (segment.IsEmpty())
-            return "it has an empty segment";
-        if (segment == u"." || segment == u"..")
-            return "it has a \"" + segment.ToUtf8() + "\" segment";
-        start = i + 1;
-    }
-    return {};
 }
 } // namespace
 
@@ -350,12 +325,11 @@ bool CProject::Parse(const std::vector<BYTE>& bytes, std::string& why)
         {
             CString folder;
             AfxExtractSubString(folder, entry, 1, u'|');
-            const std::string problem = CheckSubFolder(folder);
-            if (!problem.empty())
+            if (const char* problem = platform::WhyNotInsideFolder(folder.View()))
                 throw Refusal("the publish folder map's entry \"" + entry.ToUtf8() +
                               "\" is refused: a sub-folder must be a relative path inside the "
                               "site, and " +
-                              problem);
+                              std::string(problem));
         }
         where = "the gallery list";
         const ULONGLONG count = ReadBoundedCount(ar, "galleries");

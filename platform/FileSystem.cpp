@@ -1,5 +1,6 @@
 #include "platform/FileSystem.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -83,5 +84,30 @@ bool DirectoryExists(const CString& path)
     {
     };
     return ::stat(path.ToUtf8().c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+const char* WhyNotInsideFolder(std::u16string_view relative)
+{
+    if (relative.empty())
+        return nullptr;
+    if (relative[0] == u'/' || relative[0] == u'\\')
+        return "it begins with a separator";
+    const char16_t first = char16_t(relative[0] | 0x20);
+    if (relative.size() >= 2 && relative[1] == u':' && first >= u'a' && first <= u'z')
+        return "it begins with a drive";
+    for (std::size_t start = 0;;)
+    {
+        const std::size_t end = std::min(relative.find_first_of(u"/\\", start), relative.size());
+        const std::u16string_view name = relative.substr(start, end - start);
+        if (name.empty())
+            return "it has an empty segment";
+        if (name == u"." || name == u"..")
+            return name.size() == 1 ? "it has a \".\" segment" : "it has a \"..\" segment";
+        if (name.find(u'\0') != name.npos)
+            return "it holds a NUL character";
+        if (end == relative.size())
+            return nullptr;
+        start = end + 1;
+    }
 }
 } // namespace platform

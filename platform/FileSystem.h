@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string_view>
 
 #include "platform/CString.h"
 
@@ -15,6 +16,11 @@ PLATFORM_API BOOL CreateDirectoryW(LPCWSTR path, void* securityAttributes);
 
 namespace platform
 {
+// Why a relative folder path would not stay inside the folder it is joined to, or null when it
+// does: empty (the folder itself), or names separated by "/" or "\", none of them empty, "." or
+// "..", no drive in front, and no NUL (which would end the path at the system boundary).
+PLATFORM_API const char* WhyNotInsideFolder(std::u16string_view relative);
+
 // Takes over the copies made through CopyFileW while it is set (an empty handler gives them back).
 // The host sets one around a module's publishing call when it writes the copies its own way, for
 // example web-sized images; the handler calls CopyFileAsIs for what it leaves as it is. Set and
