@@ -1,6 +1,5 @@
 #include "core/SiteFolders.h"
 
-#include <algorithm>
 
 #include "core/CSitewrightExtension.h"
 #include "platform/CWinApp.h"
