@@ -1,6 +1,5 @@
 #include "core/SiteFolders.h"
 
-
 #include "core/CSitewrightExtension.h"
 #include "platform/CWinApp.h"
 #include "platform/FileSystem.h"
