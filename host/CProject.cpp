@@ -1,11 +1,12 @@
 #include "host/CProject.h"
 
 #include <QXmlStreamReader>
-#include <array>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <zlib.h>
 
 #include "host/CRegularFile.h"
 #include "platform/CException.h"
@@ -160,22 +161,15 @@ bool ReadProjectFile(const std::string& path, std::vector<BYTE>& bytes, std::str
 
 UINT ProjectChecksum(const BYTE* data, std::size_t size)
 {
-    static const std::array<UINT, 256> table = []
+    // zlib takes at most 4 GB a call.
+    uLong crc = ::crc32(0, nullptr, 0);
+    for (std::size_t done = 0; done < size;)
     {
-        std::array<UINT, 256> t{};
-        for (UINT n = 0; n < 256; ++n)
-        {
-            UINT c = n;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[n] = c;
-        }
-        return t;
-    }();
-    UINT c = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < size; ++i)
-        c = table[(c ^ data[i]) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
+        const std::size_t n = std::min<std::size_t>(size - done, 1u << 30);
+        crc = ::crc32(crc, data + done, uInt(n));
+        done += n;
+    }
+    return UINT(crc);
 }
 
 CProject::CProject(const CExtensionModule& module) : m_module(module) {}
