@@ -148,12 +148,11 @@ void CWebImagePublisher::CaptureCopies(CSitewrightExtension& object,
                 return FALSE;
             const std::string to = CString(target).ToUtf8();
             // Two entries with one file name give one file, the later entry's, as copies would.
-            const auto same = std::find_if(m_jobs.begin(), m_jobs.end(),
-                                           [&](const SJob& j) { return j.m_strTarget == to; });
-            if (same != m_jobs.end())
-                same->m_strSource = path;
-            else
+            const auto [at, added] = m_jobByTarget.emplace(to, m_jobs.size());
+            if (added)
                 m_jobs.push_back({path, to});
+            else
+                m_jobs[at->second].m_strSource = path;
             return TRUE;
         });
     SHandlerScope scope;

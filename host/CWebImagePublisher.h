@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host/CImageRecord.h"
@@ -59,4 +60,7 @@ private:
     SWebImageSettings m_settings;
     std::string m_strSiteFolder; // ends with "/"
     std::vector<SJob> m_jobs;
+    // Where each target's job stands in m_jobs: a gallery of many thousand images is looked up,
+    // not searched, at every copy.
+    std::unordered_map<std::string, std::size_t> m_jobByTarget;
 };
