@@ -13,7 +13,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QSaveFile>
 
 #include "host/CCommandProject.h"
 #include "host/HostSupport.h"
@@ -211,24 +210,20 @@ private:
             m_errors.push_back("no window for " + name);
     }
 
-    // Written under a temporary name and renamed when complete, so that a failed write leaves
-    // no cut picture behind (nor replaces an older one).
+    // Written like every file swhost writes, so that a failed write leaves no cut picture
+    // behind (nor replaces an older one).
     void Save(QWidget* window, const std::string& name)
     {
         QCoreApplication::processEvents();
         const QImage image = window->grab().toImage();
         const std::string path = m_strFolder + name + ".png";
-        QSaveFile file(QString::fromStdString(path));
-        if (image.isNull() || !file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") ||
-            !file.commit())
-        {
-            m_errors.push_back("cannot write " + path +
-                               (file.errorString().isEmpty()
-                                    ? std::string()
-                                    : ": " + file.errorString().toStdString()));
-            return;
-        }
-        m_written.push_back(path);
+        std::string error;
+        if (image.isNull())
+            m_errors.push_back("cannot write " + path + ": the window drew nothing");
+        else if (!WriteImageFile(image, path, "PNG", -1, error))
+            m_errors.push_back(error);
+        else
+            m_written.push_back(path);
     }
 };
 
