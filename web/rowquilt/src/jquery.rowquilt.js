@@ -13,7 +13,7 @@ var BUILT_IN = {
   captions: false,
   randomize: false
 };
-var LAST_ROWS = ' justify nojustify center right hide ';
+var LAST_ROWS = ['justify', 'nojustify', 'center', 'right', 'hide'];
 // Room kept under the rows for the spinner while sizes are missing, so that it never
 // covers the last row.
 var SPINNER_ROOM = 40;
@@ -24,40 +24,26 @@ function warn(text) {
   if (c && c.warn) c.warn('rowquilt: ' + text);
 }
 
-function isNumber(v) {
-  return typeof v === 'number' && isFinite(v);
-}
+// A number that is not NaN or infinite.
+var isNumber = Number.isFinite;
 
-function isFlag(v) {
-  return typeof v === 'boolean';
-}
+var isFlag = (v) => typeof v === 'boolean';
 
 // false, a number of pixels, "300" or "300px", or a percentage of rowHeight ("200%").
 // Gives false, [pixels], [percent, true], or null when the value means nothing.
 function parseMax(v) {
-  var m;
+  var m = typeof v === 'string' && /^\s*(\d+(?:\.\d+)?)\s*(px|%)?\s*$/.exec(v);
   if (v === false || v === 'false') return false;
   if (isNumber(v) && v >= 0) return [v];
-  if (typeof v === 'string' && (m = /^\s*(\d+(?:\.\d+)?)\s*(px|%)?\s*$/.exec(v))) return [+m[1], m[2] === '%'];
-  return null;
+  return m ? [+m[1], m[2] === '%'] : null;
 }
 
 var VALID = {
-  rowHeight: function (v) {
-    return isNumber(v) && v > 0;
-  },
-  maxRowHeight: function (v) {
-    return parseMax(v) !== null;
-  },
-  lastRow: function (v) {
-    return typeof v === 'string' && v && LAST_ROWS.indexOf(' ' + v + ' ') >= 0;
-  },
-  margins: function (v) {
-    return isNumber(v) && v >= 0;
-  },
-  border: function (v) {
-    return isNumber(v) && (v >= 0 || v === -1);
-  },
+  rowHeight: (v) => isNumber(v) && v > 0,
+  maxRowHeight: (v) => parseMax(v) !== null,
+  lastRow: (v) => LAST_ROWS.indexOf(v) >= 0,
+  margins: (v) => isNumber(v) && v >= 0,
+  border: (v) => isNumber(v) && (v >= 0 || v === -1),
   captions: isFlag,
   randomize: isFlag
 };
@@ -65,7 +51,7 @@ var VALID = {
 // The page may change the public defaults; one of the wrong kind there counts as unset.
 function defaultOf(k) {
   var d = $.fn[NAME].defaults, v = d && d[k];
-  return v !== undefined && VALID[k](v) ? v : BUILT_IN[k];
+  return VALID[k](v) ? v : BUILT_IN[k];
 }
 
 // New options go over the current ones; a value of the wrong kind takes the default.
@@ -75,8 +61,8 @@ function mergeOptions(current, given) {
     v = given[k];
     if (v === undefined) v = current ? current[k] : defaultOf(k);
     else if (!VALID[k](v)) {
-      warn('bad ' + k + ' (' + typeof v + '), default ' + defaultOf(k) + ' used');
       v = defaultOf(k);
+      warn(`bad ${k} (${typeof given[k]}), default ${v} used`);
     }
     o[k] = v;
   }
@@ -87,8 +73,13 @@ function hasClass(el, name) {
   return (' ' + el.className + ' ').indexOf(' ' + name + ' ') >= 0;
 }
 
-function isEntry(g, el) {
-  return /^(A|DIV|FIGURE)$/.test(el.nodeName) && el !== g.spinner && !hasClass(el, 'spinner');
+var isEntry = (g, el) => /^(A|DIV|FIGURE)$/.test(el.nodeName) && el !== g.spinner && !hasClass(el, 'spinner');
+
+// The record of an entry known to this gallery (an element moved here from another gallery
+// is new here).
+function ownRec(g, el) {
+  var rec = el[REC];
+  return rec && rec.g === g ? rec : null;
 }
 
 // Takes the container's children as entries in document order; records of known elements
@@ -96,26 +87,22 @@ function isEntry(g, el) {
 // Appended entries are found from the end back to the last known one, so that adding a few
 // to a long gallery costs only those few.
 function collect(g, appendOnly) {
-  var kids = [], list = appendOnly ? g.recs : [], el, rec, img, w, h, i;
+  var kids = [], list = appendOnly ? g.recs : [], el, rec, img, w, h;
   if (appendOnly) {
-    for (el = g.el.lastElementChild; el && !(el[REC] && el[REC].g === g); el = el.previousElementSibling) kids.unshift(el);
+    for (el = g.el.lastElementChild; el && !ownRec(g, el); el = el.previousElementSibling) kids.unshift(el);
   } else {
     g.loading = [];
-    for (el = g.el.firstElementChild; el; el = el.nextElementSibling) kids.push(el);
+    kids = Array.from(g.el.children);
   }
-  for (i = 0; i < kids.length; i++) {
-    el = kids[i];
+  for (el of kids) {
     if (!isEntry(g, el)) continue;
-    rec = el[REC];
-    if (!rec || rec.g !== g) {
+    rec = ownRec(g, el);
+    if (!rec) {
       img = el.firstElementChild;
       if (!img || img.nodeName !== 'IMG') img = el.getElementsByTagName('img')[0];
-      rec = el[REC] = { g: g, el: el, img: img, r: 0, done: false, style: el.getAttribute('style') };
-      if (img) {
-        w = +img.getAttribute('width');
-        h = +img.getAttribute('height');
-        if (w > 0 && h > 0) rec.r = w / h;
-      }
+      w = img && +img.getAttribute('width');
+      h = img && +img.getAttribute('height');
+      rec = el[REC] = { g, el, img, r: w > 0 && h > 0 ? w / h : 0, done: false, style: el.getAttribute('style') };
     }
     rec.i = list.length;
     list.push(rec);
@@ -127,12 +114,11 @@ function collect(g, appendOnly) {
 // Reads what the browser knows by now about the images (no style is written here).
 // Gives 2 when an entry already placed turned out broken, so everything must be laid anew.
 function scan(g) {
-  var recs = g.loading, still = [], need = 0, missing = 0, i, rec, img, nw, nh;
-  for (i = 0; i < recs.length; i++) {
-    rec = recs[i];
+  var still = [], need = 0, missing = 0, rec, img, nw, nh;
+  for (rec of g.loading) {
     img = rec.img;
-    nw = img ? img.naturalWidth : 0;
-    nh = img ? img.naturalHeight : 0;
+    nw = img && img.naturalWidth;
+    nh = img && img.naturalHeight;
     if (!rec.r && nw && nh) {
       rec.r = nw / nh;
       need = need || 1;
@@ -141,8 +127,7 @@ function scan(g) {
       rec.done = true;
       if (nw && nh) rec.ok = true;
       else {
-        if (rec.placed || rec.i < g.open) need = 2;
-        else need = need || 1;
+        need = rec.placed || rec.i < g.open ? 2 : need || 1;
         rec.r = -1;
       }
     } else still.push(rec);
@@ -316,7 +301,7 @@ function layout(g, full, W) {
 
 function poll(g) {
   if (!g.timer && g.loading.length)
-    g.timer = setTimeout(function () {
+    g.timer = setTimeout(() => {
       g.timer = 0;
       var need = scan(g);
       if (need || g.el.clientWidth !== g.width) layout(g, need > 1);
@@ -330,31 +315,30 @@ function poll(g) {
 
 function watchWidth(g) {
   var frame = 0;
-  var check = function () {
+  var check = () => {
     frame = 0;
     if (g.el.clientWidth !== g.width) layout(g, true);
   };
   // Resize observations arrive once per rendering step, with layout already done.
   if (window.ResizeObserver) (g.ro = new ResizeObserver(check)).observe(g.el);
   else
-    $(window).on('resize.' + NAME, (g.onResize = function () {
+    $(window).on('resize.' + NAME, (g.onResize = () => {
       if (!frame) frame = window.requestAnimationFrame ? window.requestAnimationFrame(check) : setTimeout(check, 16);
     }));
 }
 
 function setCaptions(g) {
-  var recs = g.recs, i, rec, text, div;
-  for (i = 0; i < recs.length; i++) {
-    rec = recs[i];
-    if (g.o.captions && !rec.caption && rec.img && !$(rec.el).children('.caption').length) {
+  var on = g.o.captions, rec, text;
+  for (rec of g.recs) {
+    if (on && !rec.caption && rec.img && !$(rec.el).children('.caption').length) {
       text = rec.img.getAttribute('title') || rec.img.getAttribute('alt');
       if (text) {
-        div = rec.caption = document.createElement('div');
-        div.className = 'caption';
-        div.appendChild(document.createTextNode(text));
-        rec.el.appendChild(div);
+        rec.caption = document.createElement('div');
+        rec.caption.className = 'caption';
+        rec.caption.textContent = text;
+        rec.el.appendChild(rec.caption);
       }
-    } else if (!g.o.captions && rec.caption) {
+    } else if (!on && rec.caption) {
       rec.el.removeChild(rec.caption);
       rec.caption = null;
     }
@@ -362,16 +346,13 @@ function setCaptions(g) {
 }
 
 function shuffle(g) {
-  var kids = [], el = g.el, i, j, t;
-  for (i = 0; i < el.children.length; i++) kids.push(el.children[i]);
+  var kids = Array.from(g.el.children), i, j;
   g.order = kids.slice();
   for (i = kids.length - 1; i > 0; i--) {
     j = Math.floor(Math.random() * (i + 1));
-    t = kids[i];
-    kids[i] = kids[j];
-    kids[j] = t;
+    [kids[i], kids[j]] = [kids[j], kids[i]];
   }
-  for (i = 0; i < kids.length; i++) el.appendChild(kids[i]);
+  for (j of kids) g.el.appendChild(j);
 }
 
 // Attributes that were missing go again. The style is set as an attribute first: removing
@@ -386,7 +367,7 @@ function restore(el, name, value) {
 // Takes back everything the plugin added, so that the markup is as it was before the first
 // call (entries in their first order, if they were shuffled); a new call starts afresh.
 function destroy(el) {
-  var g = $.data(el, NAME), recs, rec, i;
+  var g = $.data(el, NAME), rec, kid;
   if (!g) return;
   clearTimeout(g.timer);
   if (g.ro) g.ro.disconnect();
@@ -395,9 +376,7 @@ function destroy(el) {
   setCaptions(g);
   g.missing = 0;
   showSpinner(g);
-  recs = g.recs;
-  for (i = 0; i < recs.length; i++) {
-    rec = recs[i];
+  for (rec of g.recs) {
     restore(rec.el, 'class', VISIBLE);
     restore(rec.el, 'style', rec.style);
     try {
@@ -406,7 +385,7 @@ function destroy(el) {
       rec.el[REC] = undefined;
     }
   }
-  if (g.order) for (i = 0; i < g.order.length; i++) if (g.order[i].parentNode === el) el.appendChild(g.order[i]);
+  if (g.order) for (kid of g.order) if (kid.parentNode === el) el.appendChild(kid);
   if (!g.hadClass) restore(el, 'class', NAME);
   restore(el, 'style', g.style);
   $.removeData(el, NAME);
@@ -418,7 +397,7 @@ function start(el, options) {
   if (!g) {
     // Read before the first write, so that the page's own layout, already done, is used.
     width = el.clientWidth;
-    g = { el: el, recs: [], loading: [], unshown: [], open: 0, y: 0, width: -1, style: el.getAttribute('style'), hadClass: hasClass(el, NAME) };
+    g = { el, recs: [], loading: [], unshown: [], open: 0, y: 0, width: -1, style: el.getAttribute('style'), hadClass: hasClass(el, NAME) };
     $.data(el, NAME, g);
     g.o = mergeOptions(null, options);
     $(el).addClass(NAME);
@@ -444,7 +423,7 @@ function noRewind(el) {
   poll(g);
 }
 
-var COMMANDS = { norewind: noRewind, destroy: destroy };
+var COMMANDS = { norewind: noRewind, destroy };
 
 $.fn[NAME] = function (arg) {
   var run = start;
@@ -455,7 +434,7 @@ $.fn[NAME] = function (arg) {
     }
     run = COMMANDS[arg];
   } else if (arg !== null && arg !== undefined && typeof arg !== 'object') {
-    warn('bad options (' + typeof arg + ')');
+    warn(`bad options (${typeof arg})`);
     arg = null;
   }
   return this.each(function () {
