@@ -19,9 +19,9 @@ var LAST_ROWS = ['justify', 'nojustify', 'center', 'right', 'hide'];
 var SPINNER_ROOM = 40;
 var POLL_MS = 50;
 
+// Every browser that runs this build (ES2015) has console.warn.
 function warn(text) {
-  var c = window.console;
-  if (c && c.warn) c.warn('rowquilt: ' + text);
+  console.warn('rowquilt: ' + text);
 }
 
 // A number that is not NaN or infinite.
@@ -323,7 +323,7 @@ function watchWidth(g) {
   if (window.ResizeObserver) (g.ro = new ResizeObserver(check)).observe(g.el);
   else
     $(window).on('resize.' + NAME, (g.onResize = () => {
-      if (!frame) frame = window.requestAnimationFrame ? window.requestAnimationFrame(check) : setTimeout(check, 16);
+      if (!frame) frame = requestAnimationFrame(check);
     }));
 }
 
@@ -379,17 +379,23 @@ function destroy(el) {
   for (rec of g.recs) {
     restore(rec.el, 'class', VISIBLE);
     restore(rec.el, 'style', rec.style);
-    try {
-      delete rec.el[REC];
-    } catch (e) {
-      rec.el[REC] = undefined;
-    }
+    delete rec.el[REC];
   }
   if (g.order) for (kid of g.order) if (kid.parentNode === el) el.appendChild(kid);
   if (!g.hadClass) restore(el, 'class', NAME);
   restore(el, 'style', g.style);
   $.removeData(el, NAME);
   dropSheet();
+}
+
+// Takes in the entries (all of them for a full layout, else the appended ones) with their
+// captions and the sizes known by now, lays them out, and polls for the sizes still missing.
+function update(g, full, width) {
+  collect(g, !full);
+  setCaptions(g);
+  scan(g);
+  layout(g, full, width);
+  poll(g);
 }
 
 function start(el, options) {
@@ -404,35 +410,28 @@ function start(el, options) {
     if (g.o.randomize) shuffle(g);
     watchWidth(g);
   } else g.o = mergeOptions(g.o, options);
-  collect(g, false);
-  setCaptions(g);
-  scan(g);
-  layout(g, true, width);
-  poll(g);
+  update(g, true, width);
 }
 
 function noRewind(el) {
   var g = $.data(el, NAME);
-  if (!g) return start(el, {});
-  collect(g, true);
-  setCaptions(g);
-  scan(g);
   // Reading the width here would make the browser lay the appended entries out once before
   // they are placed; a change of width reaches the resize observer in this same frame anyway.
-  layout(g, false, g.ro && g.width > 0 ? g.width : undefined);
-  poll(g);
+  if (g) update(g, false, g.ro && g.width > 0 ? g.width : undefined);
+  else start(el, {});
 }
 
-var COMMANDS = { norewind: noRewind, destroy };
+// No prototype, so that only these names are commands (not, say, "toString").
+var COMMANDS = { __proto__: null, norewind: noRewind, destroy };
 
 $.fn[NAME] = function (arg) {
   var run = start;
   if (typeof arg === 'string') {
-    if (!COMMANDS.hasOwnProperty(arg)) {
+    run = COMMANDS[arg];
+    if (!run) {
       warn('unknown command ' + arg);
       return this;
     }
-    run = COMMANDS[arg];
   } else if (arg !== null && arg !== undefined && typeof arg !== 'object') {
     warn(`bad options (${typeof arg})`);
     arg = null;
