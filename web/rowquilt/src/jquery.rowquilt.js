@@ -102,7 +102,7 @@ function collect(g, appendOnly) {
       if (!img || img.nodeName !== 'IMG') img = el.getElementsByTagName('img')[0];
       w = img && +img.getAttribute('width');
       h = img && +img.getAttribute('height');
-      rec = el[REC] = { g, el, img, r: w > 0 && h > 0 ? w / h : 0, done: false, style: el.getAttribute('style') };
+      rec = el[REC] = { g, el, img, r: w > 0 && h > 0 ? w / h : 0, done: false, savedStyle: el.getAttribute('style') };
     }
     rec.i = list.length;
     list.push(rec);
@@ -378,12 +378,12 @@ function destroy(el) {
   showSpinner(g);
   for (rec of g.recs) {
     restore(rec.el, 'class', VISIBLE);
-    restore(rec.el, 'style', rec.style);
+    restore(rec.el, 'style', rec.savedStyle);
     delete rec.el[REC];
   }
   if (g.order) for (kid of g.order) if (kid.parentNode === el) el.appendChild(kid);
   if (!g.hadClass) restore(el, 'class', NAME);
-  restore(el, 'style', g.style);
+  restore(el, 'style', g.savedStyle);
   $.removeData(el, NAME);
   dropSheet();
 }
@@ -403,7 +403,7 @@ function start(el, options) {
   if (!g) {
     // Read before the first write, so that the page's own layout, already done, is used.
     width = el.clientWidth;
-    g = { el, recs: [], loading: [], unshown: [], open: 0, y: 0, width: -1, style: el.getAttribute('style'), hadClass: hasClass(el, NAME) };
+    g = { el, recs: [], loading: [], unshown: [], open: 0, y: 0, width: -1, savedStyle: el.getAttribute('style'), hadClass: hasClass(el, NAME) };
     $.data(el, NAME, g);
     g.o = mergeOptions(null, options);
     $(el).addClass(NAME);
