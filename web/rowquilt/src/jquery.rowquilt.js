@@ -87,14 +87,10 @@ function ownRec(g, el) {
 // Appended entries are found from the end back to the last known one, so that adding a few
 // to a long gallery costs only those few.
 function collect(g, appendOnly) {
-  var kids = [], list = appendOnly ? g.recs : [], el, rec, img, w, h;
-  if (appendOnly) {
-    for (el = g.el.lastElementChild; el && !ownRec(g, el); el = el.previousElementSibling) kids.unshift(el);
-  } else {
-    g.loading = [];
-    kids = Array.from(g.el.children);
-  }
-  for (el of kids) {
+  var list = appendOnly ? g.recs : [], el = appendOnly ? g.el.lastElementChild : null, rec, img, w, h;
+  while (el && !ownRec(g, el)) el = el.previousElementSibling;
+  if (!appendOnly) g.loading = [];
+  for (el = el ? el.nextElementSibling : g.el.firstElementChild; el; el = el.nextElementSibling) {
     if (!isEntry(g, el)) continue;
     rec = ownRec(g, el);
     if (!rec) {
