@@ -70,7 +70,7 @@ function mergeOptions(current, given) {
 }
 
 function hasClass(el, name) {
-  return (' ' + el.className + ' ').indexOf(' ' + name + ' ') >= 0;
+  return el.classList.contains(name);
 }
 
 var isEntry = (g, el) => /^(A|DIV|FIGURE)$/.test(el.nodeName) && el !== g.spinner && !hasClass(el, 'spinner');
@@ -327,7 +327,7 @@ function setCaptions(g) {
   var on = g.o.captions, rec, text;
   for (rec of g.recs) {
     if (on && !rec.caption && rec.img && !$(rec.el).children('.caption').length) {
-      text = rec.img.getAttribute('title') || rec.img.getAttribute('alt');
+      text = rec.img.title || rec.img.alt;
       if (text) {
         rec.caption = document.createElement('div');
         rec.caption.className = 'caption';
