@@ -482,9 +482,11 @@ describe('the built file', () => {
       await page.close();
     }
     const file = fs.readFileSync(new URL('../dist/jquery.rowquilt.min.js', import.meta.url));
-    // The size goals (8 KB, 3 KB gzip) are reported by the benchmarks, which the row search
-    // and destroy now miss; this guards against growth beyond the present size.
-    assert.ok(file.length < 9216, `minified ${file.length} bytes`);
-    assert.ok(zlib.gzipSync(file, { level: 9 }).length < 4200, 'gzip under 4.2 KB');
+    // The size goals are 8 KB minified and 3 KB gzip (reported by the benchmarks). The
+    // minified goal is met; gzip still misses its goal, so here it is only guarded against
+    // growth beyond the present size.
+    const gz = zlib.gzipSync(file, { level: 9 }).length;
+    assert.ok(file.length < 8192, `minified ${file.length} bytes, goal under 8 KB`);
+    assert.ok(gz < 4096, `gzip ${gz} bytes, guard under 4 KB`);
   });
 });
