@@ -264,6 +264,7 @@ function layout(g, full, W) {
   if (full) {
     g.open = 0;
     g.y = border;
+    g.rows = 0;
   }
   for (i = g.open; i < recs.length; i++) {
     rec = recs[i];
@@ -286,6 +287,7 @@ function layout(g, full, W) {
     margins: o.margins,
     x: border,
     y: g.y,
+    rows: g.rows,
     lastRow: o.lastRow,
     final: !pending
   }, out);
@@ -308,6 +310,7 @@ function layout(g, full, W) {
   // Entries not reached yet: new ones, and after a full pass those placed by an earlier one.
   for (; i < recs.length; i++) hide(recs[i]);
   g.y = res.y;
+  g.rows = res.rows;
   el.style.height = px(height + (pending ? SPINNER_ROOM : 0));
   reveal(g);
   showSpinner(g);
