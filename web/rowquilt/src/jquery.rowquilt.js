@@ -245,6 +245,7 @@ function layout(g, full, W) {
   if (full) {
     g.open = 0;
     g.y = border;
+    g.rows = 0;
   }
   for (i = g.open; i < recs.length; i++) {
     rec = recs[i];
@@ -267,6 +268,7 @@ function layout(g, full, W) {
     margins: o.margins,
     x: border,
     y: g.y,
+    rows: g.rows,
     lastRow: o.lastRow,
     final: !pending
   }, out);
@@ -289,6 +291,7 @@ function layout(g, full, W) {
   // Entries not reached yet: new ones, and after a full pass those placed by an earlier one.
   for (; i < recs.length; i++) hide(recs[i]);
   g.y = res.y;
+  g.rows = res.rows;
   el.style.height = px(height + (pending ? SPINNER_ROOM : 0));
   reveal(g);
   showSpinner(g);

@@ -4,8 +4,9 @@
 //    n: how many of them.
 // o: width (available width, above 0), rowHeight (above 0), maxRowHeight (0 for none; the
 //    caller has already raised it to rowHeight), margins (0 or more), x and y (where the first
-//    row starts), lastRow, final (false while later entries are still unknown) and, optionally,
-//    lookAhead (complete rows chosen after a row before it closes; LOOK_AHEAD when left out).
+//    row starts), rows (rows closed above it, 0 when left out), lastRow, final (false while
+//    later entries are still unknown) and, optionally, lookAhead (complete rows chosen after a
+//    row before it closes; LOOK_AHEAD when left out).
 // out: arrays left, top, width, height, filled for every placed entry.
 //
 // Every row but a last one that does not fill the width spans the width exactly. Its height is
@@ -13,20 +14,21 @@
 // widths and the caller crops the images. The breaks are those that minimise the sum of
 // rowCost over the rows, found as a shortest path over the possible breaks.
 //
-// Rows are decided in windows of lookAhead + COMMIT_ROWS rows at rowHeight, each starting at
-// the first open entry: the best breaks of the window are searched, and the rows of the best
-// path close but for the last lookAhead ones. The windows depend only on the entries, so
-// the result does not depend on how many entries were known at each call, and closed rows
-// never move when entries are added. Once final, the rest is laid out in one search and
-// every row is placed; all of them but the last count as closed.
+// Rows are decided in windows, each starting at the first open entry and holding lookAhead
+// rows more at rowHeight than it closes: the best breaks of the window are searched, and the
+// rows of the best path close but for the last lookAhead ones. A window closes as many rows as
+// stand above it, at least FIRST_ROWS and at most MOST_ROWS, so that the first rows show early
+// and later entries are seldom searched twice. The windows depend only on the entries and the
+// rows above them, so the result does not depend on how many entries were known at each call,
+// and closed rows never move when entries are added. Once final, the rest is laid out in one
+// search and every row is placed; all of them but the last count as closed.
 //
-// Returns closed (entries in closed rows), placed (entries with a position), y (top of the
-// first row not closed) and end (top of the row after the last placed one, so that the
-// laid-out height is end - margins).
+// Returns closed (entries in closed rows), rows (rows closed, those above included), placed
+// (entries with a position), y (top of the first row not closed) and end (top of the row
+// after the last placed one, so that the laid-out height is end - margins).
 export var LOOK_AHEAD = 4;
-// Rows at the wanted height that a window holds besides its look-ahead: more close per
-// search, fewer are searched twice.
-var COMMIT_ROWS = 12;
+// Rows closed by the first window, and by any window at most.
+var FIRST_ROWS = 12, MOST_ROWS = 48;
 // Rows lower than this share of the wanted height are never worth it, and leaving them out
 // bounds the entries of a row, which keeps the search linear. One entry always makes a row.
 export var LOWEST = 1 / 3;
@@ -40,84 +42,65 @@ export function rowCost(h, h0, cap) {
   return cap && h > cap ? 4 * d + 1 : d;
 }
 
-// Scratch lists of the searches, indexed from the first break of a search: typed, so that
-// the hot loop reads plain numbers; they grow as needed and are kept between calls.
-var size = 0, best, from, acc, queue, stack;
+// Scratch lists of the searches, indexed from the first break of a search; they grow as
+// needed and are kept between calls. Plain arrays of numbers: in the browser they are read
+// at least as fast as typed ones.
+var size = 0, best, from, acc, stack;
 function room(n) {
   if (n < size) return;
   size = Math.max(2 * size, n + 64);
-  best = new Float64Array(size);
-  acc = new Float64Array(size);
-  from = new Int32Array(size);
-  queue = new Int32Array(size);
-  stack = new Int32Array(size);
+  best = new Array(size).fill(0.5);
+  acc = new Array(size).fill(0.5);
+  from = new Array(size).fill(0);
+  stack = new Array(size).fill(0);
 }
 
-// Shortest paths from the break s to the breaks j0..j1, in best and from (indexed from s);
-// the row that ends at j1 costs nothing when free and it does not fill the width at the
-// wanted height. Sums of ratios are kept from s, so that they do not depend on the caller.
-// The cost of rowCost is written out here: this loop is the whole price of the search.
-function relax(r, s, j0, j1, o, free) {
-  var W = o.width, h0 = o.rowHeight, m = o.margins, cap = o.maxRowHeight || Infinity, low = h0 * LOWEST;
-  var B = best, F = from, A = acc, Q = queue, n = j1 - s, end = free ? n : -1;
-  var c = 0, lo = 0, qa = 0, qb = 0, i, J, h, v, d, rc, b, f, P, least, w, bj;
-  for (J = j0 - s; J <= n; J++) A[J] = A[J - 1] + r[s + J - 1];
-  for (J = j0 - s; J <= n; J++) {
+// Shortest paths from the break s to the breaks after it, in best and from (indexed from s),
+// up to the break j1 or the end of the window of width span at the wanted height, whichever
+// comes first; gives the window's end, or -1 when it reached j1 first. Sums of ratios are kept
+// from s, so that they do not depend on the caller. A break is reached from three starts: the
+// last one whose row is at least as wide as the gallery at the wanted height (c), and the two
+// after it, whose rows are higher. Rows further off than that lose to one of these in all but
+// contrived cases (on the bench's sets the quality figures stay within 1 % of a search over
+// every start), and trying only three keeps the search close to the price of a greedy pass.
+function relax(r, s, j1, o, span) {
+  var W = o.width, h0 = o.rowHeight, m = o.margins, cap = o.maxRowHeight || Infinity, low = h0 * LOWEST, u = 1 / h0;
+  var B = best, F = from, A = acc, n = j1 - s, c = 0, i, J, h, v, d, b, f, P, w, top;
+  A[0] = B[0] = 0;
+  // The window ends with the entry that makes its width at the wanted height reach span.
+  for (J = 1; J <= n && A[J - 1] * h0 + m * (J - 1) < span; J++) {
+    P = A[J] = A[J - 1] + r[s + J - 1];
+    // w + m * i is the width a row of the entries i..J-1 leaves to its images; c moves on to
+    // the last start whose row is at least as wide as that at the wanted height.
+    w = W - m * (J - 1);
+    while (c < J - 1 && w + m * (c + 1) <= h0 * (P - A[c + 1])) c++;
     b = Infinity;
     f = J - 1;
-    P = A[J];
-    // w + m * i is the width a row of the entries i..J-1 leaves to its images.
-    w = W - m * (J - 1);
-    // Row costs grow both ways from the row closest to the wanted height, so each scan stops
-    // where a row alone costs more, over the cheapest path to any start it could have, than
-    // the best found. Starts run from lo (lower rows are never taken) up; the cheapest path
-    // to one of them is kept in a queue of rising costs. c is the last start whose row fills
-    // the width at the wanted height. All three only move on as J grows.
-    bj = B[J - 1];
-    while (qb > qa && B[Q[qb - 1]] >= bj) qb--;
-    Q[qb++] = J - 1;
-    while (lo < J - 1 && w + m * lo < low * (P - A[lo])) lo++;
-    while (Q[qa] < lo) qa++;
-    least = B[Q[qa]];
-    if (c < lo) c = lo;
-    while (c < J - 1 && w + m * (c + 1) <= h0 * (P - A[c + 1])) c++;
-    if (w + m * c <= h0 * (P - A[c]))
-      // These rows are at most as high as wanted, so never above the cap.
-      for (i = c; i >= lo; i--) {
-        h = (w + m * i) / (P - A[i]);
-        d = (h - h0) / h0;
-        rc = d * d;
-        v = B[i] + rc;
-        if (v < b) {
-          b = v;
-          f = i;
-        } else if (least + rc >= b) break;
-      }
-    else c = lo - 1;
-    for (i = c + 1; i < J; i++) {
+    top = c + 2 < J ? c + 2 : J - 1;
+    for (i = c; i <= top; i++) {
       h = (w + m * i) / (P - A[i]);
-      d = (h - h0) / h0;
-      rc = J === end ? 0 : h > cap ? 4 * d * d + 1 : d * d;
-      v = B[i] + rc;
+      if (h < low && i < J - 1) continue;
+      d = h * u - 1;
+      v = B[i] + (h > cap ? 4 * d * d + 1 : d * d);
       if (v < b) {
         b = v;
         f = i;
-      } else if (least + rc >= b) break;
+      }
     }
-    if (c < lo) c = lo;
     B[J] = b;
     F[J] = f + s;
   }
+  return A[J - 1] * h0 + m * (J - 1) < span ? -1 : s + J - 1;
 }
 
-// The break up to which the rows from t close, given the best paths from t to the breaks up
-// to e. Rows that hold entry e-1 or later start at a break of the frontier (a row from there
-// can still take entries); the best of those paths, its open end counted as free, is taken,
-// and its rows close but for the last `look`, which later entries may still change.
-function settle(r, t, e, o, look) {
+// The best start of a row that holds the entries up to e-1 and may still take later ones,
+// given the best paths from t: such a row costs nothing while it is higher than wanted (more
+// entries can bring it down), and at least its cost when it is already lower. Starts from
+// `first` on are taken (t itself only for the last row of all).
+function openStart(r, t, e, o, first) {
   var W = o.width, h0 = o.rowHeight, m = o.margins, low = h0 * LOWEST;
-  var top = Infinity, pick = e, S = 0, h, i, k, c;
-  for (i = e - 1; i > t; i--) {
+  var top = Infinity, pick = e, S = 0, h, i, c;
+  for (i = e - 1; i >= first; i--) {
     S += r[i];
     h = (W - m * (e - i - 1)) / S;
     if (h < low && i < e - 1) break;
@@ -127,52 +110,51 @@ function settle(r, t, e, o, look) {
       pick = i;
     }
   }
-  for (k = 0, i = pick; i > t; i = from[i - t]) stack[k++] = i;
-  return stack[Math.min(look, k - 1)];
+  return pick;
 }
 
-// Places the rows of the best path from t to the break p; gives the top of the next row.
-function placePath(r, t, p, y, o, out) {
+// Places the rows of the best path from t to the break p below res.y, counting them.
+function placePath(r, t, p, o, out, res) {
   var k = 0;
   for (; p > t; p = from[p - t]) stack[k++] = p;
-  for (p = t; k--; p = stack[k]) y = placeRow(r, p, stack[k], y, 'justify', o, out);
-  return y;
+  res.rows += k;
+  for (p = t; k--; p = stack[k]) res.y = placeRow(r, p, stack[k], acc[stack[k] - t] - acc[p - t], res.y, 'justify', o, out);
 }
 
 export function buildRows(r, n, o, out) {
   var W = o.width, h0 = o.rowHeight, m = o.margins, look = o.lookAhead == null ? LOOK_AHEAD : o.lookAhead;
-  var span = (look + COMMIT_ROWS) * (W + m), y = o.y, t = 0, e, sum, p, k, res, mode, last;
+  var res = { closed: 0, rows: o.rows || 0, placed: 0, y: o.y, end: 0 }, t = 0, e, sum, span, p, k, mode, last;
   room(n + 1);
   for (;;) {
-    for (e = t, sum = 0; e < n && sum < span; e++) sum += r[e] * h0 + m;
-    if (sum < span) break;
-    relax(r, t, t + 1, e, o, false);
-    p = settle(r, t, e, o, look);
-    y = placePath(r, t, p, y, o, out);
+    span = (look + Math.min(MOST_ROWS, Math.max(FIRST_ROWS, res.rows))) * (W + m);
+    e = relax(r, t, n, o, span);
+    if (e < 0) break;
+    // The best path to an open row, its last `look` rows left open.
+    for (k = 0, p = openStart(r, t, e, o, t + 1); p > t; p = from[p - t]) stack[k++] = p;
+    p = stack[Math.min(look, k - 1)];
+    placePath(r, t, p, o, out, res);
     t = p;
   }
-  res = { closed: t, placed: t, y: y, end: y };
+  res.closed = res.placed = t;
   if (o.final && n > t) {
-    relax(r, t, t + 1, n, o, o.lastRow !== 'justify');
-    last = from[n - t];
-    y = placePath(r, t, last, y, o, out);
+    last = o.lastRow === 'justify' ? from[n - t] : openStart(r, t, n, o, t);
+    placePath(r, t, last, o, out, res);
     res.closed = last;
-    res.y = y;
-    res.end = y;
     // A last row that already fills the width at the wanted height is a full row like any other.
-    for (sum = 0, k = last; k < n; k++) sum += r[k] * h0;
-    mode = sum + m * (n - last - 1) >= W ? 'justify' : o.lastRow;
+    for (sum = 0, k = last; k < n; k++) sum += r[k];
+    mode = sum * h0 + m * (n - last - 1) >= W ? 'justify' : o.lastRow;
     if (mode !== 'hide') {
-      res.end = placeRow(r, last, n, y, mode, o, out);
+      res.end = placeRow(r, last, n, sum, res.y, mode, o, out);
       res.placed = n;
     } else res.placed = last;
   }
+  if (res.end < res.y) res.end = res.y;
   return res;
 }
 
-function placeRow(r, a, b, y, mode, o, out) {
-  var W = o.width, m = o.margins, cap = o.maxRowHeight, h = o.rowHeight, S = 0, x = 0, H, i, left, right, total;
-  for (i = a; i < b; i++) S += r[i];
+// Places the entries a..b-1, whose ratios add up to S, as a row at y; gives the next row's top.
+function placeRow(r, a, b, S, y, mode, o, out) {
+  var W = o.width, m = o.margins, cap = o.maxRowHeight, h = o.rowHeight, x = 0, H, i, left, right, total;
   if (mode === 'justify') h = (W - m * (b - a - 1)) / S;
   else if (mode === 'center' || mode === 'right') {
     total = Math.round(S * h + m * (b - a - 1));

@@ -78,14 +78,15 @@ test('last-row modes', () => {
 function progressive(r, width, known, o = {}) {
   const { rowHeight, margins, lastRow } = resolve(o);
   const boxes = [], calls = [];
-  let open = 0, y = margins;
+  let open = 0, y = margins, rows = 0;
   for (const [n, final] of known) {
     const out = { left: [], top: [], width: [], height: [] };
-    const res = buildRows(r.slice(open, n), n - open, { width: width - 2 * margins, rowHeight, margins, x: margins, y, lastRow, final, maxRowHeight: 0 }, out);
+    const res = buildRows(r.slice(open, n), n - open, { width: width - 2 * margins, rowHeight, margins, x: margins, y, rows, lastRow, final, maxRowHeight: 0 }, out);
     for (let i = 0; i < res.placed; i++) boxes[open + i] = [out.left[i], out.top[i], out.width[i], out.height[i]];
     boxes.length = open + res.placed;
     open += res.closed;
     y = res.y;
+    rows = res.rows;
     calls.push({ closed: open, boxes: boxes.slice() });
   }
   return calls;
@@ -107,7 +108,7 @@ test('closed rows keep their boxes while sizes arrive in any order and when entr
     known.push([400, true]);
     const calls = progressive(r, width, known);
     for (const c of calls) assert.deepEqual(c.boxes.slice(0, c.closed), whole.boxes.slice(0, c.closed), `${width} px, ${c.closed} closed`);
-    assert.ok(calls[calls.length - 2].closed > 300, 'rows close while sizes arrive');
+    assert.ok(calls[calls.length - 2].closed > 200, 'rows close while sizes arrive');
     assert.deepEqual(calls[calls.length - 1].boxes, whole.boxes, 'the same result as all at once');
     // Appending after a final layout moves nothing above its last row.
     for (const k of [1, 10, 100]) {
