@@ -65,7 +65,7 @@ function room(n) {
 // every start), and trying only three keeps the search close to the price of a greedy pass.
 function relax(r, s, j1, o, span) {
   var W = o.width, h0 = o.rowHeight, m = o.margins, cap = o.maxRowHeight || Infinity, low = h0 * LOWEST, u = 1 / h0;
-  var B = best, F = from, A = acc, n = j1 - s, c = 0, i, J, h, v, d, b, f, P, w, top;
+  var B = best, F = from, A = acc, n = j1 - s, c = 0, i, J, h, v, d, b, f, P, w;
   A[0] = B[0] = 0;
   // The window ends with the entry that makes its width at the wanted height reach span.
   for (J = 1; J <= n && A[J - 1] * h0 + m * (J - 1) < span; J++) {
@@ -74,12 +74,13 @@ function relax(r, s, j1, o, span) {
     // the last start whose row is at least as wide as that at the wanted height.
     w = W - m * (J - 1);
     while (c < J - 1 && w + m * (c + 1) <= h0 * (P - A[c + 1])) c++;
-    b = Infinity;
-    f = J - 1;
-    top = c + 2 < J ? c + 2 : J - 1;
-    for (i = c; i <= top; i++) {
+    // Only the row from c can be lower than allowed: the rows after it are higher than wanted.
+    h = (w + m * c) / (P - A[c]);
+    d = h * u - 1;
+    b = h < low && c < J - 1 ? Infinity : B[c] + (h > cap ? 4 * d * d + 1 : d * d);
+    f = c;
+    for (i = c + 1; i < J && i <= c + 2; i++) {
       h = (w + m * i) / (P - A[i]);
-      if (h < low && i < J - 1) continue;
       d = h * u - 1;
       v = B[i] + (h > cap ? 4 * d * d + 1 : d * d);
       if (v < b) {
