@@ -148,11 +148,17 @@ function hide(rec) {
 // The entry is placed by left and top (a transform costs the browser more on a first
 // layout than it saves on a later one), and its image fills it with object-fit: it covers
 // its box centred, cropped where the box is wider or higher than the image. What the images
-// have in common stands in one style sheet of the plugin's, not in inline styles, so that the
-// browser computes their style once for all of them; the doubled class outweighs the page's
-// own rules for the same images. Only images where the page's rules place them (in the entry,
-// or in a link in it) are meant, not, say, an icon in a caption.
-var SHEET = '.rowquilt.rowquilt>*>img,.rowquilt.rowquilt>*>a>img{left:0;top:0;width:100%;height:100%;max-width:none;object-fit:cover}';
+// have in common stands in one style sheet of the plugin's, not in inline styles, so that no
+// image has a style of its own to compute; the doubled class outweighs the page's own rules
+// for the same images. Only images where the page's rules place them (in the entry, or in a
+// link in it) are meant, not, say, an icon in a caption.
+// Entries clip their content with overflow: clip instead of the page's hidden: it cuts off
+// the same, but an entry is then no scroll container, which the browser would otherwise keep
+// up for every entry on each layout (a third of the layout time of 1,000 entries), and
+// focusing a link in an overflowing caption can no longer scroll the image out of its box.
+// The spinner keeps its own overflow; a browser that lacks clip keeps hidden.
+var SHEET = '.rowquilt.rowquilt>*>img,.rowquilt.rowquilt>*>a>img{left:0;top:0;width:100%;height:100%;max-width:none;object-fit:cover}' +
+  '.rowquilt.rowquilt>a,.rowquilt.rowquilt>div:not(.spinner),.rowquilt.rowquilt>figure{overflow:clip}';
 var sheet;
 
 // The sheet goes first in the head, so that a page's rule of the same weight still wins.

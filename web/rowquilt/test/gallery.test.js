@@ -340,6 +340,42 @@ for (const jq of ['1', '3']) {
       assert.deepEqual(seen, { both: [1, true, true, 16], one: [1, true], after: 0 });
     });
 
+    it('clips each entry without making it scrollable, and leaves the spinner and rules of the page alone', async () => {
+      // e0's caption runs far below its box and ends in a control: focusing it must not
+      // scroll the entry's content, which would move its image off the box. e1 is let
+      // overflow by a page rule as heavy as the plugin's; e2, appended, has no size yet, so
+      // the spinner shows.
+      const html = await markup(page, sizes(2, 8));
+      const more = await page.evaluate(() => rq.entry('e2', 200, 150, { attrs: false, delay: 3000 }));
+      const seen = await page.evaluate(async ([html, more]) => {
+        rq.setup(html, 900);
+        const style = document.createElement('style');
+        style.textContent = '.rowquilt > a.open { overflow: visible }';
+        document.head.appendChild(style);
+        // The page gave the class itself, so that its rules still apply after destroy.
+        const g = document.getElementById('g'), [e0, e1] = g.children;
+        g.className = 'rowquilt';
+        e0.insertAdjacentHTML('beforeend', '<div class="caption"><div style="height:900px"></div><span tabindex="0">deep</span></div>');
+        e1.className = 'open';
+        await rq.start({});
+        $('#g').append(more).rowquilt('norewind');
+        const span = e0.querySelector('span');
+        span.focus();
+        await rq.frames(1);
+        const r = e0.getBoundingClientRect(), i = e0.querySelector('img').getBoundingClientRect();
+        const overflow = (el) => getComputedStyle(el).overflow;
+        const out = {
+          focused: document.activeElement === span, scrolled: e0.scrollTop, covered: i.top <= r.top && i.bottom >= r.bottom,
+          overflow: [overflow(e0), overflow(e1), overflow(g.querySelector('.spinner'))]
+        };
+        $('#g').rowquilt('destroy');
+        style.remove();
+        out.after = overflow(e0);
+        return out;
+      }, [html, more]);
+      assert.deepEqual(seen, { focused: true, scrolled: 0, covered: true, overflow: ['clip', 'visible', 'visible'], after: 'hidden' });
+    });
+
     it('takes its defaults from $.fn.rowquilt.defaults, falling back for a value of the wrong kind', async () => {
       const html = await markup(page, sizes(12, 5));
       const snap = await page.evaluate(async (html) => {
