@@ -29,8 +29,8 @@
 export var LOOK_AHEAD = 4;
 // Rows closed by the first window, and by any window at most.
 var FIRST_ROWS = 12, MOST_ROWS = 48;
-// Rows lower than this share of the wanted height are never worth it, and leaving them out
-// bounds the entries of a row, which keeps the search linear. One entry always makes a row.
+// Rows lower than this share of the wanted height are never worth it and never made, except
+// of one entry, which always makes a row; the scan for an open row stops where they begin.
 export var LOWEST = 1 / 3;
 
 // Relative distance of a row's justified height from the wanted one, squared so that one
@@ -44,7 +44,8 @@ export function rowCost(h, h0, cap) {
 
 // Scratch lists of the searches, indexed from the first break of a search; they grow as
 // needed and are kept between calls. Plain arrays of numbers: in the browser they are read
-// at least as fast as typed ones.
+// at least as fast as typed ones. Those of sums and costs start out filled with a fraction,
+// so that the engine keeps them as arrays of fractions from the first write on.
 var size = 0, best, from, acc, stack;
 function room(n) {
   if (n < size) return;
