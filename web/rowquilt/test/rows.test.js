@@ -129,6 +129,18 @@ test('with later sizes missing the open row stays unplaced and closed rows are f
   assert.equal(whole.boxes[partial.res.closed].top, partial.res.y, 'the open row starts where it said');
 });
 
+test('windows grow with the rows above them, from 12 rows to at most 48', () => {
+  // Squares, ten to a row at the wanted height. A window holds four rows more than it closes,
+  // and its last row still takes entries: a window of 16 rows closes 11, one of 52 closes 47.
+  const closed = (known, above) => {
+    const res = buildRows(new Array(known).fill(1), known, { width: 1000, rowHeight: 100, maxRowHeight: 0, margins: 0, x: 0, y: 0, rows: above, lastRow: 'nojustify', final: false },
+      { left: [], top: [], width: [], height: [] });
+    return [res.closed, res.rows - above];
+  };
+  for (const [known, above, rows] of [[159, 0, 0], [160, 0, 11], [280, 12, 11], [519, 48, 0], [520, 48, 47], [520, 100, 47]])
+    assert.deepEqual(closed(known, above), [rows * 10, rows], `${known} known, ${above} rows above`);
+});
+
 test('no entries and tiny widths give sane results', () => {
   const empty = run([], 500);
   assert.deepEqual([empty.res.placed, empty.res.end], [0, 1]);
