@@ -208,21 +208,14 @@ public:
     {
         for (;;)
         {
-            if (IsName("STYLE"))
+            if (IsName("STYLE") || IsName("EXSTYLE"))
             {
+                DWORD& target = IsName("STYLE") ? out.style : out.exStyle;
                 Next();
                 DWORD set = 0, clear = 0;
                 if (!Style(set, clear))
                     return false;
-                out.style = set & ~clear;
-            }
-            else if (IsName("EXSTYLE"))
-            {
-                Next();
-                DWORD set = 0, clear = 0;
-                if (!Style(set, clear))
-                    return false;
-                out.exStyle = set & ~clear;
+                target = set & ~clear;
             }
             else if (IsName("CAPTION"))
             {
