@@ -11,6 +11,7 @@ TEST(DialogTemplate, ReadsHeaderControlsDefaultsAndItems)
 DIALOGEX 0, 0, 300, 254 /* block
 comment */
 STYLE DS_SHELLFONT | WS_POPUP | WS_CAPTION | 0x10
+EXSTYLE WS_EX_CLIENTEDGE
 CAPTION "Select ""Page"""
 FONT 9, "MS Shell Dlg", 400, 0, 0x1
 BEGIN
@@ -29,6 +30,7 @@ END
     EXPECT_EQ(t.cx, 300);
     EXPECT_EQ(t.cy, 254);
     EXPECT_EQ(t.style, DS_SHELLFONT | WS_POPUP | WS_CAPTION | 0x10u);
+    EXPECT_EQ(t.exStyle, WS_EX_CLIENTEDGE);
     EXPECT_EQ(t.caption, u"Select \"Page\"");
     EXPECT_EQ(t.pointSize, 9);
     EXPECT_EQ(t.faceName, u"MS Shell Dlg");
