@@ -115,33 +115,42 @@ function openStart(r, t, e, o, first) {
   return pick;
 }
 
-// Places the rows of the best path from t to the break p below res.y, counting them.
-function placePath(r, t, p, o, out, res) {
+// The breaks of the best path from t to the break p into stack, the last first; gives how many.
+function pathTo(t, p) {
   var k = 0;
   for (; p > t; p = from[p - t]) stack[k++] = p;
-  res.rows += k;
-  for (p = t; k--; p = stack[k]) res.y = placeRow(r, p, stack[k], acc[stack[k] - t] - acc[p - t], res.y, 'justify', o, out);
+  return k;
+}
+
+// Places below res.y, counting them, the rows of the path in stack from t up to its break j
+// (of k breaks).
+function placePath(r, t, k, j, o, out, res) {
+  var p = t;
+  res.rows += k - j;
+  for (; k-- > j; p = stack[k]) res.y = placeRow(r, p, stack[k], acc[stack[k] - t] - acc[p - t], res.y, 'justify', o, out);
 }
 
 export function buildRows(r, n, o, out) {
   var W = o.width, h0 = o.rowHeight, m = o.margins, look = o.lookAhead == null ? LOOK_AHEAD : o.lookAhead;
-  var res = { closed: 0, rows: o.rows || 0, placed: 0, y: o.y, end: 0 }, t = 0, e, sum, span, p, k, mode, last;
+  var res = { closed: 0, rows: o.rows || 0, placed: 0, y: o.y, end: 0 }, t = 0, e, sum, span, j, k, mode, last;
   room(n + 1);
   for (;;) {
     span = (look + Math.min(MOST_ROWS, Math.max(FIRST_ROWS, res.rows))) * (W + m);
     e = relax(r, t, n, o, span);
     if (e < 0) break;
     // The best path to an open row, its last `look` rows left open.
-    for (k = 0, p = openStart(r, t, e, o, t + 1); p > t; p = from[p - t]) stack[k++] = p;
-    p = stack[Math.min(look, k - 1)];
-    placePath(r, t, p, o, out, res);
-    t = p;
+    k = pathTo(t, openStart(r, t, e, o, t + 1));
+    j = Math.min(look, k - 1);
+    placePath(r, t, k, j, o, out, res);
+    t = stack[j];
   }
   res.closed = res.placed = t;
+  res.end = res.y;
   if (o.final && n > t) {
     last = o.lastRow === 'justify' ? from[n - t] : openStart(r, t, n, o, t);
-    placePath(r, t, last, o, out, res);
+    placePath(r, t, pathTo(t, last), 0, o, out, res);
     res.closed = last;
+    res.end = res.y;
     // A last row that already fills the width at the wanted height is a full row like any other.
     for (sum = 0, k = last; k < n; k++) sum += r[k];
     mode = sum * h0 + m * (n - last - 1) >= W ? 'justify' : o.lastRow;
@@ -150,7 +159,6 @@ export function buildRows(r, n, o, out) {
       res.placed = n;
     } else res.placed = last;
   }
-  if (res.end < res.y) res.end = res.y;
   return res;
 }
 
