@@ -64,6 +64,7 @@ function room(n) {
 // after it, whose rows are higher. Rows further off than that lose to one of these in all but
 // contrived cases (on the bench's sets the quality figures stay within 1 % of a search over
 // every start), and trying only three keeps the search close to the price of a greedy pass.
+// rowCost is written out in the loop, its division by the wanted height as a product.
 function relax(r, s, j1, o, span) {
   var W = o.width, h0 = o.rowHeight, m = o.margins, cap = o.maxRowHeight || Infinity, low = h0 * LOWEST, u = 1 / h0;
   var B = best, F = from, A = acc, n = j1 - s, c = 0, i, J, h, v, d, b, f, P, w;
