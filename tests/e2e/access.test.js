@@ -24,8 +24,10 @@ after(async () => {
   cleanUp();
 });
 
-// The images' titles, some of which a careless page would cut short.
-const TITLES = ['The "Blue" Door', 'Tom & Jerry', "it's", '<b>Bold</b> move', 'Plain', '"', 'Sea', 'Sky', 'Hills', 'Dunes'];
+// The images' titles, some of which a careless page would cut short; six are in the markup, the
+// rest come with Load More.
+const TITLES = ['The "Blue" Door', 'Tom & Jerry', "it's", '<b>Bold</b> move', 'Plain', '"',
+  '"Red" & <b>bold</b>', 'Jack\'s <b>"door"</b>', 'Sea & Sky', 'Dunes'];
 
 // A site of ten samples with the given titles and settings; jq 3 swaps jQuery 3 in for the
 // host's 1.12.4 under the same name.
@@ -152,10 +154,13 @@ for (const jq of ['1', '3']) {
     });
 
     describe('each lightbox shows the picture\'s title, also for the pictures Load More added', () => {
+      // Magnific Popup shows a title as text, its markup included; the others as markup.
+      const asMarkup = (t) => t.replace(/&/g, '&amp;');
+      const asText = (t) => t.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
       const cases = [
-        { lightbox: 'magnificpopup', title: '.mfp-title' },
-        { lightbox: 'glightbox', title: '.glightbox-container .gslide.current .gslide-title' },
-        { lightbox: 'stripjs', title: '.strp-window .strp-caption' }
+        { lightbox: 'magnificpopup', title: '.mfp-title', shown: asText },
+        { lightbox: 'glightbox', title: '.glightbox-container .gslide.current .gslide-title', shown: asMarkup },
+        { lightbox: 'stripjs', title: '.strp-window .strp-caption', shown: asMarkup }
       ];
       for (const c of cases) {
         test(c.lightbox, async () => {
@@ -163,10 +168,10 @@ for (const jq of ['1', '3']) {
           const { page, faults } = await openPage(context, server.origin + url);
           await galleryReady(page, 6);
           await loadMore(page);
-          for (const n of [1, 8]) {
+          for (const n of [1, 4, 8]) {
             await page.click(`#gallery1 > a:nth-child(${n})`);
             await page.waitForFunction(([s, t]) => [...document.querySelectorAll(s)].some((e) => e.innerHTML === t &&
-              e.getBoundingClientRect().width > 0), [c.title, TITLES[n - 1].replace(/&/g, '&amp;')], { timeout: 8000 });
+              e.getBoundingClientRect().width > 0), [c.title, c.shown(TITLES[n - 1])], { timeout: 8000 });
             await page.keyboard.press('Escape');
             await page.waitForTimeout(600);
           }
