@@ -17,7 +17,10 @@ namespace
 {
 // The file begins with these bytes; the control character at the end catches a text-mode copy.
 constexpr BYTE kSignature[8] = {'S', 'W', 'H', 'O', 'S', 'T', 'P', 0x1A};
+// Format 2 adds the site's description after the shared-folder text. A project without a
+// description is still written in format 1, so that an older swhost keeps reading it.
 constexpr UINT kFormat = 1;
+constexpr UINT kFormatWithDescription = 2;
 // Bytes before the first text: signature, format, declared file length.
 constexpr std::size_t kHeaderSize = sizeof(kSignature) + 4 + 8;
 constexpr std::size_t kChecksumSize = 4;
@@ -84,11 +87,12 @@ bool CheckHeader(const BYTE* header, std::size_t available, ULONGLONG fileSize, 
         return false;
     }
     const UINT format = ReadLE32(header + sizeof(kSignature));
-    if (format != kFormat)
+    if (format != kFormat && format != kFormatWithDescription)
     {
         // A single damaged byte gives a format number as surely as a newer host does.
         why = "the project's format field says " + std::to_string(format) +
-              ", and this swhost reads only format " + std::to_string(kFormat) +
+              ", and this swhost reads only formats " + std::to_string(kFormat) + " and " +
+              std::to_string(kFormatWithDescription) +
               ": either the file is damaged, or it was written by a newer swhost";
         return false;
     }
@@ -177,6 +181,7 @@ CProject::CProject(const CExtensionModule& module) : m_module(module) {}
 void CProject::SetDefaults()
 {
     m_strTitle = u"Untitled site";
+    m_strDescription.Empty();
     m_strSiteStructure = u"<site>\r\n</site>\r\n";
     m_arrPublishFolders.RemoveAll();
     for (LPCWSTR entry : {u"jpg|images", u"jpeg|images", u"png|images", u"gif|images",
@@ -231,9 +236,12 @@ std::vector<BYTE> CProject::ToBytes() const
     {
         CArchive ar(&file, CArchive::store);
         ar.Write(kSignature, sizeof(kSignature));
-        ar << kFormat;
+        const bool described = !m_strDescription.IsEmpty();
+        ar << (described ? kFormatWithDescription : kFormat);
         ar << ULONGLONG(0); // the file's length, filled in below
         ar << m_strTitle << m_strSiteStructure << m_strSharedFolder;
+        if (described)
+            ar << m_strDescription;
         ar.WriteCount(ULONGLONG(m_arrPublishFolders.GetSize()));
         for (const CString& entry : m_arrPublishFolders)
             ar << entry;
@@ -311,6 +319,9 @@ bool CProject::Parse(const std::vector<BYTE>& bytes, std::string& why)
         m_strTitle = ReadText(ar);
         m_strSiteStructure = ReadText(ar);
         m_strSharedFolder = ReadText(ar);
+        m_strDescription.Empty();
+        if (ReadLE32(bytes.data() + sizeof(kSignature)) == kFormatWithDescription)
+            m_strDescription = ReadText(ar);
         where = "the publish folder map";
         m_arrPublishFolders.RemoveAll();
         for (ULONGLONG n = ReadBoundedCount(ar, "folder map entries"); n > 0; --n)

@@ -63,6 +63,8 @@ public:
     CString GetPublishSubFolder(const CString& fileName) const;
 
     CString m_strTitle;
+    // The page's description for search results; empty means the title stands for it.
+    CString m_strDescription;
     CString m_strSiteStructure;
     CStringArray m_arrPublishFolders;
     CString m_strSharedFolder;

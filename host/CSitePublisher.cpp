@@ -285,6 +285,11 @@ CString CSitePublisher::BuildPage(const CProjectPage& page,
     AppendLine(html, u"<head>");
     AppendLine(html, u"<meta charset=\"utf-8\">");
     AppendLine(html, u"<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">");
+    // What search results show of the page: the site's own description, else its title.
+    const CString description = m_project.m_strDescription.IsEmpty()
+                                    ? title
+                                    : EscapeHtml(m_project.m_strDescription);
+    AppendLine(html, u"<meta name=\"description\" content=\"" + description + u"\">");
     AppendLine(html,
                u"<title>" + (pageName.IsEmpty() ? title : pageName + u" - " + title) + u"</title>");
     // The site has no icon; this keeps browsers from asking for one.
@@ -298,8 +303,11 @@ CString CSitePublisher::BuildPage(const CProjectPage& page,
     AppendLine(html, u"</style>");
     AppendLine(html, u"</head>");
     AppendLine(html, u"<body>");
+    // The page's content is its main landmark, so that a screen reader can go straight to it.
+    AppendLine(html, u"<main>");
     AppendLine(html, u"<h1 class=\"swtitle\">" + title + u"</h1>");
     html += body;
+    AppendLine(html, u"</main>");
     if (!ready.IsEmpty())
     {
         AppendLine(html, u"<script type=\"text/javascript\">");

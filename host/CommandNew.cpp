@@ -33,8 +33,8 @@ CString TitleFromPath(const CString& path)
 int RunNew(const HostArgs& args)
 {
     if (args.positional.empty())
-        return HostFail("new needs the project file: swhost new PROJECT [--title TEXT] IMAGE... | "
-                        "--images DIR");
+        return HostFail("new needs the project file: swhost new PROJECT [--title TEXT] "
+                        "[--description TEXT] IMAGE... | --images DIR");
     const std::string path = args.positional[0];
     if (QFileInfo::exists(QString::fromStdString(path)))
         return HostFail(path + " already exists; swhost new does not replace a project");
@@ -70,6 +70,8 @@ int RunNew(const HostArgs& args)
     project.SetDefaults();
     if (const std::string* title = args.Get("--title"))
         project.m_strTitle = CString::FromUtf8(*title);
+    if (const std::string* description = args.Get("--description"))
+        project.m_strDescription = CString::FromUtf8(*description);
     project.m_strSiteStructure =
         u"<site>\r\n   <page name=\"index\" url=\"index.html\" />\r\n</site>\r\n";
     CProject::Gallery& gallery =
@@ -92,9 +94,10 @@ int RunNew(const HostArgs& args)
 
 const HostCommandRegistration
     kNew({"new",
-          "new PROJECT [--title TEXT] [--module PATH] [--] IMAGE... | --images DIR\n"
+          "new PROJECT [--title TEXT] [--description TEXT] [--module PATH] [--] IMAGE... | "
+          "--images DIR\n"
           "         a project with one page and one gallery of the images",
           {},
-          {"--title", "--images", "--module"},
+          {"--title", "--description", "--images", "--module"},
           RunNew});
 } // namespace

@@ -74,17 +74,28 @@ CString LightboxDefaultSettings(const CString& name)
 
 int RunSet(const HostArgs& args)
 {
-    if (args.positional.size() < 3)
-        return HostFail("set needs a project, a gallery and at least one FIELD=VALUE");
+    // The site's description belongs to no gallery: it may be the command's only change.
+    const std::string* description = args.Get("--description");
+    if (args.positional.size() < 3 && !(description && args.positional.size() == 1))
+        return HostFail("set needs a project, a gallery and at least one FIELD=VALUE, or a "
+                        "project and --description TEXT");
     const std::string& path = args.positional[0];
     CCommandProject opened;
     if (!opened.Open(args, path))
         return 1;
     CProject& project = opened.Project();
+    if (description)
+        project.m_strDescription = CString::FromUtf8(*description);
+    std::string error;
+    if (args.positional.size() == 1)
+    {
+        if (!project.Save(path, error))
+            return HostFail(error + "; " + path + " is unchanged");
+        return 0;
+    }
     CProject::Gallery* gallery = opened.FindGallery(args.positional[1]);
     if (!gallery)
         return 1;
-    std::string error;
 
     CSettingsRecord record = CSettingsRecord::FromBytes(StoreRecord(*gallery->m_pObject));
     bool lightboxChanged = false, optionsGiven = false;
@@ -122,9 +133,11 @@ int RunSet(const HostArgs& args)
 }
 
 const HostCommandRegistration kSet({"set",
-                                    "set PROJECT GALLERY FIELD=VALUE... [--module PATH]\n"
-                                    "         change a gallery's settings (colours as #RRGGBB)",
+                                    "set PROJECT [GALLERY FIELD=VALUE...] [--description TEXT] "
+                                    "[--module PATH]\n"
+                                    "         change a gallery's settings (colours as #RRGGBB) "
+                                    "or the site's description",
                                     {},
-                                    {"--module"},
+                                    {"--description", "--module"},
                                     RunSet});
 } // namespace

@@ -50,6 +50,7 @@ int RunShow(const HostArgs& args)
     std::string error;
     std::printf("project        %s\n", args.positional[0].c_str());
     std::printf("title          %s\n", Quoted(project.m_strTitle).c_str());
+    std::printf("description    %s\n", Quoted(project.m_strDescription).c_str());
     std::printf("shared folder  %s\n", Quoted(project.m_strSharedFolder).c_str());
     std::printf("folder map    ");
     for (const CString& entry : project.m_arrPublishFolders)

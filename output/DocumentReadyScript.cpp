@@ -56,10 +56,11 @@ public:
                         e.address.folder.empty() ? 0 : e.address.folder.back());
         out.Put(u"\", \"href\" : \"");
         PutScriptString(out, e.url);
+        // The title is the image's text alternative, whether captions show it or not.
+        out.Put(u"\", \"title\" : \"");
+        PutScriptString(out, e.title);
         if (m_bCaptions)
         {
-            out.Put(u"\", \"title\" : \"");
-            PutScriptString(out, e.title);
             out.Put(u"\", \"description\" : \"");
             PutScriptCaption(out, e.description);
         }
@@ -134,12 +135,15 @@ void CSitewrightExtension::AppendLightboxStart(CString& script)
 }
 
 // The button's click handler, after the list: it turns the next page of list items into links
-// and hands them to the plugin.
+// and hands them to the plugin. The links carry the title where the markup's links carry it, with
+// its quotes written "&quot;" so that no title can end an attribute early; the caption block takes
+// the title as it is, markup and all. Only the button takes the click: its container spans the
+// gallery's width.
 CString CSitewrightExtension::LoadMoreHandler() const
 {
     CString handler;
     handler.Append(u"   ];\r\n"
-                   u"   $('#$ID$-loadmore').show().bind('click', function()\r\n"
+                   u"   $('#$ID$-loadmore').show().find('button').bind('click', function()\r\n"
                    u"   {\r\n"
                    u"      var newimgs = '';\r\n"
                    u"      var start = current_$ID$;\r\n"sv);
@@ -147,11 +151,13 @@ CString CSitewrightExtension::LoadMoreHandler() const
                          m_nImagesPerPage);
     handler.Append(u"      for (var i = start; i < end; i++)\r\n"
                    u"      {\r\n"
+                   u"         var title = arrRowquilt[i].title.replace(/\"/g, '&quot;');\r\n"
                    u"         newimgs += '<a href=\""sv);
     if (m_strLightbox != u"(none)")
     {
         if (m_strLightbox == u"stripjs")
-            handler.Append(u"' + arrRowquilt[i].src + '\" data-strip-group=\"$ID$\" class=\""sv);
+            handler.Append(u"' + arrRowquilt[i].src + '\" data-strip-group=\"$ID$\" "
+                           u"data-strip-caption=\"' + title + '\" class=\""sv);
         else
             handler.Append(u"' + arrRowquilt[i].src + '\" data-rel=\""sv);
         // Inside the handler's single-quoted string of markup.
@@ -161,7 +167,8 @@ CString CSitewrightExtension::LoadMoreHandler() const
     }
     else
         handler.Append(u"' + arrRowquilt[i].href + '\">"sv);
-    handler.Append(u"<img src=\"' + arrRowquilt[i].src + '\"/>"sv);
+    handler.Append(u"<img src=\"' + arrRowquilt[i].src + '\" alt=\"' + title + '\"' + "
+                   u"(title ? ' title=\"' + title + '\"' : '') + '/>"sv);
     if (m_nCaptionDisplay != 0)
         handler.Append(u"<div class=\"caption\"><div class=\"title\">' + arrRowquilt[i].title + "
                        u"'</div><div class=\"description\">' + arrRowquilt[i].description + "

@@ -66,11 +66,11 @@ public:
             if (m_bStrip)
             {
                 out.Put(u"\" data-strip-group=\"$ID$\" data-strip-caption=\"");
-                out.Put(e.title);
+                PutAttributeText(out, e.title);
                 if (first && !m_stripOptions.empty())
                 {
                     out.Put(u"\" data-strip-group-options=\"");
-                    out.Put(m_stripOptions);
+                    PutAttributeText(out, m_stripOptions);
                 }
                 out.Put(u"\" class=\"");
             }
@@ -87,11 +87,11 @@ public:
         out.Put(u"\"><img src=\"");
         Put(out, e.address);
         out.Put(u"\" alt=\"");
-        out.Put(e.title);
+        PutAttributeText(out, e.title);
         if (!e.title.empty())
         {
             out.Put(u"\" title=\"");
-            out.Put(e.title);
+            PutAttributeText(out, e.title);
         }
         out.Put(u"\">");
         if (m_bCaptions)

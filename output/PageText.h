@@ -99,6 +99,25 @@ inline void PutCaptionDescription(CTextLength& out, std::u16string_view descript
     out.PutUnits(description.size() - cr + 3 * lf);
 }
 
+// A title as the value of a double-quoted attribute: its quotes are written "&quot;", so that the
+// attribute ends where the markup ends it. Everything else stays, markup and references included.
+template <class Sink> void PutAttributeText(Sink& out, std::u16string_view text)
+{
+    std::size_t start = 0;
+    for (std::size_t at = FindUnit(text, u'"'); at != text.npos; at = FindUnit(text, u'"', start))
+    {
+        out.Put(text.substr(start, at - start));
+        out.Put(u"&quot;");
+        start = at + 1;
+    }
+    out.Put(text.substr(start));
+}
+
+inline void PutAttributeText(CTextLength& out, std::u16string_view text)
+{
+    out.PutUnits(text.size() + 5 * CountUnit(text, u'"'));
+}
+
 namespace pagetext
 {
 template <bool Caption, class Sink>

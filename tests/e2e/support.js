@@ -85,13 +85,15 @@ function findChromium() {
   throw new Error('Chromium not found: install it (apt-get install -y chromium) or set CHROMIUM');
 }
 
-// A fresh browser profile; requests that are not for our server are refused.
-export async function launch(origin) {
+// A fresh browser profile; requests that are not for our server are refused. options add to or
+// replace the context's (a phone's screen and touch, say).
+export async function launch(origin, options = {}) {
   const profile = fs.mkdtempSync(path.join(tmpRoot, 'profile-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: findChromium(),
     headless: true,
     viewport: { width: 1100, height: 900 },
+    ...options,
     args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync']
   });

@@ -589,3 +589,54 @@ TEST_F(HostProjectTest, TitlesMadeFromFileNamesAreText)
               std::string::npos)
         << r.out;
 }
+
+// The page's description: the site's title unless one is given, escaped like the title; a
+// project without one keeps the format an older swhost reads, one with it loads back.
+TEST_F(HostProjectTest, TheDescriptionIsStoredCompatiblyAndDescribesThePage)
+{
+    const std::vector<unsigned char> before = ReadBytes(m_project);
+    ASSERT_GT(before.size(), 12u);
+    EXPECT_EQ(before[8], 1u) << "a project without a description is written in format 1";
+    const auto page = [&]
+    {
+        const Result r = Swhost({"publish", m_project, m_dir + "site"});
+        EXPECT_EQ(r.code, 0) << r.err;
+        return ReadText(m_dir + "site/index.html");
+    };
+    std::string html = page();
+    EXPECT_NE(html.find("<meta name=\"description\" content=\"Test site\">\r\n"), std::string::npos);
+    // The content is the page's main landmark: the heading and every gallery.
+    const std::size_t main = html.find("<body>\r\n<main>\r\n<h1 class=\"swtitle\">Test site</h1>");
+    const std::size_t gallery = html.find("<div id=\"gallery1\">");
+    const std::size_t end = html.find("</main>\r\n<script type=\"text/javascript\">");
+    ASSERT_NE(main, std::string::npos) << html;
+    EXPECT_LT(main, gallery);
+    EXPECT_LT(gallery, end);
+    EXPECT_NE(end, std::string::npos);
+
+    const std::string text = "Pictures of \"the\" coast & <hills>";
+    Result r = Swhost({"set", m_project, "--description", text});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ReadBytes(m_project)[8], 2u);
+    r = Swhost({"show", m_project});
+    EXPECT_NE(r.out.find("description    \"Pictures of \\\"the\\\" coast & <hills>\""),
+              std::string::npos)
+        << r.out;
+    html = page();
+    EXPECT_NE(html.find("<meta name=\"description\" content=\"Pictures of &quot;the&quot; coast "
+                        "&amp; &lt;hills&gt;\">\r\n"),
+              std::string::npos);
+    // Together with settings of a gallery, and given to new.
+    r = Swhost({"set", m_project, "gallery1", "m_nRowHeight=150", "--description", "Sea"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(Swhost({"show", m_project}).out.find("description    \"Sea\""), std::string::npos);
+    const std::string other = m_dir + "other.swp";
+    ASSERT_EQ(Swhost({"new", other, "--description", "Hills", Samples()[0]}).code, 0);
+    EXPECT_NE(Swhost({"show", other}).out.find("description    \"Hills\""), std::string::npos);
+    // A gallery without a setting is still refused; an empty description is format 1 again.
+    EXPECT_EQ(Swhost({"set", m_project, "gallery1", "--description", "x"}).code, 1);
+    ASSERT_EQ(Swhost({"set", m_project, "--description", ""}).code, 0);
+    r = Swhost({"set", m_project, "gallery1", "m_nRowHeight=120"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ReadBytes(m_project), before);
+}

@@ -226,6 +226,51 @@ TEST_F(MarkupTest, StripLinksCarryGroupAndCaption)
     EXPECT_LT(gallery.GetHtml(u"").Find(u"data-strip-group-options"), 0);
 }
 
+TEST_F(MarkupTest, AQuoteInATitleCannotEndItsAttribute)
+{
+    // Attributes get the title with its quotes written "&quot;"; the caption block gets it as
+    // it is, as markup.
+    gallery.m_strLightbox = u"stripjs";
+    gallery.m_strLightboxOptions = u"side: \"left\"";
+    gallery.m_nCaptionDisplay = 2;
+    gallery.AddImage("a.jpg", "The \"Blue\" Door");
+    EXPECT_EQ(gallery.GetHtml(u""),
+              Crlf("<div id=\"$ID$\">\n"
+                   "<a href=\"a.jpg\" data-strip-group=\"$ID$\" "
+                   "data-strip-caption=\"The &quot;Blue&quot; Door\" "
+                   "data-strip-group-options=\"side: &quot;left&quot;\" class=\"strip\">"
+                   "<img src=\"a.jpg\" alt=\"The &quot;Blue&quot; Door\" "
+                   "title=\"The &quot;Blue&quot; Door\">"
+                   "<div class=\"caption\"><div class=\"title\">The \"Blue\" Door</div></div></a>"
+                   "</div>\n"
+                   "<div id=\"$ID$-loadmore\"><button>Load More...</button></div>\n"));
+
+    struct Case
+    {
+        const char* title;
+        const char* attribute;
+    };
+    const Case cases[] = {
+        {"\"", "&quot;"},
+        {"\"\"x\"", "&quot;&quot;x&quot;"},
+        {"Tom & Jerry", "Tom & Jerry"},
+        {"&quot;", "&quot;"},
+        {"it's", "it's"},
+        {"<b class=\"x\">Bold</b>", "<b class=&quot;x&quot;>Bold</b>"},
+    };
+    for (const Case& c : cases)
+    {
+        CTestGallery g;
+        g.m_strLightbox = u"(none)";
+        g.AddImage("a.jpg", c.title);
+        const CString a = CString::FromUtf8(c.attribute);
+        EXPECT_GE(g.GetHtml(u"").Find(u"<img src=\"a.jpg\" alt=\"" + a + u"\" title=\"" + a +
+                                      u"\"></a>"),
+                  0)
+            << c.title;
+    }
+}
+
 TEST_F(MarkupTest, LightboxesWithoutADefinitionGiveEmptyRelValues)
 {
     // "fancybox" is not installed; the others would lead out of the lightbox directory.

@@ -56,15 +56,17 @@ TEST_F(ScriptTest, LoadMoreListAndHandler)
              "\"title\" : \"T10\", \"description\" : \"a<br>b\"},\n"
              "      { \"src\" : \"../images/11.jpg\", \"href\" : \"file://C:\\\\d\\\\x.pdf\", "
              "\"title\" : \"T11\", \"description\" : \"a<br>b\"}   ];\n"
-             "   $('#$ID$-loadmore').show().bind('click', function()\n"
+             "   $('#$ID$-loadmore').show().find('button').bind('click', function()\n"
              "   {\n"
              "      var newimgs = '';\n"
              "      var start = current_$ID$;\n"
              "      var end = Math.min(current_$ID$+10, arrRowquilt.length);\n"
              "      for (var i = start; i < end; i++)\n"
              "      {\n"
+             "         var title = arrRowquilt[i].title.replace(/\"/g, '&quot;');\n"
              "         newimgs += '<a href=\"' + arrRowquilt[i].href + '\"><img src=\"' + "
-             "arrRowquilt[i].src + '\"/><div class=\"caption\"><div class=\"title\">' + "
+             "arrRowquilt[i].src + '\" alt=\"' + title + '\"' + (title ? ' title=\"' + title + "
+             "'\"' : '') + '/><div class=\"caption\"><div class=\"title\">' + "
              "arrRowquilt[i].title + '</div><div class=\"description\">' + "
              "arrRowquilt[i].description + '</div></div></a>';\n"
              "         current_$ID$++;\n"
@@ -108,8 +110,9 @@ TEST_F(ScriptTest, PagingOnlyWithMoreImagesThanAPage)
     g.AddImage("a.jpg");
     g.AddImage("b.jpg");
     const CString script = g.GetDocumentReadyScript();
-    EXPECT_GE(script.Find(u"{ \"src\" : \"a.jpg\", \"href\" : \"\"},\r\n"), 0);
-    EXPECT_GE(script.Find(u"{ \"src\" : \"b.jpg\", \"href\" : \"\"}   ];\r\n"), 0);
+    EXPECT_GE(script.Find(u"{ \"src\" : \"a.jpg\", \"href\" : \"\", \"title\" : \"\"},\r\n"), 0);
+    EXPECT_GE(script.Find(u"{ \"src\" : \"b.jpg\", \"href\" : \"\", \"title\" : \"\"}   ];\r\n"),
+              0);
     EXPECT_GE(script.Find(u"Math.min(current_$ID$+-1, arrRowquilt.length)"), 0);
 }
 
@@ -207,18 +210,22 @@ TEST_F(ScriptTest, EmptyLightboxOptionsAreFilledFromTheDefinition)
 
 TEST_F(ScriptTest, LightboxLinksOfTheHandler)
 {
+    // Every appended image carries its title as the markup's images do; a strip link also as
+    // its caption.
+    const std::string image = "<img src=\"' + arrRowquilt[i].src + '\" alt=\"' + title + '\"' + "
+                              "(title ? ' title=\"' + title + '\"' : '') + '/></a>';\r\n";
     struct Case
     {
         const char16_t* name;
         const char* link;
     };
     const Case cases[] = {
-        {u"magnificpopup", "newimgs += '<a href=\"' + arrRowquilt[i].src + '\" data-rel=\"$ID$\">"
-                           "<img src=\"' + arrRowquilt[i].src + '\"/></a>';\r\n"},
+        {u"magnificpopup",
+         "newimgs += '<a href=\"' + arrRowquilt[i].src + '\" data-rel=\"$ID$\">"},
         {u"stripjs", "newimgs += '<a href=\"' + arrRowquilt[i].src + '\" data-strip-group=\"$ID$\" "
-                     "class=\"strip\"><img src=\"' + arrRowquilt[i].src + '\"/></a>';\r\n"},
-        {u"fancybox", "newimgs += '<a href=\"' + arrRowquilt[i].src + '\" data-rel=\"\">"
-                      "<img src=\"' + arrRowquilt[i].src + '\"/></a>';\r\n"},
+                     "data-strip-caption=\"' + title + '\" class=\"strip\">"},
+        {u"fancybox", "newimgs += '<a href=\"' + arrRowquilt[i].src + '\" data-rel=\"\">"},
+        {u"(none)", "newimgs += '<a href=\"' + arrRowquilt[i].href + '\">"},
     };
     for (const Case& c : cases)
     {
@@ -228,9 +235,12 @@ TEST_F(ScriptTest, LightboxLinksOfTheHandler)
         g.AddImage("a.jpg", "A", "D", "u");
         g.AddImage("b.jpg", "B", "D", "u");
         const CString script = g.GetDocumentReadyScript();
-        EXPECT_GE(script.Find(CString::FromUtf8(c.link)), 0) << script.ToUtf8();
-        // Captions off: the list objects hold only the two addresses.
-        EXPECT_GE(script.Find(u"{ \"src\" : \"b.jpg\", \"href\" : \"u\"}   ];"), 0);
+        EXPECT_GE(script.Find(CString::FromUtf8(c.link + image)), 0) << script.ToUtf8();
+        EXPECT_GE(script.Find(u"         var title = arrRowquilt[i].title.replace(/\"/g, "
+                              u"'&quot;');\r\n         newimgs += "),
+                  0);
+        // Captions off: the list objects hold the two addresses and the title.
+        EXPECT_GE(script.Find(u"{ \"src\" : \"b.jpg\", \"href\" : \"u\", \"title\" : \"B\"}   ];"), 0);
     }
 }
 
@@ -461,9 +471,65 @@ TEST_F(ScriptTest, MaxRowHeightAndRelReachTheScriptAsWritten)
                           "})();\n");
         std::string output;
         ASSERT_EQ(RunNode("", file, output), 0) << output << ReadText(file);
-        EXPECT_EQ(output,
-                  Hex(u"<a href=\"b.jpg\" data-rel=\"it's <b>\\</b>\"><img src=\"b.jpg\"/></a>") +
-                      "\n" + Hex(text) + "\n");
+        EXPECT_EQ(output, Hex(u"<a href=\"b.jpg\" data-rel=\"it's <b>\\</b>\"><img src=\"b.jpg\" "
+                              u"alt=\"\"/></a>") +
+                              "\n" + Hex(text) + "\n");
     }
+}
+} // namespace
+
+namespace
+{
+TEST_F(ScriptTest, TitlesOfAppendedImagesKeepTheirAttributesWhole)
+{
+    // The stand-in for jQuery runs the load-more handler at once and prints what it appends.
+    struct Case
+    {
+        const char* title;
+        const char* attribute;
+    };
+    const Case cases[] = {
+        {"The \"Blue\" Door", "The &quot;Blue&quot; Door"},
+        {"\"", "&quot;"},
+        {"Tom & Jerry", "Tom & Jerry"},
+        {"it's", "it's"},
+        {"<b>Bold</b> <i class=\"x\">it</i>", "<b>Bold</b> <i class=&quot;x&quot;>it</i>"},
+        {"", ""},
+    };
+    const std::string dir = MakeTempDir("node-titles");
+    int index = 0;
+    for (const Case& c : cases)
+        for (const char16_t* lightbox : {u"stripjs", u"(none)"})
+        {
+            SCOPED_TRACE(std::string(c.title) + " " + CString(lightbox).ToUtf8());
+            CTestGallery g;
+            g.m_strLightbox = lightbox;
+            g.m_nImagesPerPage = 1;
+            g.m_nCaptionDisplay = 2;
+            g.AddImage("a.jpg");
+            g.AddImage("b.jpg", c.title, "", "p.html");
+            const std::string file = dir + "run" + std::to_string(++index) + ".js";
+            WriteTextFile(file,
+                          "var chain = new Proxy(function () {}, { get: function (t, name) {\n"
+                          "   if (name === 'bind') return function (e, f) { f(); return chain; };\n"
+                          "   if (name === 'append') return function (html) {\n"
+                          "      console.log(html); return chain; };\n"
+                          "   return function () { return chain; }; } });\n"
+                          "var $ = function () { return chain; }, Strip = chain;\n"
+                          "(function () {\n" +
+                              PageScript(g.GetDocumentReadyScript()) + "})();\n");
+            std::string output;
+            ASSERT_EQ(RunNode("", file, output), 0) << output << ReadText(file);
+            const std::string a = c.attribute;
+            const std::string titled = a.empty() ? "" : " title=\"" + a + "\"";
+            const std::string link =
+                CString(lightbox) == u"stripjs"
+                    ? "<a href=\"b.jpg\" data-strip-group=\"gallery7\" data-strip-caption=\"" + a +
+                          "\" class=\"strip\">"
+                    : std::string("<a href=\"p.html\">");
+            EXPECT_EQ(output, link + "<img src=\"b.jpg\" alt=\"" + a + "\"" + titled +
+                                  "/><div class=\"caption\"><div class=\"title\">" + c.title +
+                                  "</div><div class=\"description\"></div></div></a>\n");
+        }
 }
 } // namespace

@@ -157,8 +157,19 @@ function hide(rec) {
 // up for every entry on each layout (a third of the layout time of 1,000 entries), and
 // focusing a link in an overflowing caption can no longer scroll the image out of its box.
 // The spinner keeps its own overflow; a browser that lacks clip keeps hidden.
+// What the pointer gets, the keyboard gets too: a link with the keyboard focus shows its caption
+// and drops its filter or dark layer, as the page's rules do under the pointer. A screen without
+// hover shows the captions that wait for it, a visitor who asks for less motion gets no fades,
+// and the page's Load More button, whose outline the page takes away, shows a ring on keyboard
+// focus that stands out on a light page or a dark one. The page's rules that these undo name the
+// gallery by its id, which a shared sheet cannot outweigh; so they are important.
 var SHEET = '.rowquilt.rowquilt>*>img,.rowquilt.rowquilt>*>a>img{left:0;top:0;width:100%;height:100%;max-width:none;object-fit:cover}' +
-  '.rowquilt.rowquilt>a,.rowquilt.rowquilt>div:not(.spinner),.rowquilt.rowquilt>figure{overflow:clip}';
+  '.rowquilt.rowquilt>a,.rowquilt.rowquilt>div:not(.spinner),.rowquilt.rowquilt>figure{overflow:clip}' +
+  '.rowquilt a:focus-visible{filter:none!important}.rowquilt a:focus-visible .caption{opacity:1!important}' +
+  '.rowquilt a:focus-visible:after{opacity:0!important}' +
+  '@media(hover:none){.rowquilt .caption{opacity:1!important}}' +
+  '@media(prefers-reduced-motion:reduce){.rowquilt *,.rowquilt :after{transition:none!important}}' +
+  '.rowquilt+[id$="-loadmore"] button:focus-visible{outline:2px solid #000!important;outline-offset:2px;box-shadow:0 0 0 2px #fff}';
 var sheet;
 
 // The sheet goes first in the head, so that a page's rule of the same weight still wins.

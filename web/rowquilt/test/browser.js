@@ -16,12 +16,14 @@ function findChromium() {
   throw new Error('Chromium not found: install it (apt-get install -y chromium) or set CHROMIUM');
 }
 
-export async function launch(origin) {
+// options add to or replace the context's (a phone's screen and touch, say).
+export async function launch(origin, options = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'rowquilt-profile-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: findChromium(),
     headless: true,
     viewport: { width: 1200, height: 900 },
+    ...options,
     args: [
       '--headless',
       '--disable-gpu',

@@ -1,0 +1,139 @@
+// The plugin's style element for keyboards, touch screens and reduced motion, on jQuery 1.12.4
+// and 3.7.1, against page rules as heavy as the module's (they name the gallery by its id).
+import { describe, it, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startServer } from './server.js';
+import { launch } from './browser.js';
+
+let server, browser;
+before(async () => {
+  server = await startServer();
+  browser = await launch(server.origin);
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+// What the module's style sheet says of captions on hover, a filter and a dark layer, and the
+// Load More button.
+const PAGE_RULES = `
+  #G .caption { display: block; position: absolute; bottom: 0; left: 0; right: 0; opacity: 0; transition: opacity 0.5s ease-in-out; }
+  #G a:hover .caption { opacity: 1; }
+  .rowquilt > a { filter: grayscale(1); }
+  #G a:hover { filter: none; }
+  #G a:after { content: ""; position: absolute; top: 0; left: 0; width: 100%; height: 100%; background-color: black; opacity: 0.5; transition: all 0.2s ease; }
+  #G a:hover:after { opacity: 0; }
+  #G-loadmore { float: left; width: 100%; text-align: center; }
+  #G-loadmore button { outline: none; border-width: 0; background: #000; color: #fff; padding: 6px 10px; }`;
+
+const MARKUP = '<div id="G">' +
+  [0, 1, 2, 3].map((i) => `<a href="#e${i}"><img src="/img/${200 + 40 * i}/150.png" width="${200 + 40 * i}" height="150" alt="t${i}"><div class="caption"><div class="title">t${i}</div></div></a>`).join('') +
+  '</div>\r\n<div id="G-loadmore"><button>Load More...</button></div>';
+
+// The styles that the keyboard, the pointer and the media settings change, read at once, with
+// transitions cut short so that a value is read as it ends.
+function styles(page) {
+  return page.evaluate(() => {
+    for (const a of document.getAnimations()) a.finish();
+    const entry = (n) => {
+      const a = document.querySelector(`#G > a:nth-child(${n})`);
+      return {
+        caption: getComputedStyle(a.querySelector('.caption')).opacity,
+        filter: getComputedStyle(a).filter,
+        layer: getComputedStyle(a, '::after').opacity
+      };
+    };
+    const b = getComputedStyle(document.querySelector('#G-loadmore button'));
+    return { first: entry(1), second: entry(2), ring: `${b.outlineStyle} ${b.outlineWidth} ${b.outlineColor} / ${b.boxShadow}` };
+  });
+}
+
+const HIDDEN = { caption: '0', filter: 'grayscale(1)', layer: '0.5' };
+const SHOWN = { caption: '1', filter: 'none', layer: '0' };
+const NO_RING = 'none 3px rgb(255, 255, 255) / none';
+const RING = 'solid 2px rgb(0, 0, 0) / rgb(255, 255, 255) 0px 0px 0px 2px';
+
+for (const jq of ['1', '3']) {
+  describe(`jQuery ${jq === '1' ? '1.12.4' : '3.7.1'}: the style element`, () => {
+    let page;
+    const errors = [];
+    before(async () => {
+      page = await browser.context.newPage();
+      page.on('pageerror', (e) => errors.push(e));
+      await page.goto(`${server.origin}/test/gallery.html?jq=${jq}`);
+    });
+    after(async () => {
+      assert.deepEqual(errors, [], 'no script error on the page');
+      await page.close();
+    });
+
+    async function setUp(on = page) {
+      await on.mouse.move(1000, 800);
+      await on.evaluate(async ([rules, markup]) => {
+        document.querySelectorAll('style.page').forEach((s) => s.remove());
+        const style = document.createElement('style');
+        style.className = 'page';
+        style.textContent = rules;
+        document.head.appendChild(style);
+        document.body.innerHTML = '<div style="width:900px">' + markup + '</div>';
+        await new Promise((resolve) => $('#G').one('rowquilt-complete', resolve).rowquilt({ margins: 6 }));
+      }, [PAGE_RULES, MARKUP]);
+    }
+
+    it('the keyboard gets what the pointer gets; the button rings on keyboard focus only', async () => {
+      await setUp();
+      assert.deepEqual(await styles(page), { first: HIDDEN, second: HIDDEN, ring: NO_RING });
+      await page.keyboard.press('Tab');
+      assert.deepEqual(await styles(page), { first: SHOWN, second: HIDDEN, ring: NO_RING });
+      await page.hover('#G > a:nth-child(2)');
+      assert.deepEqual(await styles(page), { first: SHOWN, second: SHOWN, ring: NO_RING });
+      for (let i = 0; i < 4; i++) await page.keyboard.press('Tab');
+      assert.equal(await page.evaluate(() => document.activeElement.tagName), 'BUTTON');
+      assert.equal((await styles(page)).ring, RING);
+      // A click focuses the button too, but the pointer needs no ring.
+      await page.click('#G');
+      await page.click('#G-loadmore button');
+      assert.equal(await page.evaluate(() => document.activeElement.tagName), 'BUTTON');
+      assert.equal((await styles(page)).ring, NO_RING);
+    });
+
+    it('a screen without hover shows the captions; reduced motion drops the fades', async () => {
+      await setUp();
+      // A phone: touch, and no hover.
+      const phone = await launch(server.origin, { hasTouch: true, isMobile: true, viewport: { width: 375, height: 700 } });
+      try {
+        const touch = await phone.context.newPage();
+        await touch.goto(`${server.origin}/test/gallery.html?jq=${jq}`);
+        await setUp(touch);
+        assert.equal(await touch.evaluate(() => matchMedia('(hover: none)').matches), true);
+        const s = await styles(touch);
+        assert.deepEqual([s.first.caption, s.second.caption, s.first.filter], ['1', '1', 'grayscale(1)']);
+      } finally {
+        await phone.close();
+      }
+      const fades = () => page.evaluate(() => {
+        const a = document.querySelector('#G > a');
+        return [a.querySelector('img'), a.querySelector('.caption')].map((e) => getComputedStyle(e).transitionProperty)
+          .concat(getComputedStyle(a, '::after').transitionProperty);
+      });
+      assert.deepEqual(await fades(), ['opacity', 'opacity', 'all']);
+      await page.emulateMedia({ reducedMotion: 'reduce' });
+      try {
+        assert.deepEqual(await fades(), ['none', 'none', 'none']);
+      } finally {
+        await page.emulateMedia({ reducedMotion: null });
+      }
+    });
+
+    it('destroy takes the rules out with the style element', async () => {
+      await setUp();
+      await page.evaluate(() => $('#G').rowquilt('destroy'));
+      assert.equal(await page.evaluate(() => [...document.querySelectorAll('style')].some((s) => /focus-visible/.test(s.textContent))), false);
+      // The page itself now gives the class the plugin's rules would have needed.
+      await page.evaluate(() => { document.getElementById('G').className = 'rowquilt'; });
+      await page.keyboard.press('Tab');
+      assert.deepEqual((await styles(page)).first, HIDDEN);
+    });
+  });
+}
