@@ -250,3 +250,25 @@ TEST_F(ColorPickerTest, TheArrowScalesWithTheScreenResolution)
         EXPECT_NEAR(ArrowWidth(192, themed), 2 * at96, 2) << (themed ? "themed" : "classic");
     }
 }
+
+// The edge grows with the resolution, the swatch's 3-pixel inset does not: the swatch must still
+// end before the arrow's area, as it does at 96 dpi.
+TEST_F(ColorPickerTest, TheSwatchEndsBeforeTheArrowAtEveryDpi)
+{
+    for (const int dpi : {96, 144, 192, 288})
+    {
+        SetScreenDpi(dpi);
+        CPickerDlg dlg;
+        dlg.m_clrBackground = RGB(0, 200, 0);
+        ASSERT_TRUE(dlg.Create(kDialog));
+        const QImage image = Widget(dlg.m_background.m_hWnd)->grab().toImage();
+        int right = -1;
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, image.height() / 2) == qRgb(0, 200, 0))
+                right = x;
+        EXPECT_GT(right, 0) << dpi;
+        EXPECT_LT(right, dlg.m_background.m_rcArrow.left - 1) << dpi << " dpi: one pixel clear";
+        dlg.DestroyWindow();
+    }
+    SetScreenDpi(0);
+}
