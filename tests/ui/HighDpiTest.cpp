@@ -153,6 +153,9 @@ TEST_F(HighDpiTest, SmallPartsOfControlsScaleWithThePlatformsResolution)
 TEST_F(HighDpiTest, ThemedArrowsAreDrawnAtTheResolutionNotEnlarged)
 {
     SetScreenDpi(192);
+    // The platform's style comes with the first window.
+    CDialog dlg(kDialog);
+    ASSERT_TRUE(dlg.Create(kDialog));
     QImage canvas(34, 34, QImage::Format_RGB32);
     canvas.fill(Qt::white);
     HDC dc = AfxCreateImageDC(&canvas);
