@@ -557,6 +557,8 @@ TEST_F(HostProjectTest, UsageErrorsExitTwoAndFailuresOfTheWorkExitOne)
          offscreen},
         {{"edit", m_project, "--press", "ok"}, 1,
          "no display is available: the platform xcb cannot start; use --screenshot", unreachable},
+        // Pictures are drawn offscreen whatever platform is named.
+        {{"edit", m_project, "--screenshot", m_dir + "shots"}, 0, "", unreachable},
     };
     const std::vector<unsigned char> before = ReadBytes(m_project);
     for (const auto& c : cases)
@@ -572,6 +574,7 @@ TEST_F(HostProjectTest, UsageErrorsExitTwoAndFailuresOfTheWorkExitOne)
         }
     }
     EXPECT_EQ(ReadBytes(m_project), before);
+    EXPECT_TRUE(Exists(m_dir + "shots/page-options.png"));
     EXPECT_FALSE(Exists(m_dir + "q.swp"));
     EXPECT_FALSE(Exists(out));
     EXPECT_FALSE(Exists(out + ".png"));
