@@ -84,6 +84,9 @@ void CColorPicker::DrawItem(LPDRAWITEMSTRUCT item)
     CRect swatch = rc;
     swatch.DeflateRect(3, 3);
     swatch.right -= m_rcArrow.Width();
+    // The edge, and so the arrow's place, grows with the resolution while the 3-pixel inset does
+    // not: keep the one-pixel gap before the arrow that 96 dpi has.
+    swatch.right = std::min(swatch.right, m_rcArrow.left - 1);
     swatch.bottom += 1;
     const COLORREF fill =
         (disabled || m_clrColor == kNoColor) ? GetSysColor(COLOR_BTNFACE) : m_clrColor;

@@ -215,7 +215,9 @@ void CColorPopup::SetMetrics()
 {
     m_nScreenDpi = GetDeviceCaps(nullptr, LOGPIXELSX);
     m_nCellPitch = Scale(18);
-    m_nInset = Scale(GetSystemMetrics(SM_CXEDGE));
+    // The platform's edge already follows the screen's resolution; scaling it again would
+    // give a 192 dpi popup the margins of 384 dpi and shrink every swatch in its cell.
+    m_nInset = GetSystemMetrics(SM_CXEDGE);
     const int a = Scale(2);
     const int b = Scale(5);
     if (m_nCellPitch - 2 * m_nInset - a < b)

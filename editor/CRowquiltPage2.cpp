@@ -100,6 +100,12 @@ BOOL CRowquiltPage2::OnInitDialog()
     int font = m_cbCaptionFont.FindString(-1, m_strCaptionFont);
     if (font == CB_ERR)
         font = m_cbCaptionFont.FindString(0, u"Arial");
+    // Neither the stored family nor the fallback is installed here (no Arial on most Linux
+    // systems): an empty box would look as if the setting were lost, while the published page
+    // still asks for that family and visitors' systems have it. So it is shown as an item of its
+    // own; it stays the setting unless the user picks another.
+    if (font == CB_ERR && !m_strCaptionFont.IsEmpty())
+        font = m_cbCaptionFont.AddString(m_strCaptionFont);
     m_cbCaptionFont.SetCurSel(font);
 
     for (int size : kFontSizes)

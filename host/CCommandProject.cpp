@@ -19,7 +19,14 @@ bool CCommandProject::Open(const HostArgs& args, const std::string& path)
 CProject::Gallery* CCommandProject::FindGallery(const std::string& idOrNumber)
 {
     CProject::Gallery* gallery = m_project->FindGallery(idOrNumber);
-    if (!gallery)
-        HostFail(m_strPath + " has no gallery \"" + idOrNumber + "\"");
-    return gallery;
+    if (gallery)
+        return gallery;
+    // What the user could have named: the ids, or their numbers from 1.
+    std::string known;
+    for (const CProject::Gallery& g : m_project->m_galleries)
+        known += (known.empty() ? "" : ", ") + g.m_strId.ToUtf8();
+    HostFail(m_strPath + " has no gallery \"" + idOrNumber + "\"; " +
+             (known.empty() ? std::string("it has no galleries")
+                            : "its galleries are " + known + " (or their numbers from 1)"));
+    return nullptr;
 }

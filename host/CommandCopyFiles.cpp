@@ -12,7 +12,7 @@ namespace
 int RunCopyFiles(const HostArgs& args)
 {
     if (args.positional.size() != 1)
-        return HostFail("copyfiles needs exactly one FOLDER");
+        return HostUsage(args, "copyfiles needs exactly one FOLDER");
     auto gallery = PrepareFragmentsGallery(args);
     if (!gallery)
         return 1;

@@ -272,29 +272,43 @@ bool PrepareFolder(std::string& folder, std::string& error)
     return true;
 }
 
+// The highest resolution a desktop offers (five times 96, the largest scale a desktop system
+// sets). Beyond it nothing shows what a user sees, and the pictures grow with its square: at 960
+// dpi a run takes seconds and a gigabyte.
+constexpr int kMaxDpi = 480;
+
 int RunEdit(const HostArgs& args)
 {
-    if (args.positional.empty() || args.positional.size() > 2)
-        return HostFail(
-            "edit needs the project file and optionally a gallery: swhost edit PROJECT [GALLERY]");
+    if (args.positional.empty())
+        return HostUsage(args, "edit needs the project file");
+    if (args.positional.size() > 2)
+        return HostUsage(args, "edit takes a project and a gallery, not " + args.positional[2]);
     const std::string* press = args.Get("--press");
     if (press && *press != "ok" && *press != "cancel")
-        return HostFail("--press takes ok or cancel");
+        return HostUsage(args, "--press takes ok or cancel");
     const std::string* screenshot = args.Get("--screenshot");
     if (screenshot && press)
-        return HostFail("--screenshot cancels the sheet itself; it takes no --press");
+        return HostUsage(args, "--screenshot cancels the sheet itself; it takes no --press");
     int dpi = 0;
     if (const std::string* dpiText = args.Get("--dpi");
-        dpiText && !ReadWholeNumberOption(*dpiText, 48, 960, dpi))
-        return HostFail("--dpi takes a whole number of dots per inch from 48 to 960");
+        dpiText && !ReadWholeNumberOption(*dpiText, 48, kMaxDpi, dpi))
+        return HostUsage(args, "--dpi takes a whole number of dots per inch from 48 to " +
+                                   std::to_string(kMaxDpi));
     std::string folder = screenshot ? *screenshot : std::string();
     std::string error;
     if (screenshot && screenshot->empty())
-        return HostFail("--screenshot needs a folder");
+        return HostUsage(args, "--screenshot needs a folder");
     const std::string& path = args.positional[0];
     const std::string galleryName = args.positional.size() > 1 ? args.positional[1] : "1";
 
-    const auto qt = StartQtSession(screenshot ? QtNeed::Drawing : QtNeed::Windows);
+    const auto qt =
+        StartQtSession(screenshot ? QtNeed::Drawing : QtNeed::Windows,
+                       "use --screenshot DIR to draw the sheet offscreen, or --press ok|cancel "
+                       "with QT_QPA_PLATFORM=offscreen to answer it at once");
+    // Without a display the sheet would wait for a person who cannot see it.
+    if (!screenshot && !press && !QtSessionHasDisplay())
+        return HostFail("no display is available to show the sheet on; use --screenshot DIR to "
+                        "draw its pictures, or --press ok|cancel to answer it at once");
     if (dpi)
         SetScreenDpi(dpi);
     CCommandProject opened;

@@ -24,7 +24,7 @@ std::string Hex(const std::vector<BYTE>& bytes)
 int RunFragments(const HostArgs& args)
 {
     if (!args.positional.empty())
-        return HostFail("fragments takes no folder: " + args.positional.front());
+        return HostUsage(args, "fragments takes no folder: " + args.positional.front());
     auto gallery = PrepareFragmentsGallery(args);
     if (!gallery)
         return 1;

@@ -7,6 +7,8 @@ namespace
 {
 int RunInfo(const HostArgs& args)
 {
+    if (!args.positional.empty())
+        return HostUsage(args, "info takes no file: " + args.positional.front());
     auto module = LoadModuleFor(args);
     if (!module)
         return 1;

@@ -33,8 +33,9 @@ CString TitleFromPath(const CString& path)
 int RunNew(const HostArgs& args)
 {
     if (args.positional.empty())
-        return HostFail("new needs the project file: swhost new PROJECT [--title TEXT] "
-                        "[--description TEXT] IMAGE... | --images DIR");
+        return HostUsage(args, "new needs the project file");
+    if (args.positional.size() == 1 && !args.Has("--images"))
+        return HostUsage(args, "new needs at least one image: name the files or give --images DIR");
     const std::string path = args.positional[0];
     if (QFileInfo::exists(QString::fromStdString(path)))
         return HostFail(path + " already exists; swhost new does not replace a project");
@@ -61,7 +62,8 @@ int RunNew(const HostArgs& args)
                 images.push_back(CString(info.absoluteFilePath().toStdU16String()));
     }
     if (images.empty())
-        return HostFail("new needs at least one image: name the files or give --images DIR");
+        return HostFail("new found no image in the folders given (.gif, .jpg, .jpeg, .png or "
+                        ".webp)");
 
     auto module = LoadModuleFor(args);
     if (!module)

@@ -31,10 +31,12 @@ int RunPreview(const HostArgs& args)
     const std::string* out = args.Get("--out");
     int width = 0;
     int height = 0;
+    if (!args.positional.empty())
+        return HostUsage(args, "preview takes no other words: " + args.positional.front());
     if (!size || !ParseSize(*size, width, height))
-        return HostFail("--size WxH is needed, with W and H from 1 to 8192");
+        return HostUsage(args, "--size WxH is needed, with W and H from 1 to 8192");
     if (!out || out->empty())
-        return HostFail("--out FILE.png is needed");
+        return HostUsage(args, "--out FILE.png is needed");
     const auto qt = StartQtSession(QtNeed::Drawing);
     auto module = LoadModuleFor(args);
     if (!module)

@@ -11,15 +11,15 @@ namespace
 int RunPublish(const HostArgs& args)
 {
     if (args.positional.size() != 2)
-        return HostFail("publish needs a project and a folder: swhost publish PROJECT OUTDIR");
+        return HostUsage(args, "publish needs a project and a folder");
     SWebImageSettings images;
     images.m_bOriginals = args.Has("--original-images");
     if (const std::string* size = args.Get("--image-size");
         size && !ReadWholeNumberOption(*size, 16, 65535, images.m_nMaxEdge))
-        return HostFail("--image-size takes a whole number of pixels from 16 to 65535");
+        return HostUsage(args, "--image-size takes a whole number of pixels from 16 to 65535");
     if (const std::string* quality = args.Get("--quality");
         quality && !ReadWholeNumberOption(*quality, 1, 100, images.m_nQuality))
-        return HostFail("--quality takes a whole number from 1 to 100");
+        return HostUsage(args, "--quality takes a whole number from 1 to 100");
     CCommandProject opened;
     if (!opened.Open(args, args.positional[0]))
         return 1;

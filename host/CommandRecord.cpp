@@ -8,6 +8,8 @@ namespace
 {
 int RunRecord(const HostArgs& args)
 {
+    if (!args.positional.empty())
+        return HostUsage(args, "record takes its files as options, not " + args.positional.front());
     auto module = LoadModuleFor(args);
     if (!module)
         return 1;

@@ -85,15 +85,12 @@ void DrawSample(QImage& image, const QString& title, int seed)
 int RunSamples(const HostArgs& args)
 {
     if (args.positional.size() != 1)
-        return HostFail("samples needs a folder: swhost samples DIR [--count N]");
+        return HostUsage(args, "samples needs one folder");
     int count = 30;
-    if (const std::string* n = args.Get("--count"))
-    {
-        count = std::atoi(n->c_str());
-        if (count < 1 || count > int(std::size(kTitles)))
-            return HostFail("--count takes a number from 1 to " +
-                            std::to_string(std::size(kTitles)));
-    }
+    if (const std::string* n = args.Get("--count");
+        n && !ReadWholeNumberOption(*n, 1, int(std::size(kTitles)), count))
+        return HostUsage(args, "--count takes a whole number from 1 to " +
+                                   std::to_string(std::size(kTitles)));
     const QString dir = QString::fromStdString(args.positional[0]);
     std::error_code ec;
     std::filesystem::create_directories(args.positional[0], ec);

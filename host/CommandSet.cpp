@@ -41,7 +41,8 @@ bool IsInstalledLightbox(const std::string& name)
                                 CString::FromUtf8(name) + u"/lightbox.ini");
 }
 
-std::string CheckValue(const std::string& name, const CSettingsRecord::Value& value)
+// A value the sheet would never give: refused as a command line the command does not take.
+std::string CheckRange(const std::string& name, const CSettingsRecord::Value& value)
 {
     for (const NumberRule& r : kNumberRules)
         if (name == r.name && (value.number < r.low || value.number > r.high))
@@ -51,6 +52,12 @@ std::string CheckValue(const std::string& name, const CSettingsRecord::Value& va
         if (name == field && std::find(std::begin(kFontSizes), std::end(kFontSizes),
                                        value.number) == std::end(kFontSizes))
             return name + " must be one of the font sizes 6 to 16, 18, 20 ... 96 (points)";
+    return {};
+}
+
+// A lightbox that this installation lacks: the command line is fine, the work cannot be done.
+std::string CheckInstalled(const std::string& name, const CSettingsRecord::Value& value)
+{
     if (name == "m_strLightbox" && value.text != u"(none)" &&
         !IsInstalledLightbox(value.text.ToUtf8()))
         return "m_strLightbox must be \"(none)\" or an installed lightbox; \"" +
@@ -77,8 +84,32 @@ int RunSet(const HostArgs& args)
     // The site's description belongs to no gallery: it may be the command's only change.
     const std::string* description = args.Get("--description");
     if (args.positional.size() < 3 && !(description && args.positional.size() == 1))
-        return HostFail("set needs a project, a gallery and at least one FIELD=VALUE, or a "
-                        "project and --description TEXT");
+        return HostUsage(args, "set needs a project, a gallery and at least one FIELD=VALUE, or a "
+                               "project and --description TEXT");
+    // Every assignment is checked before the project is read, on a record of its own, so that a
+    // command line that cannot work is refused as such, whatever the project holds.
+    CSettingsRecord scratch;
+    for (std::size_t i = 2; i < args.positional.size(); ++i)
+    {
+        const std::string& assignment = args.positional[i];
+        const std::size_t eq = assignment.find('=');
+        if (eq == std::string::npos)
+            return HostUsage(args, "\"" + assignment + "\" is no FIELD=VALUE; nothing was changed");
+        const std::string name = assignment.substr(0, eq);
+        const int index = CSettingsRecord::IndexOf(name);
+        if (index < 0)
+            return HostUsage(args,
+                             "a gallery has no setting \"" + name + "\"; nothing was changed");
+        std::string why = scratch.SetFromText(index, assignment.substr(eq + 1));
+        if (why.empty())
+            why = CheckRange(name, scratch.m_values[std::size_t(index)]);
+        if (!why.empty())
+            return HostUsage(args, why + "; nothing was changed");
+        why = CheckInstalled(name, scratch.m_values[std::size_t(index)]);
+        if (!why.empty())
+            return HostFail(why + "; nothing was changed");
+    }
+
     const std::string& path = args.positional[0];
     CCommandProject opened;
     if (!opened.Open(args, path))
@@ -103,20 +134,13 @@ int RunSet(const HostArgs& args)
     {
         const std::string& assignment = args.positional[i];
         const std::size_t eq = assignment.find('=');
-        if (eq == std::string::npos)
-            return HostFail("\"" + assignment + "\" is no FIELD=VALUE; nothing was changed");
         const std::string name = assignment.substr(0, eq);
-        const int index = CSettingsRecord::IndexOf(name);
-        if (index < 0)
-            return HostFail("a gallery has no setting \"" + name + "\"; nothing was changed");
-        const CString before = record.m_values[std::size_t(index)].text;
-        std::string why = record.SetFromText(index, assignment.substr(eq + 1));
-        if (why.empty())
-            why = CheckValue(name, record.m_values[std::size_t(index)]);
-        if (!why.empty())
-            return HostFail(why + "; nothing was changed");
-        lightboxChanged = lightboxChanged || (name == "m_strLightbox" &&
-                                              before != record.m_values[std::size_t(index)].text);
+        const std::size_t index = std::size_t(CSettingsRecord::IndexOf(name));
+        const CString before = record.m_values[index].text;
+        // Checked above: it cannot fail here.
+        record.SetFromText(int(index), assignment.substr(eq + 1));
+        lightboxChanged =
+            lightboxChanged || (name == "m_strLightbox" && before != record.m_values[index].text);
         optionsGiven = optionsGiven || name == "m_strLightboxOptions";
     }
     if (lightboxChanged && !optionsGiven)

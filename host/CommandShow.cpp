@@ -42,7 +42,8 @@ void PrintEntry(int number, const CString& entry)
 int RunShow(const HostArgs& args)
 {
     if (args.positional.size() != 1)
-        return HostFail("show needs the project file: swhost show PROJECT");
+        return HostUsage(args, args.positional.empty() ? "show needs the project file"
+                                                      : "show takes one project file");
     CCommandProject opened;
     if (!opened.Open(args, args.positional[0]))
         return 1;

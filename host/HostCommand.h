@@ -37,5 +37,10 @@ struct HostCommandRegistration
 
 const std::vector<HostCommand>& HostCommands();
 
-// Prints "swhost: message" on standard error and returns the failure status 1.
+// Prints "swhost: message" on standard error and returns the failure status 1: the work could
+// not be done (a missing or damaged project, a file that cannot be written).
 int HostFail(const std::string& message);
+// Prints "swhost: message" and the command's usage line on standard error and returns the usage
+// status 2: the command line is one the command does not take (a bad option value, a word
+// missing or too many, options that exclude each other).
+int HostUsage(const HostArgs& args, const std::string& message);

@@ -95,6 +95,18 @@ int HostFail(const std::string& message)
     return 1;
 }
 
+int HostUsage(const HostArgs& args, const std::string& message)
+{
+    for (const HostCommand& c : HostCommands())
+        if (c.name == args.command)
+        {
+            RefuseArguments(c, message);
+            return 2;
+        }
+    std::fprintf(stderr, "swhost: %s\n", message.c_str());
+    return 2;
+}
+
 int main(int argc, char** argv)
 {
     // Past a file-size limit a write then fails with EFBIG, which the writers report and clean

@@ -216,7 +216,9 @@ TEST_F(ColorPickerTest, TheSwatchShowsTheColourOrTheButtonFace)
 
 namespace
 {
-// The width of the dark drop-down arrow in a picker's arrow area, themed and classic.
+// The width of the dark drop-down arrow in a picker's arrow area, themed and classic: inside the
+// area's frame, what is darker than half way from the darkest pixel to white (where a smoothed
+// edge is half covered, so that the width does not depend on how sharp the edge comes out).
 int ArrowWidth(int dpi, bool themed)
 {
     SetScreenDpi(dpi);
@@ -226,11 +228,16 @@ int ArrowWidth(int dpi, bool themed)
     dlg.m_clrBackground = RGB(255, 255, 255);
     EXPECT_TRUE(dlg.Create(kDialog));
     const QImage image = Widget(dlg.m_background.m_hWnd)->grab().toImage();
-    const CRect area = dlg.m_background.m_rcArrow;
+    CRect area = dlg.m_background.m_rcArrow;
+    area.DeflateRect(3 * dpi / 96, 3 * dpi / 96);
+    int darkest = 255;
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x)
+            darkest = std::min(darkest, qGray(image.pixel(x, y)));
     int left = INT_MAX, right = -1;
     for (int y = area.top; y < area.bottom; ++y)
         for (int x = area.left; x < area.right; ++x)
-            if (qGray(image.pixel(x, y)) < 110)
+            if (qGray(image.pixel(x, y)) < (darkest + 255) / 2)
             {
                 left = std::min(left, x);
                 right = std::max(right, x);
@@ -249,4 +256,26 @@ TEST_F(ColorPickerTest, TheArrowScalesWithTheScreenResolution)
         EXPECT_GT(at96, 2) << themed;
         EXPECT_NEAR(ArrowWidth(192, themed), 2 * at96, 2) << (themed ? "themed" : "classic");
     }
+}
+
+// The edge grows with the resolution, the swatch's 3-pixel inset does not: the swatch must still
+// end before the arrow's area, as it does at 96 dpi.
+TEST_F(ColorPickerTest, TheSwatchEndsBeforeTheArrowAtEveryDpi)
+{
+    for (const int dpi : {96, 144, 192, 288})
+    {
+        SetScreenDpi(dpi);
+        CPickerDlg dlg;
+        dlg.m_clrBackground = RGB(0, 200, 0);
+        ASSERT_TRUE(dlg.Create(kDialog));
+        const QImage image = Widget(dlg.m_background.m_hWnd)->grab().toImage();
+        int right = -1;
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, image.height() / 2) == qRgb(0, 200, 0))
+                right = x;
+        EXPECT_GT(right, 0) << dpi;
+        EXPECT_LT(right, dlg.m_background.m_rcArrow.left - 1) << dpi << " dpi: one pixel clear";
+        dlg.DestroyWindow();
+    }
+    SetScreenDpi(0);
 }

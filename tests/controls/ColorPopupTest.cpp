@@ -77,31 +77,51 @@ TEST_F(ColorPopupTest, TheTableHoldsDistinctValuesWithTheThreeExceptions)
     }
 }
 
+// The platform's edge width is already at the screen's resolution, so the inset is that width
+// as it is; a swatch keeps two thirds of its cell and the "More Colors..." row grows only as the
+// text does.
 TEST_F(ColorPopupTest, MetricsFollowTheScreenDpi)
 {
     struct Case
     {
-        int dpi, pitch, inset;
+        int dpi, pitch, inset, swatch;
     };
-    for (const Case& k : {Case{96, 18, 2}, Case{100, 18, 2}, Case{144, 27, 5}})
+    int row96 = 0;
+    for (const Case& k : {Case{96, 18, 2, 12}, Case{100, 18, 2, 12}, Case{144, 27, 3, 19},
+                          Case{192, 36, 4, 26}})
     {
+        SCOPED_TRACE(k.dpi);
         SetScreenDpi(k.dpi);
         CColorPopup* popup = Open(RGB(255, 0, 0));
         EXPECT_EQ(popup->m_nScreenDpi, k.dpi);
-        EXPECT_EQ(popup->m_nCellPitch, k.pitch) << k.dpi;
-        EXPECT_EQ(popup->m_nInset, k.inset) << k.dpi;
+        EXPECT_EQ(popup->m_nCellPitch, k.pitch);
+        EXPECT_EQ(popup->m_nInset, k.inset);
         EXPECT_EQ(popup->m_rcMoreButton.top, 10 * k.pitch + 2 * k.inset);
         EXPECT_EQ(popup->m_rcPopup.Width(), 14 * k.pitch + 2 * k.inset);
         EXPECT_EQ(popup->m_rcPopup.Height(), popup->m_rcMoreButton.bottom + 2 * k.inset);
         EXPECT_EQ(popup->CellRect(15), CRect(k.pitch + k.inset, k.pitch + k.inset,
                                              2 * k.pitch + k.inset, 2 * k.pitch + k.inset));
+
+        // The swatch as drawn: Navy (cell 15, neither hot nor initial) across its cell's middle.
+        const QImage image = Snapshot(PopupWidget(), "color_popup_" + std::to_string(k.dpi) + "dpi");
+        const CRect cell = popup->CellRect(15);
+        const COLORREF window = GetSysColor(COLOR_WINDOW);
+        int drawn = 0;
+        for (int x = cell.left; x < cell.right; ++x)
+            drawn += image.pixel(x, (cell.top + cell.bottom) / 2) !=
+                     qRgb(GetRValue(window), GetGValue(window), GetBValue(window));
+        EXPECT_EQ(drawn, k.swatch) << "outline included";
+
+        const int row = popup->m_rcPopup.Height() - popup->m_rcMoreButton.top;
         if (k.dpi == 96)
         {
+            row96 = row;
             EXPECT_EQ(popup->m_rcPopup.Width(), 256);
             EXPECT_EQ(popup->m_rcMoreButton.top, 184);
             EXPECT_EQ(popup->m_nInitialCell, 61);
-            Snapshot(PopupWidget(), "color_popup_96dpi");
         }
+        else
+            EXPECT_LE(row, row96 * k.dpi / 96 + 3) << "the More Colors row";
         Close();
     }
 }

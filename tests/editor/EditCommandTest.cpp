@@ -131,18 +131,19 @@ TEST(EditCommand, ScreenshotsRefuseBadArgumentsBeforeTheyTouchAnything)
     const std::string project = MakeProject(dir);
     const auto original = ReadBytes(project);
     WriteBytes(dir + "a-file", {1, 2, 3});
-    const std::vector<std::vector<std::string>> refused = {
-        {"edit", project, "--screenshot", dir + "out", "--dpi", "abc"},
-        {"edit", project, "--screenshot", dir + "out", "--dpi", "0"},
-        {"edit", project, "--screenshot", dir + "out", "--dpi", "96x"},
-        {"edit", project, "--screenshot", dir + "out", "--press", "ok"},
-        {"edit", project, "nosuch", "--screenshot", dir + "out"},
-        {"edit", project, "--screenshot", ""},
-        {"edit", project, "--screenshot", dir + "a-file"},
-        {"edit", project, "--screenshot", dir + "a-file/below"}};
-    for (const auto& args : refused)
+    // Values and combinations the command does not take exit 2, folders it cannot use 1.
+    const std::vector<std::pair<int, std::vector<std::string>>> refused = {
+        {2, {"edit", project, "--screenshot", dir + "out", "--dpi", "abc"}},
+        {2, {"edit", project, "--screenshot", dir + "out", "--dpi", "0"}},
+        {2, {"edit", project, "--screenshot", dir + "out", "--dpi", "96x"}},
+        {2, {"edit", project, "--screenshot", dir + "out", "--press", "ok"}},
+        {1, {"edit", project, "nosuch", "--screenshot", dir + "out"}},
+        {2, {"edit", project, "--screenshot", ""}},
+        {1, {"edit", project, "--screenshot", dir + "a-file"}},
+        {1, {"edit", project, "--screenshot", dir + "a-file/below"}}};
+    for (const auto& [status, args] : refused)
     {
-        EXPECT_EQ(Swhost(args).first, 1) << args.back();
+        EXPECT_EQ(Swhost(args).first, status) << args.back();
         EXPECT_FALSE(std::filesystem::exists(dir + "out")) << args.back();
     }
     EXPECT_EQ(ReadBytes(dir + "a-file"), (std::vector<unsigned char>{1, 2, 3}));

@@ -1,10 +1,12 @@
 // The image dialog: the link type worked out from the URL, the page picker, browse and OK.
+#include <QApplication>
 #include <QComboBox>
 #include <gtest/gtest.h>
 
 #include "editor/CAddImageDlg.h"
 #include "editor/CSelectPageDlg.h"
 #include "editor/ImageItemDlgIds.h"
+#include "platform/ui/QtAccess.h"
 #include "platform/ui/controls/CComboBox.h"
 #include "sitexml/CXmlDocument.h"
 #include "tests/editor/EditorTestSupport.h"
@@ -244,4 +246,53 @@ TEST(ImageDialog, DescriptionKeepsItsLineBreaksAndCancelChangesNothing)
                                     });
     EXPECT_EQ(run.result, IDCANCEL);
     EXPECT_EQ(cancelled.m_strTitle, u"Kept");
+}
+
+namespace
+{
+// The widget that has the focus after Alt and the key, pressed from the Title field.
+QWidget* FocusAfterAlt(CAddImageDlg& d, Qt::Key key)
+{
+    QWidget* window = AfxWidgetFromHandle(d.m_hWnd)->window();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    QWidget* title = AfxWidgetFromHandle(d.GetDlgItem(IDC_TITLE)->m_hWnd);
+    title->setFocus();
+    QTest::keyClick(title, key, Qt::AltModifier);
+    return QApplication::focusWidget();
+}
+} // namespace
+
+// The address row's label gets its mnemonic only when the dialog sets its text; it still moves
+// the focus to the field it labels, the shown one of the two that share the row.
+TEST(ImageDialog, TheAddressLabelsMnemonicMovesTheFocus)
+{
+    CXmlDocument site;
+    site.Parse(kSite);
+    const struct
+    {
+        const char16_t* url;
+        Qt::Key key;
+        const char16_t* label;
+        int field;
+    } cases[] = {{u"", Qt::Key_P, u"&Page:", IDC_PAGE},
+                 {u"https://example.org/", Qt::Key_U, u"&URL:", IDC_URL}};
+    for (const auto& c : cases)
+    {
+        CAddImageDlg dlg;
+        dlg.m_pSiteStructure = &site;
+        dlg.m_strURL = c.url;
+        const DialogRun run = RunDialog(
+            dlg,
+            [&](CAddImageDlg& d)
+            {
+                QWidget* field = AfxWidgetFromHandle(d.GetDlgItem(c.field)->m_hWnd);
+                QWidget* focused = FocusAfterAlt(d, c.key);
+                // A combo box hands its focus to its edit field.
+                EXPECT_TRUE(focused && (focused == field || focused->parentWidget() == field))
+                    << "Alt+" << char(c.key) << " went to "
+                    << (focused ? focused->metaObject()->className() : "nothing");
+            });
+        EXPECT_EQ(run.label, c.label);
+    }
 }

@@ -255,6 +255,29 @@ TEST_F(OptionsPage, ValuesTheListsDoNotOfferShowNoSelection)
     EXPECT_EQ(g.m_strCaptionFont, u"Not Installed");
 }
 
+// On a system without the stored family and without Arial the box shows the stored family, and
+// only a pick changes the setting.
+TEST_F(OptionsPage, AStoredFamilyThatIsNotInstalledIsShownAndKept)
+{
+    SetFontEnumerationSource(
+        [] { return std::vector<FontFace>{{u"DejaVu Sans", true, false}, {u"Noto Serif", true, false}}; });
+    for (const bool pick : {false, true})
+    {
+        TestGallery g;
+        g.m_strCaptionFont = u"Verdana";
+        OnOptionsPage(g,
+                      [pick](CPropertySheet&, CRowquiltPage2& page)
+                      {
+                          EXPECT_EQ(SelectedText(page, IDC_CAPTION_FONT_FAMILY), u"Verdana");
+                          EXPECT_EQ(page.m_cbCaptionFont.GetCount(), 3) << "the two fonts and it";
+                          if (pick)
+                              PickComboItem(page, IDC_CAPTION_FONT_FAMILY,
+                                            page.m_cbCaptionFont.FindStringExact(-1, u"Noto Serif"));
+                      });
+        EXPECT_EQ(g.m_strCaptionFont, pick ? u"Noto Serif" : u"Verdana");
+    }
+}
+
 TEST_F(OptionsPage, PickingFontsAndSizesStoresTheItems)
 {
     TestGallery g;

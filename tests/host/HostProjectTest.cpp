@@ -218,7 +218,10 @@ TEST_F(HostProjectTest, SetRefusesWrongNamesAndValuesAndLeavesTheProjectAlone)
         std::vector<std::string> args = {"set", m_project, "gallery1"};
         args.insert(args.end(), c.assignments.begin(), c.assignments.end());
         const Result r = Swhost(args);
-        EXPECT_EQ(r.code, 1) << c.assignments[0];
+        // A lightbox this installation lacks is a failure of the work; the rest are values the
+        // command does not take.
+        EXPECT_EQ(r.code, c.message.find("is not installed") == std::string::npos ? 2 : 1)
+            << c.assignments[0];
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("nothing was changed"), std::string::npos) << r.err;
         EXPECT_EQ(ReadBytes(m_project), before) << c.assignments[0];
@@ -497,6 +500,84 @@ TEST_F(HostProjectTest, EveryCommandRefusesAnOptionItDoesNotKnow)
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find(m_dir + "--odd.jpg\n          title        \"--odd\""), std::string::npos)
         << r.out;
+}
+
+// A command line the command does not take exits 2 with the message and the command's usage
+// line; work that cannot be done (a missing project, an unknown gallery, a lightbox that is not
+// installed, no display to show the sheet on) exits 1. Nothing is written either way.
+TEST_F(HostProjectTest, UsageErrorsExitTwoAndFailuresOfTheWorkExitOne)
+{
+    const std::string out = m_dir + "out";
+    const std::string empty = MakeTempDir("no-images");
+    // No display: the sheet must be refused, not shown to nobody. The time limit only turns a
+    // sheet that waits for ever into a failure.
+    const std::string offscreen = "timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen ";
+    const std::string unreachable = "timeout 60 env -u WAYLAND_DISPLAY DISPLAY=:97 QT_QPA_PLATFORM=xcb ";
+    const struct
+    {
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+        std::string shell = "";
+    } cases[] = {
+        {{}, 2, "usage: swhost <command>"},
+        {{"show"}, 2, "show needs the project file"},
+        {{"show", m_project, "more"}, 2, "show takes one project file"},
+        {{"new"}, 2, "new needs the project file"},
+        {{"new", m_dir + "q.swp"}, 2, "new needs at least one image"},
+        {{"set", m_project, "1"}, 2, "set needs a project, a gallery and at least one FIELD=VALUE"},
+        {{"set", m_project, "1", "m_nRowHeight=abc"}, 2, "m_nRowHeight takes a whole number"},
+        {{"set", m_dir + "missing.swp", "1", "m_nRowHeight"}, 2, "is no FIELD=VALUE"},
+        {{"publish", m_project}, 2, "publish needs a project and a folder"},
+        {{"publish", m_project, out, "more"}, 2, "publish needs a project and a folder"},
+        {{"publish", m_project, out, "--image-size", "abc"}, 2, "--image-size takes a whole number"},
+        {{"publish", m_project, out, "--quality", "0"}, 2, "--quality takes a whole number"},
+        {{"samples"}, 2, "samples needs one folder"},
+        {{"samples", out, "--count", "5x"}, 2, "--count takes a whole number from 1 to"},
+        {{"preview", "--out", out + ".png"}, 2, "--size WxH is needed"},
+        {{"preview", "--size", "10x10"}, 2, "--out FILE.png is needed"},
+        {{"preview", "--size", "10x10", "--out", out + ".png", "more"}, 2, "preview takes no other words"},
+        {{"info", "more"}, 2, "info takes no file"},
+        {{"record", "more"}, 2, "record takes its files as options"},
+        {{"fragments", "more"}, 2, "fragments takes no folder"},
+        {{"copyfiles"}, 2, "copyfiles needs exactly one FOLDER"},
+        {{"edit"}, 2, "edit needs the project file"},
+        {{"edit", m_project, "1", "more"}, 2, "edit takes a project and a gallery, not more"},
+        {{"edit", m_project, "--press", "maybe"}, 2, "--press takes ok or cancel"},
+        {{"edit", m_project, "--press", "ok", "--dpi", "abc"}, 2, "--dpi takes a whole number"},
+        {{"edit", m_project, "--screenshot", out, "--dpi", "481"}, 2, "from 48 to 480"},
+        {{"edit", m_project, "--screenshot", out, "--press", "ok"}, 2, "it takes no --press"},
+        {{"show", m_dir + "missing.swp"}, 1, m_dir + "missing.swp"},
+        {{"set", m_project, "1", "m_strLightbox=fancybox"}, 1, "\"fancybox\" is not installed"},
+        {{"new", m_dir + "q.swp", "--images", empty}, 1, "new found no image in the folders given"},
+        {{"edit", m_project, "gallery7", "--press", "ok"}, 1,
+         "has no gallery \"gallery7\"; its galleries are gallery1 (or their numbers from 1)",
+         "QT_QPA_PLATFORM=offscreen "},
+        {{"edit", m_project}, 1, "no display is available to show the sheet on; use --screenshot",
+         offscreen},
+        {{"edit", m_project, "--press", "ok"}, 1,
+         "no display is available: the platform xcb cannot start; use --screenshot", unreachable},
+        // Pictures are drawn offscreen whatever platform is named.
+        {{"edit", m_project, "--screenshot", m_dir + "shots"}, 0, "", unreachable},
+    };
+    const std::vector<unsigned char> before = ReadBytes(m_project);
+    for (const auto& c : cases)
+    {
+        const std::string words = c.args.empty() ? "(none)" : c.args[0];
+        const Result r = Swhost(c.args, c.shell);
+        EXPECT_EQ(r.code, c.status) << words << ": " << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        if (c.status == 2 && !c.args.empty())
+        {
+            EXPECT_EQ(r.err.rfind("swhost: ", 0), 0u) << r.err;
+            EXPECT_NE(r.err.find("\nusage: swhost " + c.args[0] + " "), std::string::npos) << r.err;
+        }
+    }
+    EXPECT_EQ(ReadBytes(m_project), before);
+    EXPECT_TRUE(Exists(m_dir + "shots/page-options.png"));
+    EXPECT_FALSE(Exists(m_dir + "q.swp"));
+    EXPECT_FALSE(Exists(out));
+    EXPECT_FALSE(Exists(out + ".png"));
 }
 
 TEST(HostNewTest, TitlesComeFromFileNamesAndNothingIsReplaced)

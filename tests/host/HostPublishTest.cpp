@@ -39,7 +39,25 @@ struct RunAs
     rlim_t fileSizeLimit = RLIM_INFINITY;
     // Runs as the user nobody, with this HOME; empty for the test's own user.
     std::string nobodyHome;
+    // The program run; empty for the build's swhost.
+    std::string program;
 };
+
+// Whether the user nobody may search every folder on the way to path and use it in this mode
+// (F_OK, X_OK): a child process takes on that user and asks.
+bool NobodyMay(const std::string& path, int mode)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0)
+    {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+            ::_exit(2);
+        ::_exit(::access(path.c_str(), mode) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
 
 Result Swhost(const std::vector<std::string>& args, const RunAs& as = {})
 {
@@ -49,7 +67,7 @@ Result Swhost(const std::vector<std::string>& args, const RunAs& as = {})
     const std::string out = dir + std::to_string(++run) + ".out",
                       err = dir + std::to_string(run) + ".err";
     // Everything the child needs is made before fork: it may only make plain system calls.
-    const std::string program = AppDir() + "swhost";
+    const std::string program = as.program.empty() ? AppDir() + "swhost" : as.program;
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -256,6 +274,19 @@ TEST_F(HostPublishTest, AReadOnlyImagesFolderGivesWarningsAndExitStatusOne)
         as.nobodyHome = MakeTempDir("nobody-home");
         if (::chown(as.nobodyHome.c_str(), kNobody, kNobody) != 0)
             GTEST_SKIP() << "cannot hand a folder to the user nobody";
+        if (!NobodyMay(TempRoot(), X_OK))
+            GTEST_SKIP() << "the user nobody cannot reach the temporary folder " << TempRoot()
+                         << "; set TMPDIR to a folder every user may enter";
+        // A checkout in a folder closed to others (a 0700 home): the application folder is
+        // copied to where nobody can run it.
+        if (!NobodyMay(AppDir() + "swhost", X_OK))
+        {
+            const std::string copy = MakeTempDir("application");
+            fs::copy(AppDir(), copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+            as.program = copy + "swhost";
+            if (!NobodyMay(as.program, X_OK))
+                GTEST_SKIP() << "the user nobody cannot run " << as.program;
+        }
     }
     const std::string base = MakeTempDir("read-only");
     WriteTextFile(base + "record.bin", "");

@@ -499,7 +499,7 @@ TEST(WebImageOptionsTest, WrongValuesAreRefused)
                                         {"--quality", ""}})
     {
         const Result r = Swhost({"publish", dir + "p.swp", dir + "out", option, value});
-        EXPECT_EQ(r.code, 1) << option << " " << value;
+        EXPECT_EQ(r.code, 2) << option << " " << value;
         EXPECT_NE(r.err.find(std::string(option) + " takes a whole number"), std::string::npos)
             << r.err;
         EXPECT_FALSE(Exists(dir + "out"));

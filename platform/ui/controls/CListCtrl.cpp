@@ -2,10 +2,12 @@
 
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 
 #include "platform/ui/controls/ControlWidgets.h"
 #include "platform/ui/drawing/PlatformGdi.h"
+#include "platform/ui/drawing/SystemMetrics.h"
 #include "platform/ui/window/PlatformWindow.h"
 
 namespace
@@ -24,6 +26,20 @@ QTreeWidgetItem* Row(QTreeWidget* t, int index)
 {
     return t && index >= 0 && index < t->topLevelItemCount() ? t->topLevelItem(index) : nullptr;
 }
+
+// The toolkit makes a row exactly as high as the font, so that descenders touch the frame of a
+// selected row. A report view row has an edge of room above and below its text, which grows
+// with the screen's resolution as the text does.
+class CRowDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return QStyledItemDelegate::sizeHint(option, index) +
+               QSize(0, 2 * GetSystemMetrics(SM_CYEDGE));
+    }
+};
 } // namespace
 
 int CListCtrl::InsertColumn(int column, LPCWSTR heading, int format, int width, int)
@@ -205,6 +221,7 @@ HWND CreateListViewWidget(const ControlParams& params)
     t->setRootIsDecorated(false);
     t->setItemsExpandable(false);
     t->setUniformRowHeights(true);
+    t->setItemDelegate(new CRowDelegate(t));
     t->setAllColumnsShowFocus(true);
     t->setColumnCount(1);
     t->setHeaderLabels(QStringList{QString()});

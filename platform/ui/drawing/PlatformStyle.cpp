@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QScreen>
 #include <QStyleFactory>
 #include <QStyleOption>
@@ -16,16 +17,18 @@ namespace
 // the style then (through proxy(), which is this style) must be its own, unscaled answers.
 int g_drawingScaled = 0;
 
+bool IsArrow(QStyle::PrimitiveElement element)
+{
+    return element == QStyle::PE_IndicatorArrowUp || element == QStyle::PE_IndicatorArrowDown ||
+           element == QStyle::PE_IndicatorArrowLeft || element == QStyle::PE_IndicatorArrowRight;
+}
+
 bool IsScaledPrimitive(QStyle::PrimitiveElement element)
 {
     switch (element)
     {
     case QStyle::PE_IndicatorCheckBox:
     case QStyle::PE_IndicatorRadioButton:
-    case QStyle::PE_IndicatorArrowUp:
-    case QStyle::PE_IndicatorArrowDown:
-    case QStyle::PE_IndicatorArrowLeft:
-    case QStyle::PE_IndicatorArrowRight:
     case QStyle::PE_IndicatorSpinUp:
     case QStyle::PE_IndicatorSpinDown:
     case QStyle::PE_IndicatorSpinPlus:
@@ -48,6 +51,8 @@ bool IsScaledMetric(QStyle::PixelMetric metric)
     case QStyle::PM_CheckBoxLabelSpacing:
     case QStyle::PM_RadioButtonLabelSpacing:
     case QStyle::PM_TreeViewIndentation:
+    case QStyle::PM_ScrollBarExtent:
+    case QStyle::PM_ScrollBarSliderMin:
         return true;
     default:
         return false;
@@ -68,17 +73,26 @@ QRect Grown(const QRect& r, qreal f)
                  int(std::lround((r.top() + r.height()) * f)) - top);
 }
 
+bool IsScaledComplex(QStyle::ComplexControl control, const QStyleOptionComplex* option)
+{
+    return (control == QStyle::CC_ComboBox &&
+            qstyleoption_cast<const QStyleOptionComboBox*>(option)) ||
+           (control == QStyle::CC_ScrollBar && qstyleoption_cast<const QStyleOptionSlider*>(option));
+}
+
 // Draws with the base style into a pixmap of the target's size whose device pixel ratio is the
 // factor: the base style lays the part out at its own resolution, the pixmap renders it at the
-// platform's, as on a screen that scales by the factor.
+// platform's, as on a screen that scales by the factor. A painter never goes below a ratio of 1
+// (a smaller one is taken as 1, and the part is drawn at full size, cut off by the target), so
+// below the toolkit's resolution the part is drawn at full size and the picture shrunk instead.
 template <typename Option, typename Draw>
 void DrawScaled(const Option& option, QPainter* painter, qreal f, Draw draw)
 {
     const QRect target = option.rect;
     if (target.isEmpty())
         return;
-    QPixmap pixmap(target.size());
-    pixmap.setDevicePixelRatio(f);
+    QPixmap pixmap(f < 1 ? Shrunk(target, f).size() : target.size());
+    pixmap.setDevicePixelRatio(f < 1 ? 1 : f);
     pixmap.fill(Qt::transparent);
     Option shrunk = option;
     shrunk.rect = Shrunk(target, f);
@@ -90,7 +104,44 @@ void DrawScaled(const Option& option, QPainter* painter, qreal f, Draw draw)
         draw(&shrunk, &p);
         --g_drawingScaled;
     }
+    painter->save();
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, f < 1);
     painter->drawPixmap(target, pixmap);
+    painter->restore();
+}
+
+// A device of the platform's resolution, for the font metrics that tell a style which
+// resolution it draws for.
+const QImage& DeviceAt(int dpi)
+{
+    static QImage device(1, 1, QImage::Format_ARGB32);
+    const int dotsPerMeter = int(std::lround(dpi / 0.0254));
+    if (device.dotsPerMeterX() != dotsPerMeter)
+    {
+        device.setDotsPerMeterX(dotsPerMeter);
+        device.setDotsPerMeterY(dotsPerMeter);
+    }
+    return device;
+}
+
+// Arrows are drawn at full size rather than through a scaled pixmap: the toolkit's styles draw an
+// arrow into a cached picture at the application's own pixel ratio, which a scaled pixmap then
+// enlarges into visible steps. Told the platform's resolution through the option's font
+// metrics, the base style sizes the arrow as on such a screen and draws it sharp. Its cache of
+// arrows is keyed by size but not by resolution, so it is emptied when the resolution changes.
+void DrawArrow(const QProxyStyle& style, QStyle::PrimitiveElement element,
+               const QStyleOption& option, QPainter* painter, const QWidget* widget)
+{
+    static int lastDpi = 0;
+    const int dpi = GetScreenDpi();
+    if (dpi != lastDpi)
+    {
+        QPixmapCache::clear();
+        lastDpi = dpi;
+    }
+    QStyleOption atDpi = option;
+    atDpi.fontMetrics = QFontMetrics(painter->font(), &DeviceAt(dpi));
+    style.QProxyStyle::drawPrimitive(element, &atDpi, painter, widget);
 }
 } // namespace
 
@@ -123,6 +174,11 @@ void PlatformStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* 
                                   QPainter* painter, const QWidget* widget) const
 {
     const qreal f = Factor();
+    if (f != 1 && option && painter && IsArrow(element))
+    {
+        DrawArrow(*this, element, *option, painter, widget);
+        return;
+    }
     if (f == 1 || !option || !painter || !IsScaledPrimitive(element))
     {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
@@ -142,29 +198,36 @@ void PlatformStyle::drawComplexControl(ComplexControl control, const QStyleOptio
                                        QPainter* painter, const QWidget* widget) const
 {
     const qreal f = Factor();
-    const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option);
-    if (f == 1 || control != CC_ComboBox || !combo || !painter)
+    if (f == 1 || !painter || !IsScaledComplex(control, option))
     {
         QProxyStyle::drawComplexControl(control, option, painter, widget);
         return;
     }
-    DrawScaled(*combo, painter, f,
-               [&](const QStyleOptionComboBox* o, QPainter* p)
-               { QProxyStyle::drawComplexControl(control, o, p, widget); });
+    auto draw = [&](const QStyleOptionComplex* o, QPainter* p)
+    { QProxyStyle::drawComplexControl(control, o, p, widget); };
+    if (const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option))
+        DrawScaled(*combo, painter, f, draw);
+    else
+        DrawScaled(*qstyleoption_cast<const QStyleOptionSlider*>(option), painter, f, draw);
 }
 
 QRect PlatformStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option,
                                     SubControl sub, const QWidget* widget) const
 {
     const qreal f = Factor();
-    const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option);
-    if (f == 1 || control != CC_ComboBox || !combo)
+    if (f == 1 || !IsScaledComplex(control, option))
         return QProxyStyle::subControlRect(control, option, sub, widget);
-    // The parts where the combo box is drawn scaled: the arrow button and, beside it, the field.
-    QStyleOptionComboBox shrunk = *combo;
-    shrunk.rect = Shrunk(combo->rect, f);
-    QRect r = Grown(QProxyStyle::subControlRect(control, &shrunk, sub, widget), f);
-    return r.translated(combo->rect.topLeft());
+    // The parts where the control is drawn scaled: a combo box's arrow button and its field, a
+    // scroll bar's arrows, groove and slider (which also decide where a click lands).
+    auto scaled = [&](auto shrunk)
+    {
+        shrunk.rect = Shrunk(option->rect, f);
+        const QRect r = Grown(QProxyStyle::subControlRect(control, &shrunk, sub, widget), f);
+        return r.translated(option->rect.topLeft());
+    };
+    if (const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option))
+        return scaled(*combo);
+    return scaled(*qstyleoption_cast<const QStyleOptionSlider*>(option));
 }
 
 QSize PlatformStyle::sizeFromContents(ContentsType type, const QStyleOption* option,

@@ -125,9 +125,10 @@ BOOL CDialog::CreateFromTemplate(CWnd* parent, bool child, bool modal)
         HWND c = controls[i];
         if (c->kind == ControlKind::UpDown && (c->style & UDS_AUTOBUDDY) && i > 0)
             AttachUpDownBuddy(c, controls[i - 1]);
-        // A label's mnemonic moves the focus to the control after it.
+        // A label's mnemonic moves the focus to the control after it. Every label is tied to
+        // that control, also one whose text gets its mnemonic only at run time.
         if (c->kind == ControlKind::Static && !(c->style & SS_NOPREFIX) &&
-            c->text.Find(u'&') >= 0 && i + 1 < controls.size())
+            i + 1 < controls.size())
             if (auto* label = qobject_cast<QLabel*>(WidgetOf(c)))
             {
                 label->setBuddy(WidgetOf(controls[i + 1]));
