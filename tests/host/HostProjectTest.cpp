@@ -715,7 +715,7 @@ TEST_F(HostProjectTest, TheDescriptionIsStoredCompatiblyAndDescribesThePage)
     ASSERT_EQ(Swhost({"new", other, "--description", "Hills", Samples()[0]}).code, 0);
     EXPECT_NE(Swhost({"show", other}).out.find("description    \"Hills\""), std::string::npos);
     // A gallery without a setting is still refused; an empty description is format 1 again.
-    EXPECT_EQ(Swhost({"set", m_project, "gallery1", "--description", "x"}).code, 1);
+    EXPECT_EQ(Swhost({"set", m_project, "gallery1", "--description", "x"}).code, 2);
     ASSERT_EQ(Swhost({"set", m_project, "--description", ""}).code, 0);
     r = Swhost({"set", m_project, "gallery1", "m_nRowHeight=120"});
     ASSERT_EQ(r.code, 0) << r.err;

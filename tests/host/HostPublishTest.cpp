@@ -230,7 +230,7 @@ TEST_F(HostPublishTest, UnderAFileSizeLimitNoCutFileAppearsAndTheMissingOnesAreN
     ASSERT_GE(tooLarge.size(), 3u);
 
     const std::string site = MakeTempDir("limited") + "site";
-    const Result r = Swhost({"publish", s_project, site}, {rlim_t(limit), ""});
+    const Result r = Swhost({"publish", s_project, site}, {rlim_t(limit), "", ""});
     EXPECT_EQ(r.code, 1) << r.err;
     for (const std::string& name : tooLarge)
         EXPECT_NE(r.err.find("warning: cannot write " + site + "/" + name + ": File too large"),
