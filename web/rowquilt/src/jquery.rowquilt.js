@@ -53,10 +53,13 @@ var VALID = {
   copies: (v) => v === null || (!!v && isText(v.sharp) && isText(v.large) && typeof v.sizes == 'object' && !!v.sizes)
 };
 
-// The page may change the public defaults; one of the wrong kind there counts as unset.
+// The page may change the public defaults; one of the wrong kind there counts as unset, and
+// says so, since a page that sets it does not see otherwise why it has no effect.
 function defaultOf(k) {
   var d = $.fn[NAME].defaults, v = d && d[k];
-  return VALID[k](v) ? v : BUILT_IN[k];
+  if (VALID[k](v)) return v;
+  if (v !== undefined) warn(`bad default ${k} (${typeof v})`);
+  return BUILT_IN[k];
 }
 
 // New options go over the current ones; a value of the wrong kind takes the default.
