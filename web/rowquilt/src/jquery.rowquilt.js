@@ -125,7 +125,7 @@ function useCopies(c, rec, img) {
   var at = (folder) => src.replace(/[^/]*$/, (name) => folder + name);
   if (r > 0 && r < 1 / 0) {
     rec.r = r;
-    rec.cp = { size, src, sharpSrc: at(c.sharp) };
+    rec.cp = { size, grid: src, sharpSrc: at(c.sharp) };
     if (a.nodeName == 'A' && a.getAttribute('href') === src) a.href = at(c.large);
     else a = 0;
     rec.cp.link = a;
@@ -427,8 +427,8 @@ function destroy(el) {
     restore(rec.el, 'class', VISIBLE);
     restore(rec.el, 'style', rec.savedStyle);
     if (rec.cp) {
-      rec.img.src = rec.cp.src;
-      if (rec.cp.link) rec.cp.link.href = rec.cp.src;
+      rec.img.src = rec.cp.grid;
+      if (rec.cp.link) rec.cp.link.href = rec.cp.grid;
     }
     delete rec.el[REC];
   }
