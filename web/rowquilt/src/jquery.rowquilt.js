@@ -48,7 +48,7 @@ var VALID = {
   border: (v) => isNumber(v) && (v >= 0 || v === -1),
   captions: isFlag,
   randomize: isFlag,
-  // Where the host keeps each picture's sharper and large copies, and the sizes of the
+  // Where the publisher keeps each picture's sharper and large copies, and the sizes of the
   // pictures at the addresses the page uses: {sharp: "2x/", large: "large/", sizes: {src: [w, h]}}.
   copies: (v) => v === null || (!!v && isText(v.sharp) && isText(v.large) && typeof v.sizes == 'object' && !!v.sizes)
 };
@@ -116,7 +116,7 @@ function collect(g, appendOnly) {
   g.recs = list;
 }
 
-// A picture the host published with copies has its size known before it arrives, so its row
+// A picture published with copies has its size known before it arrives, so its row
 // stands at once; its link opens the large copy, which the lightbox reads from the href, so
 // the href changes here, before any lightbox is set up. Only a link to the picture itself
 // changes: one that leads elsewhere is the page's.
