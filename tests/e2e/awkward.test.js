@@ -67,7 +67,9 @@ describe('awkward file names', () => {
       files: [...document.querySelectorAll('#gallery1 img')].map((i) => ({
         file: decodeURIComponent(new URL(i.src).pathname.split('/').pop()),
         width: i.naturalWidth,
-        link: i.parentElement.href === i.src
+        // The same picture; its large copy where the page gives copies.
+        link: i.parentElement.getAttribute('href') === ((c, src) => c && c.sizes[src] ? src.replace(/[^/]*$/, (n) => c.large + n) : src)(
+          $.fn.rowquilt.defaults.copies, i.getAttribute('src'))
       }))
     }));
     assert.equal(seen.injected, undefined);

@@ -15,18 +15,24 @@ const bundle = await build({
   write: false,
   logLevel: 'warning'
 });
-const clsPage = () => {
+// n generated pictures arriving in 0–100 ms; with attrs their width and height attributes
+// (at 5× the pictures' size, as a page gives its photos') are in the markup.
+const clsPage = (n, attrs) => () => {
   let seed = 11, links = '';
-  for (let i = 0; i < 1000; i++) {
+  for (let i = 0; i < n; i++) {
     seed = (seed * 1103515245 + 12345) % 2147483648;
     const w = 80 + (seed % 320), h = 80 + (Math.floor(seed / 1000) % 220), delay = seed % 100;
-    links += `<a href="#${i}"><img src="/img/${w}/${h}.png?delay=${delay}&c=${['4488cc', 'cc8844', '44aa66'][i % 3]}" alt=""></a>`;
+    const size = attrs ? ` width="${w * 5}" height="${h * 5}"` : '';
+    links += `<a href="#${i}"><img src="/img/${w}/${h}.png?delay=${delay}&c=${['4488cc', 'cc8844', '44aa66'][i % 3]}"${size} alt=""></a>`;
   }
   return { type: 'text/html', body: fs.readFileSync(new URL('./cls.html', import.meta.url), 'utf8').replace('GALLERY', links) };
 };
 const server = await startServer({
   '/bench.js': () => ({ type: 'text/javascript', body: bundle.outputFiles[0].text }),
-  '/bench/cls-page.html': clsPage
+  '/bench/cls-1000.html': clsPage(1000, false),
+  '/bench/cls-1000-sized.html': clsPage(1000, true),
+  '/bench/cls-100.html': clsPage(100, false),
+  '/bench/cls-100-sized.html': clsPage(100, true)
 });
 const browser = await launch(server.origin);
 const rows = [];
@@ -67,13 +73,20 @@ try {
   add('norewind, 10 appended to 1,000 (vs. 10 alone)', ms(nr.ours), ms(nr.alone), `${(nr.ours / nr.alone).toFixed(2)}× (goal ≤ 3×)`);
   await page.close();
 
-  const cls = await browser.context.newPage();
-  await cls.goto(`${server.origin}/bench/cls-page.html`, { waitUntil: "domcontentloaded" });
-  await cls.waitForFunction(() => shift.done, null, { timeout: 60000 });
-  await cls.waitForTimeout(1000);
-  const s = await cls.evaluate(() => shift);
-  add('layout shift, 1,000 images arriving', s.total.toFixed(4) + ` (${s.count} shifts)`, '', s.total < 0.05 ? 'goal < 0.05 met' : 'goal < 0.05 MISSED');
-  await cls.close();
+  for (const [file, what] of [
+    ['cls-1000.html', '1,000 images arriving'],
+    ['cls-1000-sized.html', '1,000 images with width/height arriving'],
+    ['cls-100.html?start=load', 'plugin started after 100 images showed'],
+    ['cls-100-sized.html?start=load', 'the same with width/height']
+  ]) {
+    const cls = await browser.context.newPage();
+    await cls.goto(`${server.origin}/bench/${file}`, { waitUntil: 'domcontentloaded' });
+    await cls.waitForFunction(() => shift.done, null, { timeout: 60000 });
+    await cls.waitForTimeout(1000);
+    const s = await cls.evaluate(() => shift);
+    add(`layout shift from the plugin's call, ${what}`, s.plugin.toFixed(4), `${s.total.toFixed(4)} for the page`, s.plugin < 0.01 ? 'goal < 0.01 met' : 'goal < 0.01 MISSED');
+    await cls.close();
+  }
 } finally {
   await browser.close();
   await server.close();

@@ -11,7 +11,8 @@ var BUILT_IN = {
   margins: 1,
   border: -1,
   captions: false,
-  randomize: false
+  randomize: false,
+  copies: null
 };
 var LAST_ROWS = ['justify', 'nojustify', 'center', 'right', 'hide'];
 // Room kept under the rows for the spinner while sizes are missing, so that it never
@@ -28,6 +29,7 @@ function warn(text) {
 var isNumber = Number.isFinite;
 
 var isFlag = (v) => typeof v === 'boolean';
+var isText = (v) => typeof v === 'string';
 
 // false, a number of pixels, "300" or "300px", or a percentage of rowHeight ("200%").
 // Gives false, [pixels], [percent, true], or null when the value means nothing.
@@ -45,13 +47,19 @@ var VALID = {
   margins: (v) => isNumber(v) && v >= 0,
   border: (v) => isNumber(v) && (v >= 0 || v === -1),
   captions: isFlag,
-  randomize: isFlag
+  randomize: isFlag,
+  // Where the publisher keeps each picture's sharper and large copies, and the sizes of the
+  // pictures at the addresses the page uses: {sharp: "2x/", large: "large/", sizes: {src: [w, h]}}.
+  copies: (v) => v === null || (!!v && isText(v.sharp) && isText(v.large) && typeof v.sizes == 'object' && !!v.sizes)
 };
 
-// The page may change the public defaults; one of the wrong kind there counts as unset.
+// The page may change the public defaults; one of the wrong kind there counts as unset, and
+// says so, since a page that sets it does not see otherwise why it has no effect.
 function defaultOf(k) {
   var d = $.fn[NAME].defaults, v = d && d[k];
-  return VALID[k](v) ? v : BUILT_IN[k];
+  if (VALID[k](v)) return v;
+  if (v !== undefined) warn(`bad default ${k} (${typeof v})`);
+  return BUILT_IN[k];
 }
 
 // New options go over the current ones; a value of the wrong kind takes the default.
@@ -99,12 +107,43 @@ function collect(g, appendOnly) {
       w = img && +img.getAttribute('width');
       h = img && +img.getAttribute('height');
       rec = el[REC] = { g, el, img, r: w > 0 && h > 0 ? w / h : 0, done: false, savedStyle: el.getAttribute('style') };
+      if (img) useCopies(g.o.copies, rec, img);
     }
     rec.i = list.length;
     list.push(rec);
     if (!rec.done) g.loading.push(rec);
   }
   g.recs = list;
+}
+
+// A picture published with copies has its size known before it arrives, so its row
+// stands at once; its link opens the large copy, which the lightbox reads from the href, so
+// the href changes here, before any lightbox is set up. Only a link to the picture itself
+// changes: one that leads elsewhere is the page's.
+function useCopies(c, rec, img) {
+  var src = img.getAttribute('src'), size = c && c.sizes[src], a = img.parentNode, r = size && size[0] / size[1];
+  var at = (folder) => src.replace(/[^/]*$/, (name) => folder + name);
+  if (r > 0 && r < 1 / 0) {
+    rec.r = r;
+    rec.cp = { size, grid: src, sharpSrc: at(c.sharp) };
+    if (a.nodeName == 'A' && a.getAttribute('href') === src) a.href = at(c.large);
+    else a = 0;
+    rec.cp.link = a;
+  }
+}
+
+// The sharper copy replaces the grid copy once that shows, on a screen of dense pixels or
+// where the box needs more pixels than the grid copy has. It is loaded first and then put
+// in, so the picture never blanks; it has the grid copy's shape, so nothing moves.
+function sharpen(rec) {
+  var cp = rec.cp, d = devicePixelRatio, im;
+  if (cp && !cp.on && rec.shown && (d > 1.5 || rec.w * d > cp.size[0] || rec.h * d > cp.size[1])) {
+    cp.on = im = new Image();
+    im.onload = () => {
+      if (rec.el[REC] === rec) rec.img.src = cp.sharpSrc;
+    };
+    im.src = cp.sharpSrc;
+  }
 }
 
 // Reads what the browser knows by now about the images (no style is written here).
@@ -212,15 +251,18 @@ function place(rec, left, top, width, height) {
   rec.t = top;
   rec.w = width;
   rec.h = height;
+  sharpen(rec);
 }
 
 function reveal(g) {
   var recs = g.unshown, still = [], i, rec;
+  if (g.hold) return;
   for (i = 0; i < recs.length; i++) {
     rec = recs[i];
     if (rec.placed && rec.ok) {
       rec.shown = true;
       rec.el.className += ' ' + VISIBLE;
+      sharpen(rec);
     } else if (rec.placed && !rec.done) still.push(rec);
     else rec.queued = false;
   }
@@ -395,6 +437,10 @@ function destroy(el) {
   for (rec of g.recs) {
     restore(rec.el, 'class', VISIBLE);
     restore(rec.el, 'style', rec.savedStyle);
+    if (rec.cp) {
+      rec.img.src = rec.cp.grid;
+      if (rec.cp.link) rec.cp.link.href = rec.cp.grid;
+    }
     delete rec.el[REC];
   }
   if (g.order) for (kid of g.order) if (kid.parentNode === el) el.appendChild(kid);
@@ -425,6 +471,13 @@ function start(el, options) {
     $(el).addClass(NAME);
     if (g.o.randomize) shuffle(g);
     watchWidth(g);
+    // The page may have shown the entries in its own flow already; they move to their rows
+    // now, and their pictures show there from the frame after, so that none is seen moving.
+    g.hold = 1;
+    requestAnimationFrame(() => setTimeout(() => {
+      g.hold = 0;
+      if ($.data(el, NAME) === g) reveal(g);
+    }));
   } else g.o = mergeOptions(g.o, options);
   update(g, true, width);
 }

@@ -1,6 +1,7 @@
 // A localhost-only static server for the browser tests and benchmarks. Images are made on
 // request: /img/W/H.png?delay=MS&c=RRGGBB is a W×H PNG of one colour, sent after MS ms.
-// extra maps further addresses to functions giving { type, body }.
+// extra maps further addresses to functions of the URL giving { type, body }, sent after
+// delay ms if that is given.
 import http from 'node:http';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -73,8 +74,13 @@ export function startServer(extra = {}) {
       return;
     }
     if (extra[url.pathname]) {
-      const { type, body } = extra[url.pathname]();
-      return send(200, type, body);
+      const { type, body, delay } = extra[url.pathname](url);
+      if (!delay) return send(200, type, body);
+      const t = setTimeout(() => {
+        timers.delete(t);
+        send(200, type, body);
+      }, delay);
+      return timers.add(t);
     }
     const rel = ALIASES[url.pathname] || (/^\/(test|bench)\/[\w.-]+$/.test(url.pathname) && url.pathname.slice(1));
     if (!rel) return send(404, 'text/plain', 'not found');
