@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <map>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "core/CSitewrightExtension.h"
 #include "platform/CWinApp.h"
+#include "platform/Profile.h"
 
 namespace
 {
@@ -146,14 +148,20 @@ std::string MakeAppFolder()
 
 int main(int argc, char** argv)
 {
+    // A long-running host keeps its heap: freed memory is not handed back to the system, so the
+    // floor and the fragment both write into pages that are already there, at every size, rather
+    // than into fresh ones whose page faults would drown what is measured.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_MAX, 0);
+    // The lightbox package was installed long before the pages are made; the INI reader keeps
+    // re-reading a file written within the last seconds, which this one is not meant to be.
+    platform::SetIniClock([] { return std::time(nullptr) + 3600; });
     CWinApp app(u"Sitewright", u"Designer");
     const std::string folder = MakeAppFolder();
     app.SetApplicationFolder(CString::FromUtf8(folder));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    // A 100,000-entry text is larger than the allocator reuses, so every call, the floor's as
-    // well, pays for fresh pages; the time above the floor shows the fragment's own work.
     std::printf("\nPer entry at 100,000 against 10,000 entries: fragment, floor, above floor\n");
     for (int fragment : {kHtml, kScript})
         for (bool lightbox : {false, true})
