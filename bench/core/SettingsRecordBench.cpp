@@ -1,5 +1,6 @@
 // Storing and loading a settings record with 10,000 image entries, against copying the same
-// number of bytes with memcpy.
+// number of bytes with memcpy. Every stored record is compared with the expected bytes and every
+// loaded object with the one stored, outside the timed parts, so a fast run that lost data fails.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -27,8 +28,27 @@ public:
                          i, i, i);
             m_arrImages.Add(entry);
         }
+        // Every value away from its default, so that a value left unread shows.
+#define ROWQUILT_VARY_FIELD(member, kind) Vary(member);
+        ROWQUILT_SETTINGS_RECORD(ROWQUILT_VARY_FIELD)
+#undef ROWQUILT_VARY_FIELD
     }
     int EntryLength() const { return m_arrImages[0].GetLength(); }
+
+    bool SameSettings(const CRecordFixture& other) const
+    {
+        bool same = true;
+#define ROWQUILT_SAME_FIELD(member, kind) same = same && member == other.member;
+        ROWQUILT_SETTINGS_RECORD(ROWQUILT_SAME_FIELD)
+#undef ROWQUILT_SAME_FIELD
+        return same;
+    }
+
+private:
+    static void Vary(int& v) { v += 3; }
+    static void Vary(COLORREF& v) { v ^= 0x00102030; }
+    static void Vary(CString& v) { v += u" (changed)"; }
+    static void Vary(CStringArray&) {}
 };
 
 std::vector<BYTE> Store(CSitewrightExtension& x)
@@ -93,6 +113,8 @@ void BM_SettingsRecordStoreAndLoadVsMemcpy(benchmark::State& state)
         benchmark::DoNotOptimize(copy.data());
         if (stored.Data() != reference)
             state.SkipWithError("stored record differs");
+        if (!target->SameSettings(source) || input.GetPosition() != reference.size())
+            state.SkipWithError("loaded settings differ from the stored ones");
         delete target;
     }
     const double n = double(state.iterations());
