@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <malloc.h>
 #include <pugixml.hpp>
 
 #include "platform/CString.h"
@@ -56,8 +57,19 @@ double Seconds(Clock::duration d)
     return std::chrono::duration<double>(d).count();
 }
 
+// A long-running host keeps its heap. Without this the allocator's own rules decide which parser
+// pays for fresh pages: after the largest block of a run is freed, blocks of its size or above
+// are mapped anew for every parse, and blocks below it are reused, so the parser with the larger
+// text (ours holds UTF-16) pays page faults the other never sees.
+void KeepHeap()
+{
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+}
+
 void BM_SiteXmlParseVsPugixml(benchmark::State& state)
 {
+    KeepHeap();
     const std::u16string xml = MakeSite(int(state.range(0)));
     const std::string utf8 = CString(xml).ToUtf8();
     double ours = 0, pugiUtf8 = 0, pugiUtf16 = 0;
@@ -101,6 +113,7 @@ BENCHMARK(BM_SiteXmlParseVsPugixml)->Arg(50000)->Unit(benchmark::kMillisecond);
 // time. pugixml's ratio over the same texts shows what the memory hierarchy adds on its own.
 void BM_SiteXmlTimePerPage(benchmark::State& state)
 {
+    KeepHeap();
     const int sizes[] = {5000, 20000, 50000};
     std::u16string texts[3];
     std::string utf8[3];

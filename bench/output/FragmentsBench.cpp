@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -67,13 +68,21 @@ CString Produce(CBenchGallery& gallery, Fragment fragment)
     }
 }
 
-// Seconds per entry of the fragment and of its floor, by fragment, lightbox and size, for the
-// scaling summary.
-std::map<std::tuple<int, bool, int>, std::pair<double, double>>& PerEntry()
+// Seconds per entry of the fragment and of its floor, and the iterations they were averaged
+// over, by fragment, lightbox and size, for the scaling summary.
+struct CPerEntry
 {
-    static std::map<std::tuple<int, bool, int>, std::pair<double, double>> results;
+    double seconds;
+    double floorSeconds;
+    std::int64_t iterations;
+};
+std::map<std::tuple<int, bool, int>, CPerEntry>& PerEntry()
+{
+    static std::map<std::tuple<int, bool, int>, CPerEntry> results;
     return results;
 }
+// Fewer iterations than this make a per-entry figure one sample of a noisy machine.
+constexpr std::int64_t kEnoughIterations = 10;
 
 void BM_Fragment(benchmark::State& state)
 {
@@ -121,8 +130,8 @@ void BM_Fragment(benchmark::State& state)
     state.counters["ns_per_piece"] = seconds / n * 1e9 / double(pieces);
     state.counters["floor_ns_per_piece"] = floorSeconds / n * 1e9 / double(pieces);
     state.counters["ratio_vs_floor"] = seconds / std::max(floorSeconds, 1e-12);
-    PerEntry()[{int(fragment), lightbox, entries}] = {seconds / n / double(pieces),
-                                                      floorSeconds / n / double(pieces)};
+    PerEntry()[{int(fragment), lightbox, entries}] = {
+        seconds / n / double(pieces), floorSeconds / n / double(pieces), state.iterations()};
 }
 
 void Arguments(benchmark::internal::Benchmark* b)
@@ -170,11 +179,16 @@ int main(int argc, char** argv)
             const auto large = PerEntry().find({fragment, lightbox, 100000});
             if (small == PerEntry().end() || large == PerEntry().end())
                 continue;
-            const auto [fs, ff] = small->second;
-            const auto [ls, lf] = large->second;
-            std::printf("  %-24s %-14s %.2f %.2f %.2f\n", kFragmentNames[fragment],
-                        lightbox ? "magnificpopup" : "(none)", ls / fs, lf / ff,
-                        (ls - lf) / (fs - ff));
+            const auto [fs, ff, fi] = small->second;
+            const auto [ls, lf, li] = large->second;
+            const char* const name = lightbox ? "magnificpopup" : "(none)";
+            if (std::min(fi, li) < kEnoughIterations)
+                std::printf("  %-24s %-14s too few iterations (%lld); run with a longer "
+                            "--benchmark_min_time\n",
+                            kFragmentNames[fragment], name, (long long)std::min(fi, li));
+            else
+                std::printf("  %-24s %-14s %.2f %.2f %.2f\n", kFragmentNames[fragment], name,
+                            ls / fs, lf / ff, (ls - lf) / (fs - ff));
         }
     std::filesystem::remove_all(folder);
     return 0;
