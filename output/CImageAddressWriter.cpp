@@ -191,18 +191,17 @@ CImageAddressWriter::CAddress CImageAddressWriter::Address(std::u16string_view f
 {
     // Every web address holds "://", and no letter-case mapping produces ':' or '/', so a name
     // without it needs no full test.
-    for (std::size_t colon = FindUnit(fileName, u':'); colon != fileName.npos;
-         colon = FindUnit(fileName, u':', colon + 1))
+    for (std::size_t colon = FindUnitPair(fileName, u':', u'/'); colon != fileName.npos;
+         colon = FindUnitPair(fileName, u':', u'/', colon + 1))
         if (fileName.substr(colon, 3) == u"://")
         {
             if (IsWebAddress(CString(fileName)))
                 return {{}, Encoded(fileName, false, true, true)};
             break;
         }
-    std::size_t cut = fileName.size();
-    while (cut > 0 && fileName[cut - 1] != u'\\' && fileName[cut - 1] != u'/')
-        --cut;
-    const std::u16string_view name = fileName.substr(cut);
+    const std::size_t separator = FindLastEitherUnit(fileName, u'\\', u'/');
+    const std::u16string_view name =
+        separator == fileName.npos ? fileName : fileName.substr(separator + 1);
     const std::u16string_view folder = FolderOf(name).View();
     return {folder, Encoded(name, true, folder.empty(), true)};
 }

@@ -47,6 +47,50 @@ std::size_t FindEitherUnit(std::u16string_view text, char16_t a, char16_t b, std
     return start >= text.size() ? std::u16string_view::npos : Scan<true>(text, a, b, start);
 }
 
+std::size_t FindUnitPair(std::u16string_view text, char16_t a, char16_t b, std::size_t start)
+{
+    const std::size_t n = text.size();
+    const char16_t* p = text.data();
+    std::size_t i = start;
+#if defined(__SSE2__)
+    const __m128i va = _mm_set1_epi16(short(a));
+    const __m128i vb = _mm_set1_epi16(short(b));
+    for (; i + 9 <= n; i += 8)
+    {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+        if (const int mask = _mm_movemask_epi8(
+                _mm_and_si128(_mm_cmpeq_epi16(here, va), _mm_cmpeq_epi16(next, vb))))
+            return i + std::size_t(__builtin_ctz(unsigned(mask))) / 2;
+    }
+#endif
+    for (; i + 1 < n; ++i)
+        if (p[i] == a && p[i + 1] == b)
+            return i;
+    return std::u16string_view::npos;
+}
+
+std::size_t FindLastEitherUnit(std::u16string_view text, char16_t a, char16_t b)
+{
+    const char16_t* p = text.data();
+    std::size_t i = text.size();
+#if defined(__SSE2__)
+    const __m128i va = _mm_set1_epi16(short(a));
+    const __m128i vb = _mm_set1_epi16(short(b));
+    for (; i >= 8; i -= 8)
+    {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 8));
+        if (const int mask = _mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi16(chunk, va), _mm_cmpeq_epi16(chunk, vb))))
+            return i - 8 + std::size_t(31 - __builtin_clz(unsigned(mask))) / 2;
+    }
+#endif
+    for (; i > 0; --i)
+        if (p[i - 1] == a || p[i - 1] == b)
+            return i - 1;
+    return std::u16string_view::npos;
+}
+
 std::size_t FindScriptSpecial(std::u16string_view text, std::size_t start)
 {
     const std::size_t n = text.size();
