@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "core/CSitewrightExtension.h"
 #include "platform/CWinApp.h"
@@ -84,6 +85,15 @@ std::map<std::tuple<int, bool, int>, CPerEntry>& PerEntry()
 // Fewer iterations than this make a per-entry figure one sample of a noisy machine.
 constexpr std::int64_t kEnoughIterations = 10;
 
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
 void BM_Fragment(benchmark::State& state)
 {
     const auto fragment = Fragment(state.range(0));
@@ -101,6 +111,7 @@ void BM_Fragment(benchmark::State& state)
     const std::u16string piece(std::max<std::size_t>(total / pieces, 1), u'x');
 
     double floorSeconds = 0, seconds = 0;
+    std::vector<double> ratios;
     for (auto _ : state)
     {
         // Both texts are made the same way, a fresh reserved string each time, and each is freed
@@ -121,15 +132,20 @@ void BM_Fragment(benchmark::State& state)
         const auto t3 = Clock::now();
         text.reset();
         const double s = std::chrono::duration<double>(t3 - t2).count();
-        floorSeconds += std::chrono::duration<double>(t1 - t0).count();
+        const double f = std::chrono::duration<double>(t1 - t0).count();
+        floorSeconds += f;
         seconds += s;
+        ratios.push_back(s / std::max(f, 1e-12));
         state.SetIterationTime(s);
     }
     const double n = double(state.iterations());
     state.counters["units"] = double(total);
     state.counters["ns_per_piece"] = seconds / n * 1e9 / double(pieces);
     state.counters["floor_ns_per_piece"] = floorSeconds / n * 1e9 / double(pieces);
-    state.counters["ratio_vs_floor"] = seconds / std::max(floorSeconds, 1e-12);
+    // The two are timed next to each other in every iteration, so their ratio there sees the
+    // same machine; the median of those ratios is what a busy machine disturbs least.
+    state.counters["ratio_vs_floor"] = Median(ratios);
+    state.counters["ratio_of_means"] = seconds / std::max(floorSeconds, 1e-12);
     PerEntry()[{int(fragment), lightbox, entries}] = {
         seconds / n / double(pieces), floorSeconds / n / double(pieces), state.iterations()};
 }
