@@ -16,7 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                     {u"", u""}};
     for (const auto& lookup : lookups)
         if (const auto value = platform::FindIniValue(bytes, lookup[0], lookup[1]))
+        {
             if (value->GetLength() > int(size))
                 __builtin_trap();
+            // A value is the rest of one line: it never holds a line end.
+            if (value->View().find_first_of(u"\r\n") != std::u16string_view::npos)
+                __builtin_trap();
+        }
     return 0;
 }

@@ -2,6 +2,10 @@
 
 #include <array>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/SiteFolders.h"
 #include "output/TextScan.h"
 
@@ -54,8 +58,48 @@ constexpr CMayNeedWork kMayNeedWork = []
     return table;
 }();
 
+#if defined(__SSE2__)
+// Eight units that are all letters, digits, "-", "_", ".", spaces or at least U+00A0, which no
+// address and no file name has to write otherwise: true for nearly every unit of real names.
+inline bool AllPlain(__m128i v)
+{
+    auto within = [&](short low, short span)
+    {
+        // v - low <= span as unsigned 16-bit numbers.
+        return _mm_cmpeq_epi16(
+            _mm_subs_epu16(_mm_sub_epi16(v, _mm_set1_epi16(low)), _mm_set1_epi16(span)),
+            _mm_setzero_si128());
+    };
+    const __m128i plain = _mm_or_si128(
+        _mm_or_si128(_mm_or_si128(within(u'0', 9), within(u'A', 25)),
+                     _mm_or_si128(within(u'a', 25), within(u'-', 1))),
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(u'_')),
+                                  _mm_cmpeq_epi16(v, _mm_set1_epi16(u' '))),
+                     _mm_cmpeq_epi16(_mm_subs_epu16(_mm_set1_epi16(short(0x9F)), v),
+                                     _mm_setzero_si128())));
+    // U+009F itself passed the last test and is a control character.
+    const __m128i c1 = _mm_cmpeq_epi16(v, _mm_set1_epi16(short(0x9F)));
+    return _mm_movemask_epi8(_mm_andnot_si128(c1, plain)) == 0xFFFF;
+}
+#endif
+
 bool MayNeedWork(std::u16string_view text, bool fileName)
 {
+#if defined(__SSE2__)
+    // Most names are plain throughout; those are told eight units a step, the rest unit by unit.
+    if (text.size() >= 8)
+    {
+        const char16_t* p = text.data();
+        bool plain = true;
+        std::size_t i = 0;
+        for (; plain && i + 8 <= text.size(); i += 8)
+            plain = AllPlain(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+        if (plain && i < text.size())
+            plain = AllPlain(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + text.size() - 8)));
+        if (plain)
+            return false;
+    }
+#endif
     const bool* table = fileName ? kMayNeedWork.file : kMayNeedWork.address;
     for (const char16_t c : text)
         if (c < 256 && table[c])
@@ -191,18 +235,17 @@ CImageAddressWriter::CAddress CImageAddressWriter::Address(std::u16string_view f
 {
     // Every web address holds "://", and no letter-case mapping produces ':' or '/', so a name
     // without it needs no full test.
-    for (std::size_t colon = FindUnit(fileName, u':'); colon != fileName.npos;
-         colon = FindUnit(fileName, u':', colon + 1))
+    for (std::size_t colon = FindUnitPair(fileName, u':', u'/'); colon != fileName.npos;
+         colon = FindUnitPair(fileName, u':', u'/', colon + 1))
         if (fileName.substr(colon, 3) == u"://")
         {
             if (IsWebAddress(CString(fileName)))
                 return {{}, Encoded(fileName, false, true, true)};
             break;
         }
-    std::size_t cut = fileName.size();
-    while (cut > 0 && fileName[cut - 1] != u'\\' && fileName[cut - 1] != u'/')
-        --cut;
-    const std::u16string_view name = fileName.substr(cut);
+    const std::size_t separator = FindLastEitherUnit(fileName, u'\\', u'/');
+    const std::u16string_view name =
+        separator == fileName.npos ? fileName : fileName.substr(separator + 1);
     const std::u16string_view folder = FolderOf(name).View();
     return {folder, Encoded(name, true, folder.empty(), true)};
 }

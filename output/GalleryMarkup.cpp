@@ -162,6 +162,10 @@ CString CSitewrightExtension::GetHtml(LPCWSTR)
         closing += u"</button></div>\r\n";
     }
     std::size_t length = opening.size() + closing.View().size();
+    // Read once for the whole text: checking the definition's file for changes costs more than
+    // an image's whole link, and within one call every link must carry the same value anyway.
+    const CString rel =
+        item.m_bLightbox ? ReadLightboxValue(m_strLightbox, u"attribute", u"rel", 256) : CString();
     for (int i = 0; i < shown; ++i)
     {
         const CImageEntryFields fields(m_arrImages[i]);
@@ -173,8 +177,7 @@ CString CSitewrightExtension::GetHtml(LPCWSTR)
                        addresses.Address(fields.Filename()),
                        0};
         if (item.m_bLightbox)
-            e.rel = texts.emplace_back(ReadLightboxValue(m_strLightbox, u"attribute", u"rel", 256))
-                        .View();
+            e.rel = rel.View();
         else if (HoldsFileLink(e.link))
             e.link = texts.emplace_back(GetLinkAddress(CString(e.link))).View();
         CTextLength entryLength;

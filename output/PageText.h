@@ -94,9 +94,8 @@ template <class Sink> void PutCaptionDescription(Sink& out, std::u16string_view 
 // The length of the caption, counted without walking its pieces.
 inline void PutCaptionDescription(CTextLength& out, std::u16string_view description)
 {
-    const std::size_t lf = CountUnit(description, u'\n');
-    const std::size_t cr = CountUnit(description, u'\r');
-    out.PutUnits(description.size() - cr + 3 * lf);
+    const CUnitCounts ends = CountUnits(description, u'\n', u'\r');
+    out.PutUnits(description.size() - ends.b + 3 * ends.a);
 }
 
 // A title as the value of a double-quoted attribute: its quotes are written "&quot;", so that the

@@ -47,6 +47,50 @@ std::size_t FindEitherUnit(std::u16string_view text, char16_t a, char16_t b, std
     return start >= text.size() ? std::u16string_view::npos : Scan<true>(text, a, b, start);
 }
 
+std::size_t FindUnitPair(std::u16string_view text, char16_t a, char16_t b, std::size_t start)
+{
+    const std::size_t n = text.size();
+    const char16_t* p = text.data();
+    std::size_t i = start;
+#if defined(__SSE2__)
+    const __m128i va = _mm_set1_epi16(short(a));
+    const __m128i vb = _mm_set1_epi16(short(b));
+    for (; i + 9 <= n; i += 8)
+    {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+        if (const int mask = _mm_movemask_epi8(
+                _mm_and_si128(_mm_cmpeq_epi16(here, va), _mm_cmpeq_epi16(next, vb))))
+            return i + std::size_t(__builtin_ctz(unsigned(mask))) / 2;
+    }
+#endif
+    for (; i + 1 < n; ++i)
+        if (p[i] == a && p[i + 1] == b)
+            return i;
+    return std::u16string_view::npos;
+}
+
+std::size_t FindLastEitherUnit(std::u16string_view text, char16_t a, char16_t b)
+{
+    const char16_t* p = text.data();
+    std::size_t i = text.size();
+#if defined(__SSE2__)
+    const __m128i va = _mm_set1_epi16(short(a));
+    const __m128i vb = _mm_set1_epi16(short(b));
+    for (; i >= 8; i -= 8)
+    {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 8));
+        if (const int mask = _mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi16(chunk, va), _mm_cmpeq_epi16(chunk, vb))))
+            return i - 8 + std::size_t(31 - __builtin_clz(unsigned(mask))) / 2;
+    }
+#endif
+    for (; i > 0; --i)
+        if (p[i - 1] == a || p[i - 1] == b)
+            return i - 1;
+    return std::u16string_view::npos;
+}
+
 std::size_t FindScriptSpecial(std::u16string_view text, std::size_t start)
 {
     const std::size_t n = text.size();
@@ -79,23 +123,44 @@ std::size_t FindScriptSpecial(std::u16string_view text, std::size_t start)
     return std::u16string_view::npos;
 }
 
-std::size_t CountUnit(std::u16string_view text, char16_t ch)
+CUnitCounts CountUnits(std::u16string_view text, char16_t a, char16_t b)
 {
     const std::size_t n = text.size();
     const char16_t* p = text.data();
-    std::size_t count = 0;
+    CUnitCounts counts;
     std::size_t i = 0;
 #if defined(__SSE2__)
-    const __m128i value = _mm_set1_epi16(short(ch));
-    for (; i + 8 <= n; i += 8)
+    // Each hit subtracts -1 from its 16-bit lane; the lanes are added up before any can overflow.
+    // No population count: without it in the target's instruction set it is a library call.
+    const __m128i va = _mm_set1_epi16(short(a));
+    const __m128i vb = _mm_set1_epi16(short(b));
+    const __m128i ones = _mm_set1_epi16(1);
+    auto total = [&](__m128i lanes)
     {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        count += std::size_t(__builtin_popcount(
-                     unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(chunk, value))))) /
-                 2;
+        const __m128i sums = _mm_madd_epi16(lanes, ones);
+        alignas(16) int parts[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(parts), sums);
+        return std::size_t(parts[0]) + std::size_t(parts[1]) + std::size_t(parts[2]) +
+               std::size_t(parts[3]);
+    };
+    while (i + 8 <= n)
+    {
+        __m128i hitsA = _mm_setzero_si128();
+        __m128i hitsB = _mm_setzero_si128();
+        for (int block = 0; block < 16384 && i + 8 <= n; ++block, i += 8)
+        {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            hitsA = _mm_sub_epi16(hitsA, _mm_cmpeq_epi16(chunk, va));
+            hitsB = _mm_sub_epi16(hitsB, _mm_cmpeq_epi16(chunk, vb));
+        }
+        counts.a += total(hitsA);
+        counts.b += total(hitsB);
     }
 #endif
     for (; i < n; ++i)
-        count += p[i] == ch;
-    return count;
+    {
+        counts.a += p[i] == a;
+        counts.b += p[i] == b;
+    }
+    return counts;
 }

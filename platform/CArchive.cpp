@@ -22,16 +22,17 @@ constexpr char16_t kCp1252High[32] = {
 
 CArchive::CArchive(CFile* file, UINT mode) : m_pFile(file), m_mode(mode)
 {
-    m_buf.resize(kBufferSize);
+    if (IsLoading() && m_pFile)
+        NextWindow(0);
 }
 
 CArchive::~CArchive()
 {
-    if (IsStoring() && m_pFile)
+    if (m_pFile)
     {
         try
         {
-            Flush();
+            EndWindow();
         }
         catch (...)
         {
@@ -44,15 +45,47 @@ ULONGLONG CArchive::GetRemaining() const
 {
     if (!IsLoading() || !m_pFile)
         return 0;
+    const ULONGLONG inWindow = ULONGLONG(m_pLimit - m_pCur);
+    if (m_bLent)
+        return inWindow;
     const ULONGLONG length = m_pFile->GetLength();
     const ULONGLONG pos = m_pFile->GetPosition();
-    return (length > pos ? length - pos : 0) + (m_bufEnd - m_bufPos);
+    return (length > pos ? length - pos : 0) + inWindow;
 }
 
-void CArchive::FillBuffer()
+void CArchive::EndWindow()
 {
-    m_bufPos = 0;
-    m_bufEnd = m_pFile->Read(m_buf.data(), UINT(m_buf.size()));
+    const std::size_t used = std::size_t(m_pCur - m_pWindow);
+    BYTE* const window = m_pWindow;
+    const bool lent = m_bLent;
+    m_before += used;
+    m_pWindow = m_pCur = m_pLimit = nullptr;
+    m_bLent = false;
+    if (lent)
+        m_pFile->ReturnBytes(used);
+    else if (IsStoring() && used > 0)
+        m_pFile->Write(window, UINT(used));
+}
+
+bool CArchive::NextWindow(std::size_t room)
+{
+    EndWindow();
+    if (!m_pFile)
+        return false;
+    std::size_t lent = 0;
+    if (BYTE* bytes = m_pFile->LendBytes(IsStoring() ? std::max(room, kBufferSize) : 0, lent))
+    {
+        m_pWindow = m_pCur = bytes;
+        m_pLimit = bytes + lent;
+        m_bLent = true;
+        return lent > 0;
+    }
+    // A file with no bytes in memory keeps being read and written through a buffer.
+    if (m_buf.empty())
+        m_buf.resize(kBufferSize);
+    m_pWindow = m_pCur = m_buf.data();
+    m_pLimit = m_pWindow + (IsStoring() ? m_buf.size() : m_pFile->Read(m_buf.data(), UINT(m_buf.size())));
+    return m_pLimit > m_pWindow;
 }
 
 UINT CArchive::Read(void* buffer, UINT count)
@@ -63,39 +96,33 @@ UINT CArchive::Read(void* buffer, UINT count)
     UINT done = 0;
     while (done < count)
     {
-        if (m_bufPos == m_bufEnd)
+        if (m_pCur == m_pLimit)
         {
-            // Large reads bypass the buffer.
-            if (count - done >= m_buf.size())
+            if (m_bLent || !m_pFile)
+                break;
+            // Large reads from a file on disk bypass the buffer.
+            if (count - done >= kBufferSize)
             {
+                EndWindow();
                 const UINT n = m_pFile->Read(out + done, count - done);
                 done += n;
-                m_consumed += n;
+                m_before += n;
                 break;
             }
-            FillBuffer();
-            if (m_bufEnd == 0)
+            if (!NextWindow(0))
                 break;
         }
-        const std::size_t n = std::min<std::size_t>(count - done, m_bufEnd - m_bufPos);
-        std::memcpy(out + done, m_buf.data() + m_bufPos, n);
-        m_bufPos += n;
+        const std::size_t n = std::min<std::size_t>(count - done, std::size_t(m_pLimit - m_pCur));
+        std::memcpy(out + done, m_pCur, n);
+        m_pCur += n;
         done += UINT(n);
-        m_consumed += n;
     }
     return done;
 }
 
-void CArchive::ReadExact(void* buffer, std::size_t count)
+void CArchive::ReadExactSlowly(void* buffer, std::size_t count)
 {
     auto* out = static_cast<BYTE*>(buffer);
-    if (IsLoading() && m_bufEnd - m_bufPos >= count)
-    {
-        std::memcpy(out, m_buf.data() + m_bufPos, count);
-        m_bufPos += count;
-        m_consumed += count;
-        return;
-    }
     while (count > 0)
     {
         const UINT step = UINT(std::min<std::size_t>(count, 1u << 30));
@@ -107,38 +134,59 @@ void CArchive::ReadExact(void* buffer, std::size_t count)
     }
 }
 
+BYTE* CArchive::WriteInPlace(std::size_t count)
+{
+    if (!IsStoring())
+        AfxThrowArchiveException(CArchiveException::readOnly);
+    if (std::size_t(m_pLimit - m_pCur) < count)
+    {
+        // Only a lending file makes room for any count; the own buffer holds what it holds.
+        if (!m_pFile || (!m_bLent && m_pWindow && count > kBufferSize))
+            return nullptr;
+        NextWindow(count);
+        if (std::size_t(m_pLimit - m_pCur) < count)
+            return nullptr;
+    }
+    BYTE* at = m_pCur;
+    m_pCur += count;
+    return at;
+}
+
 void CArchive::Write(const void* buffer, UINT count)
 {
     if (!IsStoring())
         AfxThrowArchiveException(CArchiveException::readOnly);
     const auto* in = static_cast<const BYTE*>(buffer);
-    m_consumed += count;
-    if (m_bufEnd + count > m_buf.size())
+    if (std::size_t(m_pLimit - m_pCur) < count)
     {
-        Flush();
-        if (count >= m_buf.size())
+        if (!m_bLent && count >= kBufferSize && m_pFile)
         {
+            // Large writes to a file on disk bypass the buffer.
+            EndWindow();
             m_pFile->Write(in, count);
+            m_before += count;
             return;
         }
+        NextWindow(count);
+        // Only a closed archive gets no room.
+        if (std::size_t(m_pLimit - m_pCur) < count)
+            AfxThrowArchiveException(CArchiveException::genericException);
     }
-    std::memcpy(m_buf.data() + m_bufEnd, in, count);
-    m_bufEnd += count;
+    if (count)
+        std::memcpy(m_pCur, in, count);
+    m_pCur += count;
 }
 
 void CArchive::Flush()
 {
-    if (IsStoring() && m_bufEnd > 0)
-    {
-        const std::size_t n = m_bufEnd;
-        m_bufEnd = 0;
-        m_pFile->Write(m_buf.data(), UINT(n));
-    }
+    if (IsStoring() && m_pFile)
+        EndWindow();
 }
 
 void CArchive::Close()
 {
-    Flush();
+    if (m_pFile)
+        EndWindow();
     m_pFile = nullptr;
 }
 
@@ -264,22 +312,34 @@ ULONGLONG AfxReadStringLength(CArchive& ar, int& charSize)
 CArchive& operator<<(CArchive& ar, const CString& text)
 {
     const std::u16string& s = text.Str();
-    AfxWriteStringLength(ar, s.size(), TRUE);
     if constexpr (std::endian::native == std::endian::little)
     {
-        // UTF-16LE is the in-memory form here: the code units go out as they are.
+        // UTF-16LE is the in-memory form here: the code units go out as they are, together with
+        // their length in one piece of room where the archive has it.
+        BYTE prefix[20];
+        const std::size_t n = EncodeStringLength(prefix, s.size(), TRUE);
+        if (s.size() < (std::size_t(1) << 29))
+            if (BYTE* at = ar.WriteInPlace(n + 2 * s.size()))
+            {
+                std::memcpy(at, prefix, n);
+                if (!s.empty())
+                    std::memcpy(at + n, s.data(), 2 * s.size());
+                return ar;
+            }
+        ar.Write(prefix, UINT(n));
         const auto* bytes = reinterpret_cast<const BYTE*>(s.data());
         std::size_t left = 2 * s.size();
         while (left > 0)
         {
-            const std::size_t n = std::min<std::size_t>(left, 1u << 30);
-            ar.Write(bytes, UINT(n));
-            bytes += n;
-            left -= n;
+            const std::size_t step = std::min<std::size_t>(left, 1u << 30);
+            ar.Write(bytes, UINT(step));
+            bytes += step;
+            left -= step;
         }
     }
     else
     {
+        AfxWriteStringLength(ar, s.size(), TRUE);
         BYTE stage[8192];
         std::size_t i = 0;
         while (i < s.size())
@@ -302,6 +362,23 @@ CArchive& operator>>(CArchive& ar, CString& text)
     int charSize = 1;
     const ULONGLONG length = AfxReadStringLength(ar, charSize);
     std::u16string s;
+    if (charSize == 2 && std::endian::native == std::endian::little && length <= kMaxTextLength)
+        if (const BYTE* at = ar.ReadInPlace(2 * std::size_t(length)))
+        {
+            // The whole text lies in memory already: one allocation, one copy.
+            try
+            {
+                s.resize(std::size_t(length));
+            }
+            catch (const std::bad_alloc&)
+            {
+                AfxThrowMemoryException();
+            }
+            if (length)
+                std::memcpy(s.data(), at, 2 * std::size_t(length));
+            text = CString(std::move(s));
+            return ar;
+        }
     if (length <= ar.GetRemaining() / ULONGLONG(charSize))
     {
         // The announced characters are really there: one allocation, one copy.

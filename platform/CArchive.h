@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/CFile.h"
@@ -27,12 +29,35 @@ public:
     UINT Read(void* buffer, UINT count);
     void Write(const void* buffer, UINT count);
     // Reads exactly count bytes or raises the end-of-data archive exception.
-    void ReadExact(void* buffer, std::size_t count);
+    void ReadExact(void* buffer, std::size_t count)
+    {
+        if (IsLoading() && std::size_t(m_pLimit - m_pCur) >= count)
+        {
+            if (count)
+                std::memcpy(buffer, m_pCur, count);
+            m_pCur += count;
+            return;
+        }
+        ReadExactSlowly(buffer, count);
+    }
+    // The next count bytes where they lie, consumed, when they lie together in memory already;
+    // null (nothing consumed) otherwise.
+    const BYTE* ReadInPlace(std::size_t count)
+    {
+        if (!IsLoading() || std::size_t(m_pLimit - m_pCur) < count)
+            return nullptr;
+        const BYTE* at = m_pCur;
+        m_pCur += count;
+        return at;
+    }
+    // Room for the next count bytes, counted as written, to be filled by the caller at once;
+    // null (nothing written) when so many bytes cannot be had together.
+    BYTE* WriteInPlace(std::size_t count);
     void Flush();
     void Close();
 
     // Bytes of the stream consumed (loading) or produced (storing) through this archive.
-    ULONGLONG GetPosition() const { return m_consumed; }
+    ULONGLONG GetPosition() const { return m_before + ULONGLONG(m_pCur - m_pWindow); }
     // Bytes still to be read from the underlying file; storing archives report 0.
     ULONGLONG GetRemaining() const;
 
@@ -52,32 +77,56 @@ public:
     ULONGLONG ReadCount();
 
 private:
+    // Numbers are put together from their bytes where they lie: a record is mostly small
+    // numbers, and a call per number, or a copy through the stack read back at once, would cost
+    // more than the number.
     template <typename T> CArchive& WriteLE(T v)
     {
+        BYTE* out = IsStoring() && std::size_t(m_pLimit - m_pCur) >= sizeof(T) ? m_pCur : nullptr;
         BYTE b[sizeof(T)];
+        BYTE* to = out ? out : b;
         for (std::size_t i = 0; i < sizeof(T); ++i)
-            b[i] = BYTE(std::uint64_t(v) >> (8 * i));
-        Write(b, sizeof(T));
+            to[i] = BYTE(std::uint64_t(v) >> (8 * i));
+        if (out)
+            m_pCur += sizeof(T);
+        else
+            Write(b, sizeof(T));
         return *this;
     }
     template <typename T> CArchive& ReadLE(T& v)
     {
         BYTE b[sizeof(T)];
-        ReadExact(b, sizeof(T));
+        const BYTE* from = m_pCur;
+        if (!IsLoading() || std::size_t(m_pLimit - m_pCur) < sizeof(T))
+        {
+            ReadExactSlowly(b, sizeof(T));
+            from = b;
+        }
+        else
+            m_pCur += sizeof(T);
         std::uint64_t r = 0;
         for (std::size_t i = 0; i < sizeof(T); ++i)
-            r |= std::uint64_t(b[i]) << (8 * i);
+            r |= std::uint64_t(from[i]) << (8 * i);
         v = T(r);
         return *this;
     }
-    void FillBuffer();
+    void ReadExactSlowly(void* buffer, std::size_t count);
+    // Makes the window empty again: hands lent bytes back, or writes the own buffer out.
+    void EndWindow();
+    // A new window of at least room bytes (storing) or of the next bytes (loading); false when
+    // no byte is left to read.
+    bool NextWindow(std::size_t room);
 
     CFile* m_pFile;
     UINT m_mode;
+    // The window: the bytes being read or written, in the file's own memory when it lends them,
+    // otherwise in m_buf. m_pCur is the next byte; m_before counts the bytes before m_pWindow.
     std::vector<BYTE> m_buf;
-    std::size_t m_bufPos = 0;
-    std::size_t m_bufEnd = 0;
-    ULONGLONG m_consumed = 0;
+    BYTE* m_pWindow = nullptr;
+    BYTE* m_pCur = nullptr;
+    BYTE* m_pLimit = nullptr;
+    ULONGLONG m_before = 0;
+    bool m_bLent = false;
 };
 
 // A text: FF FE FF marks UTF-16, then the length in code units (one byte below 255, FF and 16

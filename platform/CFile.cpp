@@ -119,6 +119,31 @@ ULONGLONG CFile::Seek(long long offset, UINT from)
     return ULONGLONG(pos);
 }
 
+BYTE* CFile::LendBytes(std::size_t, std::size_t& lent)
+{
+    lent = 0;
+    return nullptr;
+}
+
+void CFile::ReturnBytes(std::size_t) {}
+
+BYTE* CMemFile::LendBytes(std::size_t room, std::size_t& lent)
+{
+    m_lengthBeforeLending = m_data.size();
+    if (room > m_data.size() - m_pos)
+        m_data.resize(m_pos + room);
+    lent = m_data.size() - m_pos;
+    return m_data.data() + m_pos;
+}
+
+void CMemFile::ReturnBytes(std::size_t used)
+{
+    m_pos = std::min(m_pos + used, m_data.size());
+    if (m_data.size() > m_lengthBeforeLending)
+        m_data.resize(std::max(m_lengthBeforeLending, m_pos));
+    m_lengthBeforeLending = m_data.size();
+}
+
 UINT CMemFile::Read(void* buffer, UINT count)
 {
     const std::size_t n = std::min<std::size_t>(count, m_data.size() - m_pos);

@@ -39,6 +39,16 @@ public:
     virtual ULONGLONG Seek(long long offset, UINT from);
     const CString& GetFilePath() const { return m_strPath; }
 
+    // A file whose bytes lie in memory lends them to an archive, which then reads or writes them
+    // in place instead of copying them through a buffer of its own. For reading pass room 0: the
+    // bytes from the position to the end are lent. For writing, the file first grows to hold at
+    // least room bytes from the position on, and all bytes from the position are lent. Returns
+    // null (and lent 0) when the file keeps no bytes in memory; a file on disk does not.
+    virtual BYTE* LendBytes(std::size_t room, std::size_t& lent);
+    // Ends a lending: the position moves on by used bytes, and room grown for writing beyond
+    // them is taken back, so the file holds exactly what was written.
+    virtual void ReturnBytes(std::size_t used);
+
 protected:
     int m_fd = -1;
     CString m_strPath;
@@ -60,9 +70,14 @@ public:
     ULONGLONG GetPosition() const override { return m_pos; }
     ULONGLONG Seek(long long offset, UINT from) override;
 
+    BYTE* LendBytes(std::size_t room, std::size_t& lent) override;
+    void ReturnBytes(std::size_t used) override;
+
     const std::vector<BYTE>& Data() const { return m_data; }
 
 private:
     std::vector<BYTE> m_data;
     std::size_t m_pos = 0;
+    // The length before the bytes now lent were grown for writing.
+    std::size_t m_lengthBeforeLending = 0;
 };

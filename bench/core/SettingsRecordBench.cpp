@@ -1,7 +1,9 @@
 // Storing and loading a settings record with 10,000 image entries, against copying the same
-// number of bytes with memcpy.
+// number of bytes with memcpy. Every stored record is compared with the expected bytes and every
+// loaded object with the one stored, outside the timed parts, so a fast run that lost data fails.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <malloc.h>
@@ -27,8 +29,27 @@ public:
                          i, i, i);
             m_arrImages.Add(entry);
         }
+        // Every value away from its default, so that a value left unread shows.
+#define ROWQUILT_VARY_FIELD(member, kind) Vary(member);
+        ROWQUILT_SETTINGS_RECORD(ROWQUILT_VARY_FIELD)
+#undef ROWQUILT_VARY_FIELD
     }
     int EntryLength() const { return m_arrImages[0].GetLength(); }
+
+    bool SameSettings(const CRecordFixture& other) const
+    {
+        bool same = true;
+#define ROWQUILT_SAME_FIELD(member, kind) same = same && member == other.member;
+        ROWQUILT_SETTINGS_RECORD(ROWQUILT_SAME_FIELD)
+#undef ROWQUILT_SAME_FIELD
+        return same;
+    }
+
+private:
+    static void Vary(int& v) { v += 3; }
+    static void Vary(COLORREF& v) { v ^= 0x00102030; }
+    static void Vary(CString& v) { v += u" (changed)"; }
+    static void Vary(CStringArray&) {}
 };
 
 std::vector<BYTE> Store(CSitewrightExtension& x)
@@ -45,6 +66,15 @@ double Seconds(Clock::duration d)
     return std::chrono::duration<double>(d).count();
 }
 
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
 void BM_SettingsRecordStoreAndLoadVsMemcpy(benchmark::State& state)
 {
     // A long-running host keeps its heap: freed memory is not handed back to the system between
@@ -55,6 +85,7 @@ void BM_SettingsRecordStoreAndLoadVsMemcpy(benchmark::State& state)
     const std::vector<BYTE> reference = Store(source);
     std::vector<BYTE> copy(reference.size());
     double store = 0, load = 0, memcpyTime = 0, storeFresh = 0;
+    std::vector<double> storeRatios, loadRatios;
     // The memory files are reused, as the copy's buffers are, so that both sides write into
     // memory that is already there; storing into a new file is reported beside it.
     CMemFile stored;
@@ -90,9 +121,13 @@ void BM_SettingsRecordStoreAndLoadVsMemcpy(benchmark::State& state)
         load += Seconds(t2 - t1);
         memcpyTime += Seconds(t3 - t2);
         storeFresh += Seconds(t4 - t3);
+        storeRatios.push_back(Seconds(t1 - t0) / Seconds(t3 - t2));
+        loadRatios.push_back(Seconds(t2 - t1) / Seconds(t3 - t2));
         benchmark::DoNotOptimize(copy.data());
         if (stored.Data() != reference)
             state.SkipWithError("stored record differs");
+        if (!target->SameSettings(source) || input.GetPosition() != reference.size())
+            state.SkipWithError("loaded settings differ from the stored ones");
         delete target;
     }
     const double n = double(state.iterations());
@@ -101,8 +136,12 @@ void BM_SettingsRecordStoreAndLoadVsMemcpy(benchmark::State& state)
     state.counters["store_us"] = store / n * 1e6;
     state.counters["load_us"] = load / n * 1e6;
     state.counters["memcpy_us"] = memcpyTime / n * 1e6;
-    state.counters["store_ratio"] = store / memcpyTime;
-    state.counters["load_ratio"] = load / memcpyTime;
+    // Each iteration's ratio compares times taken next to each other; their median is what a
+    // busy machine disturbs least. The ratios of the means are kept beside them.
+    state.counters["store_ratio"] = Median(storeRatios);
+    state.counters["load_ratio"] = Median(loadRatios);
+    state.counters["store_ratio_of_means"] = store / memcpyTime;
+    state.counters["load_ratio_of_means"] = load / memcpyTime;
     state.counters["store_new_file_ratio"] = storeFresh / memcpyTime;
 }
 BENCHMARK(BM_SettingsRecordStoreAndLoadVsMemcpy)->Arg(10000)->Unit(benchmark::kMicrosecond);

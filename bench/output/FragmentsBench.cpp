@@ -4,17 +4,21 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <map>
 #include <optional>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "core/CSitewrightExtension.h"
 #include "platform/CWinApp.h"
+#include "platform/Profile.h"
 
 namespace
 {
@@ -65,12 +69,29 @@ CString Produce(CBenchGallery& gallery, Fragment fragment)
     }
 }
 
-// Seconds per entry of the fragment and of its floor, by fragment, lightbox and size, for the
-// scaling summary.
-std::map<std::tuple<int, bool, int>, std::pair<double, double>>& PerEntry()
+// Seconds per entry of the fragment and of its floor, and the iterations they were averaged
+// over, by fragment, lightbox and size, for the scaling summary.
+struct CPerEntry
 {
-    static std::map<std::tuple<int, bool, int>, std::pair<double, double>> results;
+    double seconds;
+    double floorSeconds;
+    std::int64_t iterations;
+};
+std::map<std::tuple<int, bool, int>, CPerEntry>& PerEntry()
+{
+    static std::map<std::tuple<int, bool, int>, CPerEntry> results;
     return results;
+}
+// Fewer iterations than this make a per-entry figure one sample of a noisy machine.
+constexpr std::int64_t kEnoughIterations = 10;
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
 }
 
 void BM_Fragment(benchmark::State& state)
@@ -90,6 +111,7 @@ void BM_Fragment(benchmark::State& state)
     const std::u16string piece(std::max<std::size_t>(total / pieces, 1), u'x');
 
     double floorSeconds = 0, seconds = 0;
+    std::vector<double> ratios;
     for (auto _ : state)
     {
         // Both texts are made the same way, a fresh reserved string each time, and each is freed
@@ -110,17 +132,22 @@ void BM_Fragment(benchmark::State& state)
         const auto t3 = Clock::now();
         text.reset();
         const double s = std::chrono::duration<double>(t3 - t2).count();
-        floorSeconds += std::chrono::duration<double>(t1 - t0).count();
+        const double f = std::chrono::duration<double>(t1 - t0).count();
+        floorSeconds += f;
         seconds += s;
+        ratios.push_back(s / std::max(f, 1e-12));
         state.SetIterationTime(s);
     }
     const double n = double(state.iterations());
     state.counters["units"] = double(total);
     state.counters["ns_per_piece"] = seconds / n * 1e9 / double(pieces);
     state.counters["floor_ns_per_piece"] = floorSeconds / n * 1e9 / double(pieces);
-    state.counters["ratio_vs_floor"] = seconds / std::max(floorSeconds, 1e-12);
-    PerEntry()[{int(fragment), lightbox, entries}] = {seconds / n / double(pieces),
-                                                      floorSeconds / n / double(pieces)};
+    // The two are timed next to each other in every iteration, so their ratio there sees the
+    // same machine; the median of those ratios is what a busy machine disturbs least.
+    state.counters["ratio_vs_floor"] = Median(ratios);
+    state.counters["ratio_of_means"] = seconds / std::max(floorSeconds, 1e-12);
+    PerEntry()[{int(fragment), lightbox, entries}] = {
+        seconds / n / double(pieces), floorSeconds / n / double(pieces), state.iterations()};
 }
 
 void Arguments(benchmark::internal::Benchmark* b)
@@ -146,14 +173,20 @@ std::string MakeAppFolder()
 
 int main(int argc, char** argv)
 {
+    // A long-running host keeps its heap: freed memory is not handed back to the system, so the
+    // floor and the fragment both write into pages that are already there, at every size, rather
+    // than into fresh ones whose page faults would drown what is measured.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_MAX, 0);
+    // The lightbox package was installed long before the pages are made; the INI reader keeps
+    // re-reading a file written within the last seconds, which this one is not meant to be.
+    platform::SetIniClock([] { return std::time(nullptr) + 3600; });
     CWinApp app(u"Sitewright", u"Designer");
     const std::string folder = MakeAppFolder();
     app.SetApplicationFolder(CString::FromUtf8(folder));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    // A 100,000-entry text is larger than the allocator reuses, so every call, the floor's as
-    // well, pays for fresh pages; the time above the floor shows the fragment's own work.
     std::printf("\nPer entry at 100,000 against 10,000 entries: fragment, floor, above floor\n");
     for (int fragment : {kHtml, kScript})
         for (bool lightbox : {false, true})
@@ -162,11 +195,16 @@ int main(int argc, char** argv)
             const auto large = PerEntry().find({fragment, lightbox, 100000});
             if (small == PerEntry().end() || large == PerEntry().end())
                 continue;
-            const auto [fs, ff] = small->second;
-            const auto [ls, lf] = large->second;
-            std::printf("  %-24s %-14s %.2f %.2f %.2f\n", kFragmentNames[fragment],
-                        lightbox ? "magnificpopup" : "(none)", ls / fs, lf / ff,
-                        (ls - lf) / (fs - ff));
+            const auto [fs, ff, fi] = small->second;
+            const auto [ls, lf, li] = large->second;
+            const char* const name = lightbox ? "magnificpopup" : "(none)";
+            if (std::min(fi, li) < kEnoughIterations)
+                std::printf("  %-24s %-14s too few iterations (%lld); run with a longer "
+                            "--benchmark_min_time\n",
+                            kFragmentNames[fragment], name, (long long)std::min(fi, li));
+            else
+                std::printf("  %-24s %-14s %.2f %.2f %.2f\n", kFragmentNames[fragment], name,
+                            ls / fs, lf / ff, (ls - lf) / (fs - ff));
         }
     std::filesystem::remove_all(folder);
     return 0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/Lightbox.h"
 #include "output/PageText.h"
 #include "tests/output/GalleryFixture.h"
 #include "tests/support/TestSupport.h"
@@ -284,6 +285,18 @@ TEST_F(MarkupTest, LightboxesWithoutADefinitionGiveEmptyRelValues)
         EXPECT_EQ(CountOf(html, u"data-rel=\"\">"), 2) << CString(name).ToUtf8();
         EXPECT_LT(html.Find(u"ESCAPED"), 0);
     }
+}
+
+// The definition is read at every call, so an edited lightbox.ini shows in the next markup, in
+// every link of it.
+TEST_F(MarkupTest, EveryLinkCarriesTheDefinitionAsItIsAtTheCall)
+{
+    gallery.AddImage("a.jpg");
+    gallery.AddImage("b.jpg");
+    EXPECT_EQ(CountOf(gallery.GetHtml(u""), u"data-rel=\"$ID$\">"), 2);
+    testing_support::WriteTextFile(GetLightboxIniPath(u"magnificpopup").ToUtf8(),
+                                   "[attribute]\r\rrel=changed\r");
+    EXPECT_EQ(CountOf(gallery.GetHtml(u""), u"data-rel=\"changed\">"), 2);
 }
 
 TEST_F(MarkupTest, PlainLinksUseTheEntryAddressAndTarget)

@@ -2,6 +2,7 @@
 
 #include "platform/CArchive.h"
 #include "platform/CStringArray.h"
+#include "tests/support/TestSupport.h"
 
 namespace
 {
@@ -169,25 +170,58 @@ TEST(CArchive, DirectionIsEnforced)
     EXPECT_THROW(load << b, CArchiveException);
 }
 
-// Buffer boundaries of the archive do not change what is read.
-TEST(CArchive, LargeRecordsCrossTheBuffer)
+// A memory file lends its bytes to the archive, a file on disk goes through the archive's buffer:
+// both give the same bytes and read them back the same, across the buffer's boundaries, and a
+// memory file holds exactly what was written and is left where the record ends.
+TEST(CArchive, MemoryAndDiskFilesGiveTheSameRecord)
 {
     CStringArray list;
     for (int i = 0; i < 3000; ++i)
         list.Add(CString(char16_t(u'a' + i % 26), 1 + i % 300));
     list.Add(CString(u'L', 200000));
-    const Bytes bytes = Stored(
-        [&](CArchive& ar)
-        {
-            list.Serialize(ar);
-            ar << 7;
-        });
-    CMemFile file(bytes);
-    CArchive ar(&file, CArchive::load);
-    CStringArray back;
-    back.Serialize(ar);
-    int tail = 0;
-    ar >> tail;
-    EXPECT_EQ(back, list);
-    EXPECT_EQ(tail, 7);
+    auto write = [&](CArchive& ar)
+    {
+        list.Serialize(ar);
+        ar.Flush();
+        ar << 7;
+        ar << CString(u'M', 70000);
+    };
+    const Bytes bytes = Stored(write);
+
+    const CString path = CString::FromUtf8(testing_support::MakeTempDir("archive") + "record");
+    {
+        CFile disk;
+        ASSERT_TRUE(disk.Open(path, CFile::modeCreate | CFile::modeReadWrite));
+        CArchive ar(&disk, CArchive::store);
+        write(ar);
+        ar.Close();
+    }
+    EXPECT_EQ(testing_support::ReadBytes(path.ToUtf8()), bytes);
+
+    auto check = [&](CArchive& ar)
+    {
+        CStringArray back;
+        back.Serialize(ar);
+        int tail = 0;
+        CString last;
+        ar >> tail >> last;
+        EXPECT_EQ(back, list);
+        EXPECT_EQ(tail, 7);
+        EXPECT_EQ(last, CString(u'M', 70000));
+        EXPECT_EQ(ar.GetPosition(), bytes.size());
+    };
+    Bytes withHostData = bytes;
+    withHostData.insert(withHostData.end(), {1, 2, 3});
+    CMemFile memory(withHostData);
+    {
+        CArchive ar(&memory, CArchive::load);
+        check(ar);
+        EXPECT_EQ(ar.GetRemaining(), 3u);
+    }
+    EXPECT_EQ(memory.GetPosition(), bytes.size());
+    CFile disk;
+    ASSERT_TRUE(disk.Open(path, CFile::modeRead));
+    CArchive ar(&disk, CArchive::load);
+    check(ar);
+    EXPECT_EQ(ar.GetRemaining(), 0u);
 }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/Profile.h"
 #include "tests/support/TestSupport.h"
 
@@ -11,6 +15,23 @@ std::string Value(std::string_view ini, const char16_t* section, const char16_t*
 {
     const auto v = FindIniValue(ini, section, key);
     return v ? v->ToUtf8() : "<missing>";
+}
+
+std::string Read(const std::string& path, const char16_t* section, const char16_t* key,
+                 const char16_t* defaultValue = u"")
+{
+    WCHAR buffer[256];
+    const DWORD n = GetPrivateProfileStringW(section, key, defaultValue, buffer, 256,
+                                             CString::FromUtf8(path));
+    EXPECT_EQ(n, DWORD(CString(buffer).GetLength()));
+    return CString(buffer).ToUtf8();
+}
+
+// Gives a file the modification time t, seconds since 1970.
+void SetModified(const std::string& path, std::time_t t)
+{
+    const timespec times[2] = {{t, 0}, {t, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
 std::string Utf16File(std::u16string_view text)
@@ -119,4 +140,87 @@ TEST(IniReader, SystemCallCutsAtCapacityAndFallsBackToTheDefault)
     buffer[0] = u'#';
     EXPECT_EQ(GetPrivateProfileStringW(u"init", u"short", u"", buffer.data(), 0, file), 0u);
     EXPECT_EQ(buffer[0], u'#');
+}
+
+TEST(IniReader, LinesEndAtCrAtLfAndAtCrLf)
+{
+    const std::string lines[] = {"[attribute]", "rel=first", "[init]", "script=s()",
+                                 "settings='o'"};
+    struct Case
+    {
+        const char* name;
+        std::string ends[5];
+    };
+    const Case cases[] = {
+        {"CR", {"\r", "\r", "\r", "\r", "\r"}},
+        {"LF", {"\n", "\n", "\n", "\n", "\n"}},
+        {"CR LF", {"\r\n", "\r\n", "\r\n", "\r\n", ""}},
+        {"mixed", {"\r", "\n", "\r\n", "\n\r", "\r"}},
+    };
+    for (const Case& c : cases)
+    {
+        std::string ini;
+        for (int i = 0; i < 5; ++i)
+            ini += lines[i] + c.ends[i];
+        EXPECT_EQ(Value(ini, u"attribute", u"rel"), "first") << c.name;
+        EXPECT_EQ(Value(ini, u"init", u"script"), "s()") << c.name;
+        EXPECT_EQ(Value(ini, u"init", u"settings"), "o") << c.name;
+        EXPECT_EQ(Value(ini, u"attribute", u"script"), "<missing>") << c.name;
+    }
+    EXPECT_EQ(Value(Utf16File(u"[a]\rk=v\r[b]\rk=w\r"), u"b", u"k"), "w");
+}
+
+TEST(IniReader, DefaultLosesItsTrailingBlanks)
+{
+    const std::string dir = testing_support::MakeTempDir("ini-default");
+    const std::string path = dir + "lightbox.ini";
+    testing_support::WriteTextFile(path, "[init]\nkept=value  \n");
+    WCHAR buffer[64];
+    const CString file = CString::FromUtf8(path);
+    EXPECT_EQ(GetPrivateProfileStringW(u"init", u"none", u"default  ", buffer, 64, file), 7u);
+    EXPECT_EQ(CString(buffer), u"default");
+    EXPECT_EQ(Read(dir + "none.ini", u"init", u"kept", u"de fault \t "), "de fault");
+    EXPECT_EQ(Read(path, u"other", u"kept", u"   "), "");
+    EXPECT_EQ(Read(path, u"init", u"kept", u"default  "), "value");
+}
+
+// Kept in memory, a file is still read again whenever it changed. The clock is set far ahead so
+// that every file counts as long settled and only its stamp tells a change.
+TEST(IniReader, AChangedFileIsReadAgain)
+{
+    struct CClockAhead
+    {
+        platform::IniClock previous =
+            platform::SetIniClock([] { return std::time(nullptr) + 3600; });
+        ~CClockAhead() { platform::SetIniClock(previous); }
+    } clockAhead;
+    const std::string dir = testing_support::MakeTempDir("ini-cache");
+    const std::string path = dir + "lightbox.ini";
+    const std::string other = dir + "other.ini";
+    testing_support::WriteTextFile(other, "[a]\nk=other\n");
+    const std::time_t day = 86400, t = 1577836800;
+
+    testing_support::WriteTextFile(path, "[a]\nk=111\n");
+    SetModified(path, t);
+    EXPECT_EQ(Read(path, u"a", u"k"), "111");
+    EXPECT_EQ(Read(path, u"a", u"k"), "111");
+
+    testing_support::WriteTextFile(path, "[a]\nk=222\n");
+    SetModified(path, t + day);
+    EXPECT_EQ(Read(path, u"a", u"k"), "222") << "same size, new time";
+
+    testing_support::WriteTextFile(path, "[a]\nk=3333\n");
+    SetModified(path, t + day);
+    EXPECT_EQ(Read(path, u"a", u"k"), "3333") << "same time, new size";
+
+    testing_support::WriteTextFile(dir + "next.ini", "[a]\nk=4444\n");
+    SetModified(dir + "next.ini", t + day);
+    ASSERT_EQ(::rename((dir + "next.ini").c_str(), path.c_str()), 0);
+    EXPECT_EQ(Read(path, u"a", u"k"), "4444") << "replaced by another file of the same stamp";
+
+    EXPECT_EQ(Read(other, u"a", u"k"), "other");
+    EXPECT_EQ(Read(path, u"a", u"k"), "4444");
+
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    EXPECT_EQ(Read(path, u"a", u"k", u"gone"), "gone");
 }
