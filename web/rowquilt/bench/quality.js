@@ -88,3 +88,45 @@ export function qualityCells({ n = 1000, seed = 12345, lookAhead } = {}) {
   }
   return cells;
 }
+
+// What a capped row cuts off its pictures: a row that stands at the cap instead of its
+// justified height keeps its widths, so each picture loses 1 - cap / height of its height.
+// Galleries as a phone, a tablet and a desktop show them after Load More: pages of 15 entries,
+// each laid out by norewind after the rows kept closed, the last row left open for the next.
+export const CROP_WIDTHS = [343, 375, 768, 1200];
+export const CROP_HEIGHTS = [[200, 250], [160, 240], [240, 300]];
+
+export function grownRows(r, width, rowHeight, cap, page = 15) {
+  const m = 6, out = { left: [], top: [], width: [], height: [] };
+  let open = 0, y = m, rows = 0;
+  for (let n = Math.min(page, r.length); ; n = Math.min(n + page, r.length)) {
+    const part = { left: [], top: [], width: [], height: [] };
+    const res = buildRows(r.slice(open, n), n - open, { width: width - 2 * m, rowHeight, maxRowHeight: cap, margins: m, x: m, y, rows, lastRow: 'nojustify', final: true }, part);
+    for (let i = 0; i < res.placed; i++) for (const k in out) out[k][open + i] = part[k][i];
+    open += res.next ?? res.closed;
+    y = res.y;
+    rows = res.rows;
+    if (n === r.length) return out;
+  }
+}
+
+// The largest share of a picture's height or width that its box cuts off.
+export function worstCrop(r, boxes) {
+  let worst = 0;
+  for (let i = 0; i < r.length; i++) {
+    const box = boxes.width[i] / boxes.height[i];
+    worst = Math.max(worst, 1 - box / r[i], 1 - r[i] / box);
+  }
+  return worst;
+}
+
+export function cropCells({ seeds = [1, 2, 3, 4], n = 150 } = {}) {
+  const cells = [];
+  for (const width of CROP_WIDTHS)
+    for (const [rowHeight, cap] of CROP_HEIGHTS)
+      for (const seed of seeds) {
+        const r = ratios('mixed photos', n, seed);
+        cells.push({ width, rowHeight, cap, seed, crop: worstCrop(r, grownRows(r, width, rowHeight, cap)) });
+      }
+  return cells;
+}

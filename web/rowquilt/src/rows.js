@@ -46,7 +46,7 @@ export function rowCost(h, h0, cap) {
 // needed and are kept between calls. Plain arrays of numbers: in the browser they are read
 // at least as fast as typed ones. Those of sums and costs start out filled with a fraction,
 // so that the engine keeps them as arrays of fractions from the first write on.
-var size = 0, best, from, acc, stack;
+var size = 0, best, from, acc, stack, up, down;
 function room(n) {
   if (n < size) return;
   size = Math.max(2 * size, n + 64);
@@ -54,38 +54,76 @@ function room(n) {
   acc = new Array(size).fill(0.5);
   from = new Array(size).fill(0);
   stack = new Array(size).fill(0);
+  up = new Array(size).fill(0);
+  down = new Array(size).fill(0);
 }
 
 // Shortest paths from the break s to the breaks after it, in best and from (indexed from s),
 // up to the break j1 or the end of the window of width span at the wanted height, whichever
 // comes first; gives the window's end, or -1 when it reached j1 first. Sums of ratios are kept
-// from s, so that they do not depend on the caller. A break is reached from three starts: the
-// last one whose row is at least as wide as the gallery at the wanted height (c), and the two
-// after it, whose rows are higher. Rows further off than that lose to one of these in all but
-// contrived cases (on the bench's sets the quality figures stay within 1 % of a search over
-// every start), and trying only three keeps the search close to the price of a greedy pass.
-// rowCost is written out in the loop, its division by the wanted height as a product.
+// from s, so that they do not depend on the caller.
+//
+// Every start that can give a break a cheaper path is tried, and only those. The row from c,
+// the last start whose row is at least as wide as the gallery at the wanted height, comes
+// first. Starts after c give higher rows the further they are, and starts before it lower
+// ones, so on either side a row costs more the further its start lies from c; a side is
+// left as soon as its next row, added to the cheapest path to any start still on that side,
+// can no longer beat the best found. The cheapest paths come from two lists kept in order of
+// cost. Ahead of c (up) it holds, from each start on, the one of least cost, so that the
+// bound follows the walk. Behind c (down) a start whose path costs no less than that of a
+// later start behind c never wins again: every row from it is lower than the row from the
+// later one, now and at every later break, since both stay behind c. So only cheaper ones
+// stay, each cheaper than those after it, and the walk goes through them alone. A start whose
+// row is too low is dropped from down for good, since later rows from it are lower still.
+// Most breaks try three or four rows; rowCost is written out, its division as a product.
 function relax(r, s, j1, o, span) {
   var W = o.width, h0 = o.rowHeight, m = o.margins, cap = o.maxRowHeight || Infinity, low = h0 * LOWEST, u = 1 / h0;
-  var B = best, F = from, A = acc, n = j1 - s, c = 0, i, J, h, v, d, b, f, P, w;
+  var B = best, F = from, A = acc, U = up, D = down, n = j1 - s, c = 0, uh = 0, ut = 0, dh = 0, dt = 0;
+  var i, k, J, h, v, d, b, f, P, w;
   A[0] = B[0] = 0;
   // The window ends with the entry that makes its width at the wanted height reach span.
   for (J = 1; J <= n && A[J - 1] * h0 + m * (J - 1) < span; J++) {
     P = A[J] = A[J - 1] + r[s + J - 1];
+    // The break before J is a start from now on, ahead of c until c passes it.
+    if (J > 1) {
+      while (ut > uh && B[U[ut - 1]] >= B[J - 1]) ut--;
+      U[ut++] = J - 1;
+    }
     // w + m * i is the width a row of the entries i..J-1 leaves to its images; c moves on to
-    // the last start whose row is at least as wide as that at the wanted height.
+    // the last start whose row is at least as wide as that at the wanted height, and the
+    // starts it passes go behind it.
     w = W - m * (J - 1);
-    while (c < J - 1 && w + m * (c + 1) <= h0 * (P - A[c + 1])) c++;
-    // Only the row from c can be lower than allowed: the rows after it are higher than wanted.
+    while (c < J - 1 && w + m * (c + 1) <= h0 * (P - A[c + 1])) {
+      while (dt > dh && B[D[dt - 1]] >= B[c]) dt--;
+      D[dt++] = c++;
+    }
+    while (uh < ut && U[uh] <= c) uh++;
+    while (dh < dt && w + m * D[dh] < low * (P - A[D[dh]])) dh++;
     h = (w + m * c) / (P - A[c]);
     d = h * u - 1;
-    b = h < low && c < J - 1 ? Infinity : B[c] + (h > cap ? 4 * d * d + 1 : d * d);
+    if (h < low && c < J - 1) {
+      b = Infinity;
+      dh = dt;
+    } else b = B[c] + (h > cap ? 4 * d * d + 1 : d * d);
     f = c;
-    for (i = c + 1; i < J && i <= c + 2; i++) {
+    for (i = c + 1, k = uh; i < J; i++) {
+      while (U[k] < i) k++;
       h = (w + m * i) / (P - A[i]);
       d = h * u - 1;
-      v = B[i] + (h > cap ? 4 * d * d + 1 : d * d);
-      if (v < b) {
+      d = h > cap ? 4 * d * d + 1 : d * d;
+      if (d + B[U[k]] >= b) break;
+      if ((v = B[i] + d) < b) {
+        b = v;
+        f = i;
+      }
+    }
+    for (k = dt - 1; k >= dh; k--) {
+      i = D[k];
+      h = (w + m * i) / (P - A[i]);
+      d = h * u - 1;
+      d *= d;
+      if (d + B[D[dh]] >= b) break;
+      if ((v = B[i] + d) < b) {
         b = v;
         f = i;
       }
