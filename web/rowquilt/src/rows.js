@@ -46,90 +46,71 @@ export function rowCost(h, h0, cap) {
 // needed and are kept between calls. Plain arrays of numbers: in the browser they are read
 // at least as fast as typed ones. Those of sums and costs start out filled with a fraction,
 // so that the engine keeps them as arrays of fractions from the first write on.
-var size = 0, best, from, acc, stack, up, down;
+var size = 0, best, from, acc, stack, starts;
+var list = (v) => new Array(size).fill(v);
 function room(n) {
   if (n < size) return;
   size = Math.max(2 * size, n + 64);
-  best = new Array(size).fill(0.5);
-  acc = new Array(size).fill(0.5);
-  from = new Array(size).fill(0);
-  stack = new Array(size).fill(0);
-  up = new Array(size).fill(0);
-  down = new Array(size).fill(0);
+  best = list(0.5);
+  acc = list(0.5);
+  from = list(0);
+  stack = list(0);
+  starts = list(0);
 }
+
+// The layout's width, wanted height, cap, margins and left edge, set by buildRows for the
+// functions below.
+var W, H0, CAP, M, X0;
 
 // Shortest paths from the break s to the breaks after it, in best and from (indexed from s),
 // up to the break j1 or the end of the window of width span at the wanted height, whichever
 // comes first; gives the window's end, or -1 when it reached j1 first. Sums of ratios are kept
 // from s, so that they do not depend on the caller.
 //
-// Every start that can give a break a cheaper path is tried, and only those. The row from c,
-// the last start whose row is at least as wide as the gallery at the wanted height, comes
-// first. Starts after c give higher rows the further they are, and starts before it lower
-// ones, so on either side a row costs more the further its start lies from c; a side is
-// left as soon as its next row, added to the cheapest path to any start still on that side,
-// can no longer beat the best found. The cheapest paths come from two lists kept in order of
-// cost. Ahead of c (up) it holds, from each start on, the one of least cost, so that the
-// bound follows the walk. Behind c (down) a start whose path costs no less than that of a
-// later start behind c never wins again: every row from it is lower than the row from the
-// later one, now and at every later break, since both stay behind c. So only cheaper ones
-// stay, each cheaper than those after it, and the walk goes through them alone. A start whose
-// row is too low is dropped from down for good, since later rows from it are lower still.
-// Most breaks try three or four rows; rowCost is written out, its division as a product.
-function relax(r, s, j1, o, span) {
-  var W = o.width, h0 = o.rowHeight, m = o.margins, cap = o.maxRowHeight || Infinity, low = h0 * LOWEST, u = 1 / h0;
-  var B = best, F = from, A = acc, U = up, D = down, n = j1 - s, c = 0, uh = 0, ut = 0, dh = 0, dt = 0;
-  var i, k, J, h, v, d, b, f, P, w;
+// Every start that can give a break a cheaper path is tried. The search goes out from c, the
+// last start whose row is at least as wide as the gallery at the wanted height: starts after
+// c give higher rows the further they lie, starts before it lower ones, so on either side a
+// row costs more the further its start is from c. A side is left once its row, added to the
+// cheapest path to any start whose row is not too low, cannot beat the best found. Those
+// starts are kept in a list in order of path cost (a start whose path costs no less than a
+// later one's is never the cheapest again), whose first is the cheapest; a start leaves it
+// when its row becomes too low, which it then stays. So most breaks try three or four rows.
+function relax(r, s, j1, span) {
+  var h0 = H0, m = M, cap = CAP, low = h0 * LOWEST;
+  var B = best, A = acc, Q = starts, n = j1 - s, c = 0, qh = 0, qt = 0, i, J, b, f, v, h, P, w, lo, x;
   A[0] = B[0] = 0;
   // The window ends with the entry that makes its width at the wanted height reach span.
   for (J = 1; J <= n && A[J - 1] * h0 + m * (J - 1) < span; J++) {
     P = A[J] = A[J - 1] + r[s + J - 1];
-    // The break before J is a start from now on, ahead of c until c passes it.
-    if (J > 1) {
-      while (ut > uh && B[U[ut - 1]] >= B[J - 1]) ut--;
-      U[ut++] = J - 1;
-    }
-    // w + m * i is the width a row of the entries i..J-1 leaves to its images; c moves on to
-    // the last start whose row is at least as wide as that at the wanted height, and the
-    // starts it passes go behind it.
+    // w + m * i is the width a row of the entries i..J-1 leaves to its images.
     w = W - m * (J - 1);
-    while (c < J - 1 && w + m * (c + 1) <= h0 * (P - A[c + 1])) {
-      while (dt > dh && B[D[dt - 1]] >= B[c]) dt--;
-      D[dt++] = c++;
-    }
-    while (uh < ut && U[uh] <= c) uh++;
-    while (dh < dt && w + m * D[dh] < low * (P - A[D[dh]])) dh++;
-    h = (w + m * c) / (P - A[c]);
-    d = h * u - 1;
-    if (h < low && c < J - 1) {
-      b = Infinity;
-      dh = dt;
-    } else b = B[c] + (h > cap ? 4 * d * d + 1 : d * d);
-    f = c;
-    for (i = c + 1, k = uh; i < J; i++) {
-      while (U[k] < i) k++;
-      h = (w + m * i) / (P - A[i]);
-      d = h * u - 1;
-      d = h > cap ? 4 * d * d + 1 : d * d;
-      if (d + B[U[k]] >= b) break;
-      if ((v = B[i] + d) < b) {
-        b = v;
+    while (qt > qh && B[Q[qt - 1]] >= B[J - 1]) qt--;
+    Q[qt++] = J - 1;
+    while (qh < qt - 1 && w + m * Q[qh] < low * (P - A[Q[qh]])) qh++;
+    lo = B[Q[qh]];
+    while (c < J - 1 && w + m * (c + 1) <= h0 * (P - A[c + 1])) c++;
+    // Only one entry makes a row lower than allowed; when the row from c is too low, so are
+    // those before it.
+    b = Infinity;
+    i = (w + m * c) / (P - A[c]) < low && c < J - 1 ? c + 1 : c;
+    for (f = i, x = i > c ? -1 : c - 1; i < J; i++) {
+      v = rowCost((w + m * i) / (P - A[i]), h0, cap);
+      if (v + lo >= b) break;
+      if (v + B[i] < b) {
+        b = v + B[i];
         f = i;
       }
     }
-    for (k = dt - 1; k >= dh; k--) {
-      i = D[k];
-      h = (w + m * i) / (P - A[i]);
-      d = h * u - 1;
-      d *= d;
-      if (d + B[D[dh]] >= b) break;
-      if ((v = B[i] + d) < b) {
-        b = v;
+    for (i = x; i >= 0 && (h = (w + m * i) / (P - A[i])) >= low; i--) {
+      v = rowCost(h, h0, cap);
+      if (v + lo >= b) break;
+      if (v + B[i] < b) {
+        b = v + B[i];
         f = i;
       }
     }
     B[J] = b;
-    F[J] = f + s;
+    from[J] = f + s;
   }
   return A[J - 1] * h0 + m * (J - 1) < span ? -1 : s + J - 1;
 }
@@ -138,19 +119,28 @@ function relax(r, s, j1, o, span) {
 // given the best paths from t: such a row costs nothing while it is higher than wanted (more
 // entries can bring it down), and at least its cost when it is already lower. Starts from
 // `first` on are taken (t itself only for the last row of all).
-function openStart(r, t, e, o, first) {
-  var W = o.width, h0 = o.rowHeight, m = o.margins, low = h0 * LOWEST;
+//
+// With look, e is the first entry not known yet, and it gives the last break that the window
+// from t is sure to close (t when there is none). Every path to a later break goes through
+// the break e or a break whose row can still take e, one that is not too low without it. The
+// best paths to these breaks no longer change, so the break `look` rows before the last one
+// that they all share is on the window's path, with at least `look` rows after it.
+function openStart(r, t, e, first, look) {
+  var h0 = H0, m = M, low = h0 * LOWEST;
   var top = Infinity, pick = e, S = 0, h, i, c;
   for (i = e - 1; i >= first; i--) {
     S += r[i];
     h = (W - m * (e - i - 1)) / S;
     if (h < low && i < e - 1) break;
-    c = best[i - t] + (h > h0 ? 0 : rowCost(h, h0, o.maxRowHeight));
-    if (c < top) {
+    for (c = i; look && pick !== c; ) if (pick > c) pick = from[pick - t];
+    else c = from[c - t];
+    c = best[i - t] + (h > h0 ? 0 : rowCost(h, h0, CAP));
+    if (!look && c < top) {
       top = c;
       pick = i;
     }
   }
+  for (; look-- > 0 && pick > t; ) pick = from[pick - t];
   return pick;
 }
 
@@ -163,62 +153,76 @@ function pathTo(t, p) {
 
 // Places below res.y, counting them, the rows of the path in stack from t up to its break j
 // (of k breaks).
-function placePath(r, t, k, j, o, out, res) {
+function placePath(r, t, k, j, out, res) {
   var p = t;
   res.rows += k - j;
-  for (; k-- > j; p = stack[k]) res.y = placeRow(r, p, stack[k], acc[stack[k] - t] - acc[p - t], res.y, 'justify', o, out);
+  for (; k-- > j; p = stack[k]) res.y = placeRow(r, p, stack[k], acc[stack[k] - t] - acc[p - t], res.y, 'justify', out);
 }
 
 export function buildRows(r, n, o, out) {
-  var W = o.width, h0 = o.rowHeight, m = o.margins, look = o.lookAhead == null ? LOOK_AHEAD : o.lookAhead;
-  var res = { closed: 0, rows: o.rows || 0, placed: 0, y: o.y, end: 0 }, t = 0, e, sum, span, j, k, mode, last;
+  var look = o.lookAhead == null ? LOOK_AHEAD : o.lookAhead;
+  var res = { rows: o.rows || 0, y: o.y }, t = 0, e, sum, span, j, k, mode, last, y, rows;
+  W = o.width;
+  H0 = o.rowHeight;
+  CAP = o.maxRowHeight;
+  M = o.margins;
+  X0 = o.x;
   room(n + 1);
   for (;;) {
-    span = (look + Math.min(MOST_ROWS, Math.max(FIRST_ROWS, res.rows))) * (W + m);
-    e = relax(r, t, n, o, span);
+    span = (look + Math.min(MOST_ROWS, Math.max(FIRST_ROWS, res.rows))) * (W + M);
+    e = relax(r, t, n, span);
     if (e < 0) break;
     // The best path to an open row, its last `look` rows left open.
-    k = pathTo(t, openStart(r, t, e, o, t + 1));
+    k = pathTo(t, openStart(r, t, e, t + 1));
     j = Math.min(look, k - 1);
-    placePath(r, t, k, j, o, out, res);
+    placePath(r, t, k, j, out, res);
     t = stack[j];
   }
-  res.closed = res.placed = t;
-  res.end = res.y;
+  res.next = res.closed = res.placed = t;
+  res.end = y = res.y;
+  rows = res.rows;
   if (o.final && n > t) {
-    last = o.lastRow === 'justify' ? from[n - t] : openStart(r, t, n, o, t);
-    placePath(r, t, pathTo(t, last), 0, o, out, res);
-    res.closed = last;
+    last = o.lastRow === 'justify' ? from[n - t] : openStart(r, t, n, t);
+    placePath(r, t, pathTo(t, last), 0, out, res);
+    res.next = res.closed = last;
     res.end = res.y;
     // A last row that already fills the width at the wanted height is a full row like any other.
     for (sum = 0, k = last; k < n; k++) sum += r[k];
-    mode = sum * h0 + m * (n - last - 1) >= W ? 'justify' : o.lastRow;
+    mode = sum * H0 + M * (n - last - 1) >= W ? 'justify' : o.lastRow;
     if (mode !== 'hide') {
-      res.end = placeRow(r, last, n, sum, res.y, mode, o, out);
+      res.end = placeRow(r, last, n, sum, res.y, mode, out);
       res.placed = n;
     } else res.placed = last;
+  } else if (n > t && (last = openStart(r, t, n, t, look)) > t) {
+    // Rows the open window is sure to close show now; the next call still starts the window
+    // at t, so that its rows do not depend on how many sizes were known at each call.
+    placePath(r, t, pathTo(t, last), 0, out, res);
+    res.closed = res.placed = last;
+    res.end = res.y;
+    res.y = y;
+    res.rows = rows;
   }
   return res;
 }
 
 // Places the entries a..b-1, whose ratios add up to S, as a row at y; gives the next row's top.
-function placeRow(r, a, b, S, y, mode, o, out) {
-  var W = o.width, m = o.margins, cap = o.maxRowHeight, h = o.rowHeight, x = 0, H, i, left, right, total;
+function placeRow(r, a, b, S, y, mode, out) {
+  var m = M, cap = CAP, h = H0, round = Math.round, x = 0, H, i, left, right, total;
   if (mode === 'justify') h = (W - m * (b - a - 1)) / S;
   else if (mode === 'center' || mode === 'right') {
-    total = Math.round(S * h + m * (b - a - 1));
-    x = mode === 'right' ? W - total : Math.round((W - total) / 2);
+    total = round(S * h + m * (b - a - 1));
+    x = mode === 'right' ? W - total : round((W - total) / 2);
   }
   // Above the cap a row keeps its justified widths, so that it still spans the width.
-  H = Math.round(cap && h > cap ? cap : h);
+  H = round(cap && h > cap ? cap : h);
   // Edges are rounded from the running exact position, not widths one by one, so the
   // rounding error never adds up and a justified row ends exactly on the last pixel.
   for (i = a; i < b; i++) {
-    left = Math.round(x);
+    left = round(x);
     x += r[i] * h;
-    right = Math.round(x);
+    right = round(x);
     x += m;
-    out.left[i] = o.x + left;
+    out.left[i] = X0 + left;
     out.top[i] = y;
     out.width[i] = right - left;
     out.height[i] = H;

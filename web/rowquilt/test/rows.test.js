@@ -84,10 +84,10 @@ function progressive(r, width, known, o = {}) {
     const res = buildRows(r.slice(open, n), n - open, { width: width - 2 * margins, rowHeight, margins, x: margins, y, rows, lastRow, final, maxRowHeight: 0 }, out);
     for (let i = 0; i < res.placed; i++) boxes[open + i] = [out.left[i], out.top[i], out.width[i], out.height[i]];
     boxes.length = open + res.placed;
-    open += res.closed;
+    calls.push({ closed: open + res.closed, boxes: boxes.slice() });
+    open += res.next;
     y = res.y;
     rows = res.rows;
-    calls.push({ closed: open, boxes: boxes.slice() });
   }
   return calls;
 }
@@ -126,7 +126,8 @@ test('with later sizes missing the open row stays unplaced and closed rows are f
   assert.ok(partial.res.closed > 0 && partial.res.closed < 60);
   assert.equal(partial.res.placed, partial.res.closed);
   assert.deepEqual(partial.boxes, whole.boxes.slice(0, partial.res.closed));
-  assert.equal(whole.boxes[partial.res.closed].top, partial.res.y, 'the open row starts where it said');
+  assert.equal(whole.boxes[partial.res.next].top, partial.res.y, 'the next search starts where it said');
+  assert.ok(partial.res.next <= partial.res.closed);
 });
 
 test('windows grow with the rows above them, from 12 rows to at most 48', () => {
