@@ -2,7 +2,7 @@
 // The plugin's own record fields get short names; the list holds none that the page, jQuery or
 // the DOM know (options, styles, element properties keep theirs).
 const INTERNAL = ['el', 'img', 'recs', 'loading', 'unshown', 'open', 'order', 'spinner', 'missing', 'timer', 'ro',
-  'onResize', 'hadClass', 'caption', 'placed', 'hidden', 'shown', 'queued', 'done', 'ok', 'closed', 'next', 'rows', 'end', 'final', 'lookAhead',
+  'onResize', 'hadClass', 'caption', 'placed', 'hidden', 'shown', 'queued', 'done', 'ok', 'closed', 'rows', 'end', 'final', 'lookAhead',
   'savedStyle'];
 import { build } from 'esbuild';
 

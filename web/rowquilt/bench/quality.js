@@ -103,7 +103,7 @@ export function grownRows(r, width, rowHeight, cap, page = 15) {
     const part = { left: [], top: [], width: [], height: [] };
     const res = buildRows(r.slice(open, n), n - open, { width: width - 2 * m, rowHeight, maxRowHeight: cap, margins: m, x: m, y, rows, lastRow: 'nojustify', final: true }, part);
     for (let i = 0; i < res.placed; i++) for (const k in out) out[k][open + i] = part[k][i];
-    open += res.next ?? res.closed;
+    open += res.closed;
     y = res.y;
     rows = res.rows;
     if (n === r.length) return out;

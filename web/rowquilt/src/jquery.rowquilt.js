@@ -292,9 +292,7 @@ function layout(g, full, W) {
     if (full || !pending) hide(rec);
     else if (rec.placed) height = Math.max(height, rec.t + rec.h + border);
   }
-  // The next layout starts where the search left its window open, which may lie before rows
-  // already shown: they are placed again where they stand.
-  if (idx.length > res.next) g.open = idx[res.next];
+  if (idx.length > res.closed) g.open = idx[res.closed];
   else if (pending) g.open = i;
   // Entries not reached yet: new ones, and after a full pass those placed by an earlier one.
   for (; i < recs.length; i++) hide(recs[i]);

@@ -119,28 +119,19 @@ function relax(r, s, j1, span) {
 // given the best paths from t: such a row costs nothing while it is higher than wanted (more
 // entries can bring it down), and at least its cost when it is already lower. Starts from
 // `first` on are taken (t itself only for the last row of all).
-//
-// With look, e is the first entry not known yet, and it gives the last break that the window
-// from t is sure to close (t when there is none). Every path to a later break goes through
-// the break e or a break whose row can still take e, one that is not too low without it. The
-// best paths to these breaks no longer change, so the break `look` rows before the last one
-// that they all share is on the window's path, with at least `look` rows after it.
-function openStart(r, t, e, first, look) {
+function openStart(r, t, e, first) {
   var h0 = H0, m = M, low = h0 * LOWEST;
   var top = Infinity, pick = e, S = 0, h, i, c;
   for (i = e - 1; i >= first; i--) {
     S += r[i];
     h = (W - m * (e - i - 1)) / S;
     if (h < low && i < e - 1) break;
-    for (c = i; look && pick !== c; ) if (pick > c) pick = from[pick - t];
-    else c = from[c - t];
     c = best[i - t] + (h > h0 ? 0 : rowCost(h, h0, CAP));
-    if (!look && c < top) {
+    if (c < top) {
       top = c;
       pick = i;
     }
   }
-  for (; look-- > 0 && pick > t; ) pick = from[pick - t];
   return pick;
 }
 
@@ -161,7 +152,7 @@ function placePath(r, t, k, j, out, res) {
 
 export function buildRows(r, n, o, out) {
   var look = o.lookAhead == null ? LOOK_AHEAD : o.lookAhead;
-  var res = { rows: o.rows || 0, y: o.y }, t = 0, e, sum, span, j, k, mode, last, y, rows;
+  var res = { rows: o.rows || 0, y: o.y }, t = 0, e, sum, span, j, k, mode, last;
   W = o.width;
   H0 = o.rowHeight;
   CAP = o.maxRowHeight;
@@ -171,20 +162,24 @@ export function buildRows(r, n, o, out) {
   for (;;) {
     span = (look + Math.min(MOST_ROWS, Math.max(FIRST_ROWS, res.rows))) * (W + M);
     e = relax(r, t, n, span);
+    if (e < 0 && o.final) break;
+    // The best path to an open row, its last `look` rows left open. While later sizes are
+    // missing, the known entries end the window, so that a row shows as soon as the rows
+    // after it are known.
+    k = pathTo(t, openStart(r, t, e < 0 ? n : e, t + 1));
+    j = e < 0 ? look : Math.min(look, k - 1);
+    if (k > j) {
+      placePath(r, t, k, j, out, res);
+      t = stack[j];
+    }
     if (e < 0) break;
-    // The best path to an open row, its last `look` rows left open.
-    k = pathTo(t, openStart(r, t, e, t + 1));
-    j = Math.min(look, k - 1);
-    placePath(r, t, k, j, out, res);
-    t = stack[j];
   }
-  res.next = res.closed = res.placed = t;
-  res.end = y = res.y;
-  rows = res.rows;
+  res.closed = res.placed = t;
+  res.end = res.y;
   if (o.final && n > t) {
     last = o.lastRow === 'justify' ? from[n - t] : openStart(r, t, n, t);
     placePath(r, t, pathTo(t, last), 0, out, res);
-    res.next = res.closed = last;
+    res.closed = last;
     res.end = res.y;
     // A last row that already fills the width at the wanted height is a full row like any other.
     for (sum = 0, k = last; k < n; k++) sum += r[k];
@@ -193,14 +188,6 @@ export function buildRows(r, n, o, out) {
       res.end = placeRow(r, last, n, sum, res.y, mode, out);
       res.placed = n;
     } else res.placed = last;
-  } else if (n > t && (last = openStart(r, t, n, t, look)) > t) {
-    // Rows the open window is sure to close show now; the next call still starts the window
-    // at t, so that its rows do not depend on how many sizes were known at each call.
-    placePath(r, t, pathTo(t, last), 0, out, res);
-    res.closed = res.placed = last;
-    res.end = res.y;
-    res.y = y;
-    res.rows = rows;
   }
   return res;
 }
