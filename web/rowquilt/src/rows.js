@@ -17,11 +17,13 @@
 // Rows are decided in windows, each starting at the first open entry and holding lookAhead
 // rows more at rowHeight than it closes: the best breaks of the window are searched, and the
 // rows of the best path close but for the last lookAhead ones. A window closes as many rows as
-// stand above it, at least FIRST_ROWS and at most MOST_ROWS, so that the first rows show early
-// and later entries are seldom searched twice. The windows depend only on the entries and the
-// rows above them, so the result does not depend on how many entries were known at each call,
-// and closed rows never move when entries are added. Once final, the rest is laid out in one
-// search and every row is placed; all of them but the last count as closed.
+// stand above it, at least FIRST_ROWS and at most MOST_ROWS, so that few entries are searched
+// twice. While later entries are unknown, the known ones end the window, so that a row closes
+// and shows as soon as lookAhead rows after it are known. A closed row never moves: the next
+// call starts at the first open entry. Sizes known at a call are laid out by the windows
+// alone, so they come out the same however many calls came before; where sizes arrived one by
+// one, the rows closed early keep the breaks chosen then. Once final, the rest is laid out in
+// one search and every row is placed, all of them but the last counting as closed.
 //
 // Returns closed (entries in closed rows), rows (rows closed, those above included), placed
 // (entries with a position), y (top of the first row not closed) and end (top of the row
@@ -37,9 +39,15 @@ export var LOWEST = 1 / 3;
 // row far off costs more than several slightly off. A row above the cap loses part of its
 // images, so it costs much more than its distance alone.
 export function rowCost(h, h0, cap) {
-  var d = (h - h0) / h0;
+  return cost(h / h0, cap ? cap / h0 : Infinity);
+}
+
+// The same, of a height and a cap in units of the wanted height: so the search finds a row's
+// cost with one division.
+function cost(x, cap) {
+  var d = x - 1;
   d *= d;
-  return cap && h > cap ? 4 * d + 1 : d;
+  return x > cap ? 4 * d + 1 : d;
 }
 
 // Scratch lists of the searches, indexed from the first break of a search; they grow as
@@ -76,7 +84,7 @@ var W, H0, CAP, M, X0;
 // later one's is never the cheapest again), whose first is the cheapest; a start leaves it
 // when its row becomes too low, which it then stays. So most breaks try three or four rows.
 function relax(r, s, j1, span) {
-  var h0 = H0, m = M, cap = CAP, low = h0 * LOWEST;
+  var h0 = H0, m = M, cap = CAP ? CAP / h0 : Infinity, low = h0 * LOWEST;
   var B = best, A = acc, Q = starts, n = j1 - s, c = 0, qh = 0, qt = 0, i, J, b, f, v, h, P, w, lo, x;
   A[0] = B[0] = 0;
   // The window ends with the entry that makes its width at the wanted height reach span.
@@ -92,17 +100,17 @@ function relax(r, s, j1, span) {
     // Only one entry makes a row lower than allowed; when the row from c is too low, so are
     // those before it.
     b = Infinity;
-    i = (w + m * c) / (P - A[c]) < low && c < J - 1 ? c + 1 : c;
+    i = w + m * c < low * (P - A[c]) && c < J - 1 ? c + 1 : c;
     for (f = i, x = i > c ? -1 : c - 1; i < J; i++) {
-      v = rowCost((w + m * i) / (P - A[i]), h0, cap);
+      v = cost((w + m * i) / (h0 * (P - A[i])), cap);
       if (v + lo >= b) break;
       if (v + B[i] < b) {
         b = v + B[i];
         f = i;
       }
     }
-    for (i = x; i >= 0 && (h = (w + m * i) / (P - A[i])) >= low; i--) {
-      v = rowCost(h, h0, cap);
+    for (i = x; i >= 0 && (h = (w + m * i) / (h0 * (P - A[i]))) >= LOWEST; i--) {
+      v = cost(h, cap);
       if (v + lo >= b) break;
       if (v + B[i] < b) {
         b = v + B[i];
