@@ -130,3 +130,41 @@ export function cropCells({ seeds = [1, 2, 3, 4], n = 150 } = {}) {
       }
   return cells;
 }
+
+// Sizes arriving in order, `step` at a time, as the plugin sees them while images load: when
+// the first row shows, how many rows of the final layout have all their sizes known but are
+// not shown yet (at worst), and how close the rows come to the wanted height against those
+// of the same sizes known at once.
+export function arrivalCells({ n = 1000, seed = 12345, step = 5 } = {}) {
+  const cells = [];
+  for (const width of [1200, 800, 360]) {
+    const r = ratios('mixed photos', n, seed), m = 6, o = { width: width - 2 * m, rowHeight: 200, maxRowHeight: 0, margins: m, x: m, lastRow: 'nojustify' };
+    const out = { left: [], top: [], width: [], height: [] };
+    let open = 0, y = m, rows = 0, first = 0, hidden = 0;
+    const shown = [];
+    for (let k = step; ; k = Math.min(n, k + step)) {
+      const part = { left: [], top: [], width: [], height: [] };
+      const res = buildRows(r.slice(open, k), k - open, { ...o, y, rows, final: k === n }, part);
+      for (let i = 0; i < res.placed; i++) for (const f in out) out[f][open + i] = part[f][i];
+      open += res.closed;
+      y = res.y;
+      rows = res.rows;
+      shown.push([k, open]);
+      if (!first && open) first = k;
+      if (k === n) break;
+    }
+    // Rows of the final layout, by their first entries.
+    const starts = [];
+    for (let i = 0; i < n; i++) if (!i || out.top[i] !== out.top[i - 1]) starts.push(i);
+    starts.push(n);
+    for (const [k, s] of shown) {
+      let h = 0;
+      for (let j = 0; j + 1 < starts.length; j++) if (starts[j] >= s && starts[j + 1] <= k) h++;
+      hidden = Math.max(hidden, h);
+    }
+    const rowsOf = (boxes) => starts.slice(0, -1).map((s, j) => ({ height: boxes.height[s], full: true, last: j === starts.length - 2 && boxes.left[n - 1] + boxes.width[n - 1] !== width - m }));
+    const known = pluginRows(r, { width: width - 2 * m, rowHeight: 200, margins: m, maxRowHeight: 0 });
+    cells.push({ width, first, hidden, arrived: score(rowsOf(out), 200), known: score(known, 200) });
+  }
+  return cells;
+}
