@@ -155,45 +155,51 @@ test('rows closed while sizes are missing are those of the next calls', () => {
   assert.equal(whole.boxes[partial.closed][1], partial.y, 'the open row starts where it said');
 });
 
-// The least sum of rowCost over every choice of breaks, each tried: a last row that stands
+// Over every choice of breaks, each tried: the least sum of rowCost (a last row that stands
 // higher than wanted costs nothing unless it is justified, and no row of several entries is
-// lower than LOWEST of the wanted height.
-function bruteCost(r, { width, rowHeight: h0, margins: m, maxRowHeight: cap, lastRow }) {
-  const n = r.length, best = [0];
+// lower than LOWEST of the wanted height), and the least share of a picture's height that some
+// capped row must cut off.
+function brute(r, { width, rowHeight: h0, margins: m, maxRowHeight: cap, lastRow }) {
+  const n = r.length, best = [0], least = [0];
   for (let j = 1; j <= n; j++) {
-    best[j] = Infinity;
+    best[j] = least[j] = Infinity;
     for (let i = 0, S = 0; i < j; i++, S = 0) {
       for (let k = i; k < j; k++) S += r[k];
-      const h = (width - m * (j - i - 1)) / S;
-      if (h >= h0 * LOWEST || j - i === 1) best[j] = Math.min(best[j], best[i] + (j === n && lastRow !== 'justify' && h > h0 ? 0 : rowCost(h, h0, cap)));
+      const h = (width - m * (j - i - 1)) / S, free = j === n && lastRow !== 'justify' && h > h0;
+      if (h < h0 * LOWEST && j - i > 1) continue;
+      best[j] = Math.min(best[j], best[i] + (free ? 0 : rowCost(h, h0, cap)));
+      least[j] = Math.min(least[j], Math.max(least[i], free || h <= cap ? 0 : 1 - cap / h));
     }
   }
-  return best[n];
+  return { cost: best[n], least: least[n] };
 }
+const bruteCost = (r, o) => brute(r, o).cost;
 
-// The same sum over the rows that buildRows made, read back from their tops; and the largest
-// share of an image's height or width that its box cuts off.
+// The same over the rows that buildRows made, read back from their tops: the sum, the largest
+// share of a picture's height that a capped row cuts off, and the largest share of a picture's
+// height or width that its box cuts off, rounding included.
 function layoutCost(r, o) {
   const out = { left: [], top: [], width: [], height: [] };
   buildRows(r, r.length, { ...o, x: 0, y: 0, final: true }, out);
-  let cost = 0, crop = 0;
+  let cost = 0, cut = 0, crop = 0;
   for (let a = 0, b; a < r.length; a = b) {
     let S = r[a];
     for (b = a + 1; b < r.length && out.top[b] === out.top[a]; b++) S += r[b];
-    const h = (o.width - o.margins * (b - a - 1)) / S;
-    cost += b === r.length && o.lastRow !== 'justify' && h > o.rowHeight ? 0 : rowCost(h, o.rowHeight, o.maxRowHeight);
+    const h = (o.width - o.margins * (b - a - 1)) / S, free = b === r.length && o.lastRow !== 'justify' && h > o.rowHeight;
+    cost += free ? 0 : rowCost(h, o.rowHeight, o.maxRowHeight);
+    if (!free && h > o.maxRowHeight) cut = Math.max(cut, 1 - o.maxRowHeight / h);
     for (let i = a; i < b; i++) {
       const box = out.width[i] / out.height[i];
       crop = Math.max(crop, 1 - box / r[i], 1 - r[i] / box);
     }
   }
-  return { cost, crop };
+  return { cost, cut, crop };
 }
 
 const SHAPES = [0.5, 0.75, 1, 1.5, 2, 3];
 const PHONES = [320, 360, 400].flatMap((width) => [1.25, 1.5].map((cap) => ({ width, rowHeight: 200, maxRowHeight: 200 * cap, margins: 6 })));
 
-test('the rows are the cheapest breaks there are, over every sequence of six shapes up to six entries', () => {
+test('the rows are the cheapest breaks there are, and crop more than a quarter only where every choice does', () => {
   for (const o of PHONES)
     for (const lastRow of ['nojustify', 'justify']) {
       // With no look-ahead limit the whole sequence is one search.
@@ -202,8 +208,9 @@ test('the rows are the cheapest breaks there are, over every sequence of six sha
         for (let code = 0; code < count; code++) {
           const r = [];
           for (let c = code, k = 0; k < len; k++, c = Math.floor(c / 6)) r.push(SHAPES[c % 6]);
-          const got = layoutCost(r, opt).cost, want = bruteCost(r, opt);
-          if (got > want + 1e-9) assert.fail(`${o.width} px, cap ${o.maxRowHeight}, ${lastRow}, [${r}]: ${got} against ${want}`);
+          const got = layoutCost(r, opt), want = brute(r, opt);
+          if (got.cost > want.cost + 1e-9 || got.cut > Math.max(0.25, want.least))
+            assert.fail(`${o.width} px, cap ${o.maxRowHeight}, ${lastRow}, [${r}]: cost ${got.cost} against ${want.cost}, cut ${got.cut} against ${want.least}`);
         }
     }
   // Longer ones, drawn at random, laid out with the look-ahead of every day.
