@@ -97,8 +97,8 @@ function relax(r, s, j1, span) {
     while (qh < qt - 1 && w + m * Q[qh] < low * (P - A[Q[qh]])) qh++;
     lo = B[Q[qh]];
     while (c < J - 1 && w + m * (c + 1) <= h0 * (P - A[c + 1])) c++;
-    // Only one entry makes a row lower than allowed; when the row from c is too low, so are
-    // those before it.
+    // Only a row of one entry may be lower than allowed. When the row from c is too low, so
+    // are the rows before it, and the search starts after c.
     b = Infinity;
     i = w + m * c < low * (P - A[c]) && c < J - 1 ? c + 1 : c;
     for (f = i, x = i > c ? -1 : c - 1; i < J; i++) {
