@@ -3,7 +3,7 @@
 // used as published.
 import { buildRows } from '../src/rows.js';
 import { greedyRows } from './greedy-rows.js';
-import { qualityCells } from './quality.js';
+import { qualityCells, cropCells, arrivalCells } from './quality.js';
 import justifiedLayout from 'justified-layout';
 
-window.bench = { buildRows, greedyRows, qualityCells, justifiedLayout };
+window.bench = { buildRows, greedyRows, qualityCells, cropCells, arrivalCells, justifiedLayout };

@@ -37,6 +37,7 @@ const server = await startServer({
 const browser = await launch(server.origin);
 const rows = [];
 const quality = [];
+let crops = [], arrivals = [];
 const ms = (v) => (v < 1 ? v.toFixed(3) : v < 100 ? v.toFixed(2) : v.toFixed(0)) + ' ms';
 const add = (what, ours, base, goal) => rows.push([what, ours, base, goal]);
 
@@ -47,6 +48,8 @@ try {
 
   const cells = await page.evaluate(() => bench.qualityCells());
   quality.push(...cells);
+  crops = await page.evaluate(() => bench.cropCells());
+  arrivals = await page.evaluate(() => bench.arrivalCells());
 
   for (const [n, reps] of [[1000, 21], [10000, 11], [100000, 9]]) {
     const r = await page.evaluate(([n, a]) => measure.geometry(n, a), [n, reps]);
@@ -119,3 +122,13 @@ const mixed360 = Math.max(...quality.filter((c) => c.set === 'mixed photos' && c
 const capFill = Math.min(...quality.filter((c) => c.cap).map((c) => c.ours.filled));
 console.log(`\nmean deviation, worst cell: ${meanRatio.toFixed(3)}× the baseline (goal ≤ 1.05×); worst row, worst cell: ${worstRatio.toFixed(3)}× (goal ≤ 1.05×);` +
   ` full rows filling the width with a cap: ${pct(capFill)} (goal 100 %); mixed photos at 360 px, worst row ${mixed360.toFixed(2)}× (goal ≤ 1.7×)`);
+
+const over = crops.filter((c) => c.crop > 0.25);
+console.log(`\nCrops: ${crops.length} galleries of mixed photos (widths ${[...new Set(crops.map((c) => c.width))].join(', ')}; rowHeight / cap ` +
+  `${[...new Set(crops.map((c) => c.rowHeight + '/' + c.cap))].join(', ')}; 150 entries grown by norewind 15 at a time): ` +
+  `${over.length} with a picture cropped by more than a quarter, worst ${pct(Math.max(...crops.map((c) => c.crop)))} (goal: none above 25 %)`);
+for (const c of over) console.log(`  ${c.width} px, rowHeight ${c.rowHeight}, cap ${c.cap}, seed ${c.seed}: ${pct(c.crop)}`);
+console.log('\nSizes arriving in order, 5 at a time (mixed photos, rowHeight 200, 1,000 entries): first row shown, most known rows hidden (goal ≤ 8), mean deviation arrived / known at once');
+console.log('| width | first row shown after | known rows hidden, at most | mean deviation, arrived | known at once |');
+console.log('|---|---|---|---|---|');
+for (const a of arrivals) console.log(`| ${a.width} | ${a.first} sizes | ${a.hidden} | ${pct(a.arrived.mean)} | ${pct(a.known.mean)} |`);

@@ -422,6 +422,39 @@ for (const jq of ['1', '3']) {
       checkGallery(snap, { rowHeight: 180, margins: 2, lastRow: 'right' });
     });
 
+    it('keeps every picture whole on a phone as Load More grows a gallery of mixed photos', async () => {
+      // Mixed photos: portraits to landscapes and a few panoramas, 15 to a page.
+      const photos = (seed) => Array.from({ length: 90 }, () => {
+        seed = (seed * 1103515245 + 12345) % 2147483648;
+        const u = seed / 2147483648, ratio = u < 0.05 ? 2.5 + u * 10 : 0.66 + ((u - 0.05) / 0.95) * 0.84;
+        return [Math.round(ratio * 300), 300];
+      });
+      for (const [width, options] of [[343, { rowHeight: 200, maxRowHeight: 250 }], [375, { rowHeight: 200, maxRowHeight: 250 }], [360, { rowHeight: 160, maxRowHeight: '150%' }]])
+        for (const seed of [7, 8, 18, 31]) {
+          const html = await markup(page, photos(seed));
+          const worst = await page.evaluate(async ([html, width, options]) => {
+            const entries = document.createElement('div');
+            entries.innerHTML = html;
+            const all = [...entries.children];
+            rq.setup('', width);
+            let worst = 0;
+            for (let k = 0; k < all.length; k += 15) {
+              const done = rq.next();
+              $('#g').append(all.slice(k, k + 15));
+              if (k) $('#g').rowquilt('norewind');
+              else $('#g').rowquilt({ ...options, margins: 6 });
+              await done;
+              for (const e of rq.snapshot().entries.filter((e) => e.shown)) {
+                const box = (e.box.right - e.box.left) / (e.box.bottom - e.box.top), ratio = e.w / e.h;
+                worst = Math.max(worst, 1 - box / ratio, 1 - ratio / box);
+              }
+            }
+            return worst;
+          }, [html, width, options]);
+          assert.ok(worst <= 0.25, `${width} px, seed ${seed}: a picture loses ${(100 * worst).toFixed(1)} %`);
+        }
+    });
+
     it('answers the load-more button of the published page', async () => {
       // Markup and document-ready script as the module writes them, with the identifier set.
       const link = (i) =>

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { buildRows } from '../src/rows.js';
+import { buildRows, rowCost, LOWEST } from '../src/rows.js';
 import { checkRows, resolve } from './check.js';
 
 function run(ratios, width, o = {}, final = true) {
@@ -76,18 +76,18 @@ test('last-row modes', () => {
 // Lays the entries out as the plugin does: each call starts at the first open entry, below
 // the rows closed so far, with the entries known by then; gives every call's boxes.
 function progressive(r, width, known, o = {}) {
-  const { rowHeight, margins, lastRow } = resolve(o);
+  const { rowHeight, margins, lastRow, cap } = resolve(o);
   const boxes = [], calls = [];
   let open = 0, y = margins, rows = 0;
   for (const [n, final] of known) {
     const out = { left: [], top: [], width: [], height: [] };
-    const res = buildRows(r.slice(open, n), n - open, { width: width - 2 * margins, rowHeight, margins, x: margins, y, rows, lastRow, final, maxRowHeight: 0 }, out);
+    const res = buildRows(r.slice(open, n), n - open, { width: width - 2 * margins, rowHeight, margins, x: margins, y, rows, lastRow, final, maxRowHeight: cap === Infinity ? 0 : cap }, out);
     for (let i = 0; i < res.placed; i++) boxes[open + i] = [out.left[i], out.top[i], out.width[i], out.height[i]];
     boxes.length = open + res.placed;
     open += res.closed;
     y = res.y;
     rows = res.rows;
-    calls.push({ closed: open, boxes: boxes.slice() });
+    calls.push({ closed: open, y, boxes: boxes.slice() });
   }
   return calls;
 }
@@ -95,7 +95,6 @@ function progressive(r, width, known, o = {}) {
 test('closed rows keep their boxes while sizes arrive in any order and when entries are appended', () => {
   const r = ratios(400, 3);
   for (const width of [360, 800, 1200]) {
-    const whole = progressive(r, width, [[400, true]])[0];
     // Sizes arrive in random order; the known entries are those before the first missing one.
     let seed = width, missing = r.map((_, i) => i), arrived = new Set(), known = [];
     while (missing.length) {
@@ -106,10 +105,10 @@ test('closed rows keep their boxes while sizes arrive in any order and when entr
       if (!known.length || known[known.length - 1][0] !== n) known.push([n, false]);
     }
     known.push([400, true]);
-    const calls = progressive(r, width, known);
-    for (const c of calls) assert.deepEqual(c.boxes.slice(0, c.closed), whole.boxes.slice(0, c.closed), `${width} px, ${c.closed} closed`);
-    assert.ok(calls[calls.length - 2].closed > 200, 'rows close while sizes arrive');
-    assert.deepEqual(calls[calls.length - 1].boxes, whole.boxes, 'the same result as all at once');
+    const calls = progressive(r, width, known), last = calls[calls.length - 1];
+    for (const c of calls) assert.deepEqual(c.boxes.slice(0, c.closed), last.boxes.slice(0, c.closed), `${width} px, ${c.closed} closed`);
+    assert.ok(calls[calls.length - 2].closed > 300, 'rows close while sizes arrive');
+    checkRows(last.boxes.map(([left, top, w, h], i) => ({ left, top, right: left + w, bottom: top + h, ratio: r[i] })), width, {});
     // Appending after a final layout moves nothing above its last row.
     for (const k of [1, 10, 100]) {
       const [first, then] = progressive(r, width, [[300, true], [300 + k, true]]);
@@ -119,26 +118,129 @@ test('closed rows keep their boxes while sizes arrive in any order and when entr
   }
 });
 
-test('with later sizes missing the open row stays unplaced and closed rows are final', () => {
-  const r = ratios(100, 7);
-  const partial = run(r.slice(0, 60), 800, {}, false);
-  const whole = run(r, 800);
-  assert.ok(partial.res.closed > 0 && partial.res.closed < 60);
-  assert.equal(partial.res.placed, partial.res.closed);
-  assert.deepEqual(partial.boxes, whole.boxes.slice(0, partial.res.closed));
-  assert.equal(whole.boxes[partial.res.closed].top, partial.res.y, 'the open row starts where it said');
+test('with later sizes missing a row closes once the four rows after it are known, and stays', () => {
+  // Squares, ten to a row at the wanted height: the open row is the last one begun, or the
+  // last full one when none is begun, and the four rows before it stay open too.
+  const squares = (known) => buildRows(new Array(known).fill(1), known, { width: 1000, rowHeight: 100, maxRowHeight: 0, margins: 0, x: 0, y: 0, lastRow: 'nojustify', final: false },
+    { left: [], top: [], width: [], height: [] });
+  for (const [known, rows] of [[10, 0], [50, 0], [51, 1], [59, 1], [60, 1], [61, 2], [161, 12], [520, 47]]) {
+    const res = squares(known);
+    assert.deepEqual([res.closed, res.placed, res.rows, res.y], [rows * 10, rows * 10, rows, rows * 100], `${known} known`);
+  }
+  // Sizes arriving in order, five at a time: rows of the final layout whose sizes are all known
+  // but that do not show yet are at most the four left open, the open row and the rows begun
+  // since the last call.
+  const r = ratios(400, 9);
+  for (const width of [360, 800, 1200]) {
+    const known = [];
+    for (let n = 5; n < 400; n += 5) known.push([n, false]);
+    known.push([400, true]);
+    const calls = progressive(r, width, known), final = calls[calls.length - 1].boxes;
+    const starts = final.map((b) => b[1]).flatMap((top, i, tops) => (i && top === tops[i - 1] ? [] : [i]));
+    let worst = 0;
+    calls.forEach((c, k) => {
+      worst = Math.max(worst, starts.filter((s, i) => s >= c.closed && (starts[i + 1] ?? 400) <= known[k][0]).length);
+    });
+    assert.ok(worst <= 6, `${width} px: ${worst} known rows hidden`);
+    assert.ok(calls.findIndex((c) => c.closed > 0) < 16, `${width} px: the first row shows early`);
+  }
 });
 
-test('windows grow with the rows above them, from 12 rows to at most 48', () => {
-  // Squares, ten to a row at the wanted height. A window holds four rows more than it closes,
-  // and its last row still takes entries: a window of 16 rows closes 11, one of 52 closes 47.
-  const closed = (known, above) => {
-    const res = buildRows(new Array(known).fill(1), known, { width: 1000, rowHeight: 100, maxRowHeight: 0, margins: 0, x: 0, y: 0, rows: above, lastRow: 'nojustify', final: false },
-      { left: [], top: [], width: [], height: [] });
-    return [res.closed, res.rows - above];
-  };
-  for (const [known, above, rows] of [[159, 0, 0], [160, 0, 11], [280, 12, 11], [519, 48, 0], [520, 48, 47], [520, 100, 47]])
-    assert.deepEqual(closed(known, above), [rows * 10, rows], `${known} known, ${above} rows above`);
+test('rows closed while sizes are missing are those of the next calls', () => {
+  const r = ratios(100, 7);
+  const [partial, whole] = progressive(r, 800, [[60, false], [100, true]]);
+  assert.ok(partial.closed > 0 && partial.closed < 60);
+  assert.equal(partial.boxes.length, partial.closed, 'the open rows are not placed');
+  assert.deepEqual(partial.boxes, whole.boxes.slice(0, partial.closed));
+  assert.equal(whole.boxes[partial.closed][1], partial.y, 'the open row starts where it said');
+});
+
+// Over every choice of breaks, each tried: the least sum of rowCost (a last row that stands
+// higher than wanted costs nothing unless it is justified, and no row of several entries is
+// lower than LOWEST of the wanted height), and the least share of a picture's height that some
+// capped row must cut off.
+function brute(r, { width, rowHeight: h0, margins: m, maxRowHeight: cap, lastRow }) {
+  const n = r.length, best = [0], least = [0];
+  for (let j = 1; j <= n; j++) {
+    best[j] = least[j] = Infinity;
+    for (let i = 0, S = 0; i < j; i++, S = 0) {
+      for (let k = i; k < j; k++) S += r[k];
+      const h = (width - m * (j - i - 1)) / S, free = j === n && lastRow !== 'justify' && h > h0;
+      if (h < h0 * LOWEST && j - i > 1) continue;
+      best[j] = Math.min(best[j], best[i] + (free ? 0 : rowCost(h, h0, cap)));
+      least[j] = Math.min(least[j], Math.max(least[i], free || h <= cap ? 0 : 1 - cap / h));
+    }
+  }
+  return { cost: best[n], least: least[n] };
+}
+const bruteCost = (r, o) => brute(r, o).cost;
+
+// The same over the rows that buildRows made, read back from their tops: the sum, the largest
+// share of a picture's height that a capped row cuts off, and the largest share of a picture's
+// height or width that its box cuts off, rounding included.
+function layoutCost(r, o) {
+  const out = { left: [], top: [], width: [], height: [] };
+  buildRows(r, r.length, { ...o, x: 0, y: 0, final: true }, out);
+  let cost = 0, cut = 0, crop = 0;
+  for (let a = 0, b; a < r.length; a = b) {
+    let S = r[a];
+    for (b = a + 1; b < r.length && out.top[b] === out.top[a]; b++) S += r[b];
+    const h = (o.width - o.margins * (b - a - 1)) / S, free = b === r.length && o.lastRow !== 'justify' && h > o.rowHeight;
+    cost += free ? 0 : rowCost(h, o.rowHeight, o.maxRowHeight);
+    if (!free && h > o.maxRowHeight) cut = Math.max(cut, 1 - o.maxRowHeight / h);
+    for (let i = a; i < b; i++) {
+      const box = out.width[i] / out.height[i];
+      crop = Math.max(crop, 1 - box / r[i], 1 - r[i] / box);
+    }
+  }
+  return { cost, cut, crop };
+}
+
+const SHAPES = [0.5, 0.75, 1, 1.5, 2, 3];
+const PHONES = [320, 360, 400].flatMap((width) => [1.25, 1.5].map((cap) => ({ width, rowHeight: 200, maxRowHeight: 200 * cap, margins: 6 })));
+
+test('the rows are the cheapest breaks there are, and crop more than a quarter only where every choice does', () => {
+  for (const o of PHONES)
+    for (const lastRow of ['nojustify', 'justify']) {
+      // With no look-ahead limit the whole sequence is one search.
+      const opt = { ...o, lastRow, lookAhead: Infinity };
+      for (let len = 1, count = 6; len <= 6; len++, count *= 6)
+        for (let code = 0; code < count; code++) {
+          const r = [];
+          for (let c = code, k = 0; k < len; k++, c = Math.floor(c / 6)) r.push(SHAPES[c % 6]);
+          const got = layoutCost(r, opt), want = brute(r, opt);
+          if (got.cost > want.cost + 1e-9 || got.cut > Math.max(0.25, want.least))
+            assert.fail(`${o.width} px, cap ${o.maxRowHeight}, ${lastRow}, [${r}]: cost ${got.cost} against ${want.cost}, cut ${got.cut} against ${want.least}`);
+        }
+    }
+  // Longer ones, drawn at random, laid out with the look-ahead of every day.
+  let seed = 5;
+  const u = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
+  for (let k = 0; k < 3000; k++) {
+    const o = { ...PHONES[k % PHONES.length], lastRow: k % 2 ? 'justify' : 'nojustify' };
+    const r = Array.from({ length: 7 + Math.floor(u() * 6) }, () => (u() < 0.2 ? 2 + 3 * u() : 0.4 + 1.6 * u()));
+    assert.ok(layoutCost(r, o).cost <= bruteCost(r, o) + 1e-9, `${o.width} px, [${r}]`);
+  }
+});
+
+test('an entry that opens a search shares its row with a panorama after it instead of being cropped', () => {
+  for (const first of [0.75, 1, 1.5])
+    for (const o of PHONES) {
+      const opt = { ...o, lastRow: 'nojustify' }, r = [first, 3, 1, 0.75, 1.5];
+      // At the start of a gallery: alone, the first entry would lose 40 % or more.
+      const { cost, crop } = layoutCost(r, opt);
+      const want = bruteCost(r, opt);
+      assert.ok(cost <= want + 1e-9 && crop <= 0.25, `[${r}] at ${o.width} px: cost ${cost} against ${want}, crop ${crop}`);
+      // After Load More: the first entry was the open last row of the page before, and the
+      // panorama comes with the next page; the new search lays them out as a fresh gallery.
+      const page = { rowHeight: 200, margins: 6, maxRowHeight: o.maxRowHeight };
+      const [before, after] = progressive([1, 1, ...r], o.width + 12, [[3, true], [7, true]], page);
+      const [fresh] = progressive(r, o.width + 12, [[5, true]], page);
+      assert.equal(before.closed, 2);
+      assert.deepEqual(after.boxes.slice(0, 2), before.boxes.slice(0, 2), 'closed rows stay');
+      const dy = after.boxes[2][1] - fresh.boxes[0][1];
+      assert.deepEqual(after.boxes.slice(2), fresh.boxes.map(([x, y, w, h]) => [x, y + dy, w, h]), `[${r}] after Load More at ${o.width} px`);
+    }
 });
 
 test('no entries and tiny widths give sane results', () => {
