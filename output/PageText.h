@@ -114,7 +114,7 @@ template <class Sink> void PutAttributeText(Sink& out, std::u16string_view text)
 
 inline void PutAttributeText(CTextLength& out, std::u16string_view text)
 {
-    out.PutUnits(text.size() + 5 * CountUnit(text, u'"'));
+    out.PutUnits(text.size() + 5 * CountUnits(text, u'"', u'"').a);
 }
 
 namespace pagetext
