@@ -10,7 +10,10 @@ struct SImageStamp
 {
     std::string m_strSource;
     int64_t m_nSourceSize = 0;
-    int64_t m_nSourceTime = 0; // modification time in nanoseconds
+    int64_t m_nSourceTime = 0;   // modification time in nanoseconds
+    int64_t m_nSourceChange = 0; // change time (inode) in nanoseconds
+    int64_t m_nSourceDevice = 0;
+    int64_t m_nSourceInode = 0;
     int m_nMaxEdge = 0;
     int m_nQuality = 0;
     int64_t m_nCopySize = 0;

@@ -42,67 +42,6 @@ struct SHandlerScope
     ~SHandlerScope() { platform::SetCopyFileHandler({}); }
 };
 
-struct SOutcome
-{
-    bool m_bWritten = false;
-    int64_t m_nBytes = 0;
-    std::string m_strWarning;
-};
-
-SOutcome WriteImage(const std::string& source, const std::string& target,
-                    const SWebImageSettings& settings, bool encode)
-{
-    SOutcome outcome;
-    CWebImage image;
-    if (encode)
-    {
-        try
-        {
-            image = CWebImageEncoder::Encode(source, settings);
-        }
-        catch (const std::exception& e)
-        {
-            // Out of memory, most likely: the image is still published, as it is.
-            image.m_outcome = EWebImageOutcome::NotDecoded;
-            image.m_strProblem = std::string("could not be processed (") + e.what() + ")";
-        }
-    }
-    if (image.m_outcome == EWebImageOutcome::NotDecoded)
-        outcome.m_strWarning =
-            "the image " + source + " " + image.m_strProblem + "; it is published as it is";
-
-    platform::CReplacingFile file(target);
-    if (!file.Open())
-        return outcome;
-    if (!image.m_bytes.empty())
-    {
-        if (!file.Write(image.m_bytes.data(), image.m_bytes.size()))
-            return outcome;
-    }
-    else
-    {
-        const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        struct stat st
-        {
-        };
-        if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        {
-            const std::string cause = fd < 0 ? std::strerror(errno) : "not a regular file";
-            if (fd >= 0)
-                ::close(fd);
-            platform::ReportFailedWrite(target, "cannot read " + source + ": " + cause);
-            return outcome;
-        }
-        const bool copied = file.CopyFrom(fd);
-        ::close(fd);
-        if (!copied)
-            return outcome;
-    }
-    if (!file.Commit())
-        return outcome;
-    outcome.m_bWritten = true;
-    return outcome;
-}
 } // namespace
 
 CWebImagePublisher::CWebImagePublisher(const SWebImageSettings& settings, const CString& siteFolder)
@@ -197,9 +136,10 @@ CWebImagePublisher::PlanWork(bool encode, const CImageRecord& before, CImageReco
         }, target{};
         if (::stat(job.m_strSource.c_str(), &source) != 0)
         {
-            warnings.push_back("the image " + job.m_strSource +
-                               " cannot be read: " + std::strerror(errno));
-            progress.Done(0, 0, false);
+            // Missing from the site like any file that could not be written.
+            platform::ReportFailedWrite(job.m_strTarget, "cannot read " + job.m_strSource + ": " +
+                                                             std::strerror(errno));
+            progress.Failed();
             continue;
         }
         // A site published into the pictures' own folder: writing the copy would replace the
@@ -218,6 +158,11 @@ CWebImagePublisher::PlanWork(bool encode, const CImageRecord& before, CImageReco
         w.m_stamp.m_strSource = job.m_strSource;
         w.m_stamp.m_nSourceSize = source.st_size;
         w.m_stamp.m_nSourceTime = Nanoseconds(source.st_mtim);
+        // A copy tool may give a replaced photo the old one's size and time; it cannot give it
+        // the old change time or the old file's identity.
+        w.m_stamp.m_nSourceChange = Nanoseconds(source.st_ctim);
+        w.m_stamp.m_nSourceDevice = int64_t(source.st_dev);
+        w.m_stamp.m_nSourceInode = int64_t(source.st_ino);
         w.m_stamp.m_nMaxEdge = encode ? m_settings.m_nMaxEdge : 0;
         w.m_stamp.m_nQuality = encode ? m_settings.m_nQuality : 0;
 
@@ -255,14 +200,20 @@ void CWebImagePublisher::WriteInParallel(std::vector<SWork>& work, bool encode, 
         for (std::size_t i; (i = next++) < work.size();)
         {
             SWork& w = work[i];
-            const SOutcome outcome =
-                WriteImage(w.m_pJob->m_strSource, w.m_pJob->m_strTarget, m_settings, encode);
+            const SWebImageResult result = CWebImageEncoder::Publish(
+                w.m_pJob->m_strSource, w.m_pJob->m_strTarget, m_settings, encode);
+            if (result.m_outcome == EWebImageOutcome::Unreadable)
+                platform::ReportFailedWrite(w.m_pJob->m_strTarget,
+                                            "cannot read " + w.m_pJob->m_strSource + ": " +
+                                                result.m_strProblem);
+            else if (!result.m_strProblem.empty())
+                w.m_strWarning = "the image " + w.m_pJob->m_strSource + " " + result.m_strProblem;
             struct stat copy
             {
             };
-            const bool written =
-                outcome.m_bWritten && ::lstat(w.m_pJob->m_strTarget.c_str(), &copy) == 0;
-            w.m_strWarning = outcome.m_strWarning;
+            const bool written = result.m_outcome != EWebImageOutcome::Unreadable &&
+                                 result.m_outcome != EWebImageOutcome::NotWritten &&
+                                 ::lstat(w.m_pJob->m_strTarget.c_str(), &copy) == 0;
             {
                 std::lock_guard<std::mutex> guard(lock);
                 if (written)
@@ -272,7 +223,10 @@ void CWebImagePublisher::WriteInParallel(std::vector<SWork>& work, bool encode, 
                     after.Set(w.m_strKey, w.m_stamp);
                 }
             }
-            progress.Done(w.m_stamp.m_nSourceSize, written ? copy.st_size : 0, false);
+            if (written)
+                progress.Done(w.m_stamp.m_nSourceSize, copy.st_size, false);
+            else
+                progress.Failed();
         }
     };
     const int count = std::min<int>(Workers(), int(work.size()));

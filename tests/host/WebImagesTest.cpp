@@ -1,6 +1,7 @@
 // swhost publish writes the galleries' images web-sized and without private metadata: each test
 // draws its pictures, publishes them with the built swhost and reads the published files back.
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -346,22 +347,117 @@ TEST_F(WebImagesTest, AnImageWithinTheSizeKeepsItsPixelsExactly)
     EXPECT_EQ(Published("small.png"), png);
 }
 
-TEST_F(WebImagesTest, AnimationsAndUnreadableFilesArePublishedAsTheyAre)
+// Every frame of an image, decoded: an animation's pages one under the other.
+VImage Frames(const Bytes& bytes)
 {
-    // Two frames of 40 x 40 stacked, saved as one animated GIF.
+    return VImage::new_from_buffer(bytes.data(), bytes.size(), "", VImage::option()->set("n", -1))
+        .copy_memory();
+}
+
+bool HasNoPrivateData(const Bytes& file)
+{
+    for (const char* secret : kPrivateTexts)
+        if (Contains(file, secret))
+            return false;
+    return !Contains(file, "Exif") && !Contains(file, "XMP") && !Contains(file, "tIME");
+}
+
+// A GIF block of sub-blocks: an extension's label, then data in pieces of at most 255 bytes.
+Bytes GifExtension(unsigned char label, const Bytes& data)
+{
+    Bytes block = {0x21, label};
+    for (std::size_t at = 0; at < data.size(); at += 255)
+    {
+        const std::size_t n = std::min<std::size_t>(255, data.size() - at);
+        block.push_back(uint8_t(n));
+        block.insert(block.end(), data.begin() + long(at), data.begin() + long(at + n));
+    }
+    block.push_back(0);
+    return block;
+}
+
+// An animated PNG of two frames: the first is the default image, the second an fdAT chunk made
+// from another picture's data.
+Bytes AnimatedPng(const Bytes& metadata)
+{
+    const Bytes first = Encode(Photo(40, 30, 1), ".png"), second = Encode(Photo(40, 30, 2), ".png");
+    const auto idat = [](const Bytes& png)
+    {
+        Bytes data;
+        for (std::size_t pos = 8; pos + 12 <= png.size();)
+        {
+            const std::size_t length = std::size_t(png[pos]) << 24 | std::size_t(png[pos + 1]) << 16 |
+                                       std::size_t(png[pos + 2]) << 8 | png[pos + 3];
+            if (std::memcmp(&png[pos + 4], "IDAT", 4) == 0)
+                data.insert(data.end(), png.begin() + long(pos + 8),
+                            png.begin() + long(pos + 8 + length));
+            pos += 12 + length;
+        }
+        return data;
+    };
+    const auto be32 = [](uint32_t v) {
+        return Bytes{uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+    };
+    const auto frameControl = [&](uint32_t sequence)
+    {
+        Bytes fc = be32(sequence);
+        for (const uint32_t v : {40u, 30u, 0u, 0u})
+        {
+            const Bytes b = be32(v);
+            fc.insert(fc.end(), b.begin(), b.end());
+        }
+        fc.insert(fc.end(), {0, 1, 0, 10, 0, 0});
+        return fc;
+    };
+    Bytes out(first.begin(), first.begin() + 33);
+    for (const Bytes& chunk : {PngChunk("acTL", {0, 0, 0, 2, 0, 0, 0, 0}), metadata,
+                               PngChunk("fcTL", frameControl(0)), PngChunk("IDAT", idat(first)),
+                               PngChunk("fcTL", frameControl(1)),
+                               PngChunk("fdAT", Prefixed(std::string("\0\0\0\2", 4), idat(second))),
+                               PngChunk("IEND", {})})
+        out.insert(out.end(), chunk.begin(), chunk.end());
+    return out;
+}
+
+// Damaged, cut and animated files: whatever can be walked loses its metadata and keeps its
+// coded pixels; only a file with no picture in it goes out as it is, with a warning saying so.
+TEST_F(WebImagesTest, DamagedAndAnimatedImagesLoseTheirMetadataAndKeepTheirPixels)
+{
+    Bytes metadata = ExifSegment(1);
+    const Bytes others = OtherMetadataSegments();
+    metadata.insert(metadata.end(), others.begin(), others.end());
+    const Bytes jpeg = InsertIntoJpeg(Encode(Photo(200, 150), ".jpg"), metadata);
+    const Bytes cut(jpeg.begin(), jpeg.begin() + long(jpeg.size() * 2 / 3));
+    const Bytes noEnd(jpeg.begin(), jpeg.end() - 2);
+
     VImage frames = Photo(40, 80).copy();
     frames.set("page-height", 40);
-    const Bytes gif = Encode(frames, ".gif");
-    Add("moving.gif", gif);
-    const Bytes jpeg = InsertIntoJpeg(Encode(Photo(200, 150), ".jpg"), ExifSegment(1));
-    const Bytes cut(jpeg.begin(), jpeg.begin() + long(jpeg.size() / 2));
-    Add("cut.jpg", cut);
-    Bytes garbage = Text("not a picture at all");
-    garbage.resize(4000, 'x');
-    Add("garbage.jpg", garbage);
-    Bytes badCrc = Encode(Photo(50, 50), ".png");
-    badCrc[40] ^= 0x55;
-    Add("badcrc.png", badCrc);
+    const Bytes plainGif = Encode(frames, ".gif");
+    const std::size_t afterTable = 13 + ((plainGif[10] & 0x80) ? 3u << ((plainGif[10] & 7) + 1) : 0);
+    Bytes gif(plainGif.begin(), plainGif.begin() + long(afterTable));
+    for (const Bytes& block :
+         {GifExtension(0xFE, Text("COMMENT-SECRET")),
+          GifExtension(0xFF, Prefixed("XMP DataXMP", Text("<x:xmpmeta>XMP-SECRET</x:xmpmeta>")))})
+        gif.insert(gif.end(), block.begin(), block.end());
+    gif.insert(gif.end(), plainGif.begin() + long(afterTable), plainGif.end());
+
+    Bytes pngMetadata = PngChunk("eXIf", ExifTiff(1));
+    for (const Bytes& chunk :
+         {PngChunk("tEXt", Prefixed(std::string("Comment\0", 8), Text("COMMENT-SECRET"))),
+          PngChunk("tIME", {7, 234, 12, 25, 10, 0, 0})})
+        pngMetadata.insert(pngMetadata.end(), chunk.begin(), chunk.end());
+    const Bytes apng = AnimatedPng(pngMetadata);
+
+    VImage webpFrames = frames.copy();
+    const Bytes exifData = Prefixed(std::string("Exif\0\0", 6), ExifTiff(1));
+    const std::string xmp = "<x:xmpmeta>XMP-SECRET</x:xmpmeta>";
+    vips_image_set_blob_copy(webpFrames.get_image(), "exif-data", exifData.data(), exifData.size());
+    vips_image_set_blob_copy(webpFrames.get_image(), "xmp-data", xmp.data(), xmp.size());
+    const Bytes webp = Encode(webpFrames, ".webp", 90);
+
+    Bytes badCrc = InsertIntoPng(Encode(Photo(50, 50), ".png"),
+                                 PngChunk("tEXt", Prefixed(std::string("Author\0", 7), Text("IPTC-SECRET"))));
+    badCrc[badCrc.size() - 20] ^= 0x55; // inside the picture data
     // A few bytes that claim 400 megapixels; and a JPEG whose one scan is repeated hundreds of
     // times, which would keep a decoder busy for nothing.
     const Bytes header = {0, 0, 0x4E, 0x20, 0, 0, 0x4E, 0x20, 8, 2, 0, 0, 0};
@@ -370,39 +466,88 @@ TEST_F(WebImagesTest, AnimationsAndUnreadableFilesArePublishedAsTheyAre)
     const uint32_t crc = uint32_t(crc32(0, bomb.data() + 12, 17));
     for (int i = 0; i < 4; ++i)
         bomb[std::size_t(29 + i)] = uint8_t(crc >> (24 - 8 * i));
-    Add("bomb.png", bomb);
     const Bytes plain = Encode(Photo(64, 48), ".jpg");
     const Bytes scan = CodedData(plain);
-    Bytes scans(plain.begin(), plain.end() - long(scan.size()));
+    Bytes scans = InsertIntoJpeg(Bytes(plain.begin(), plain.end() - long(scan.size())), metadata);
     for (int i = 0; i < 300; ++i)
         scans.insert(scans.end(), scan.begin(), scan.end() - 2);
     scans.insert(scans.end(), {0xFF, 0xD9});
-    Add("scans.jpg", scans);
+    Bytes garbage = Text("not a picture at all, CAMERA-MAKE");
+    garbage.resize(4000, 'x');
+    // A JPEG that breaks before its first scan holds no picture: nothing in it can be judged.
+    Bytes early(jpeg.begin(), jpeg.begin() + 200);
+    early.resize(400, 0x11);
 
-    // Within the size limit the damage shows in the file's structure, above it in decoding.
+    struct Case
+    {
+        const char* name;
+        Bytes bytes;
+        // Each run's warning for the image, by --image-size; empty for none.
+        std::string warning2560, warning32;
+        bool asIs = false;
+    };
+    const std::string stripped = "; it is published without its metadata, otherwise as it is";
+    const std::vector<Case> cases = {
+        {"moving.gif", gif, "", ""},
+        {"moving.png", apng, "", ""},
+        {"moving.webp", webp, "", ""},
+        {"cut.jpg", cut, "is cut short" + stripped, "is cut short" + stripped},
+        // Without its end marker alone the picture is whole: scaled like any other.
+        {"noend.jpg", noEnd, "is cut short" + stripped, ""},
+        {"badcrc.png", badCrc, "is damaged: a chunk's checksum does not match" + stripped,
+         "is damaged: a chunk's checksum does not match" + stripped},
+        {"bomb.png", bomb, "claims 20000 x 20000 pixels, more than swhost decodes" + stripped, "claims 20000 x 20000 pixels, more than swhost decodes" + stripped},
+        {"scans.jpg", scans, "", "holds more scans than any real picture" + stripped},
+        {"garbage.jpg", garbage,
+         "is not a JPEG, PNG, WebP or GIF image; it is published as it is and may carry private data",
+         "is not a JPEG, PNG, WebP or GIF image; it is published as it is and may carry private data",
+         true},
+        {"early.jpg", early, "is damaged before its picture begins (damaged: a marker is missing)",
+         "is damaged before its picture begins (damaged: a marker is missing)", true},
+    };
+    for (const Case& c : cases)
+        Add(c.name, c.bytes);
+
     for (const int size : {2560, 32})
     {
-        SCOPED_TRACE(size);
         const std::string site = "site" + std::to_string(size);
         const Result r = Publish({"--image-size", std::to_string(size)}, site);
         ASSERT_EQ(r.code, 0) << r.err;
-        EXPECT_EQ(Published("moving.gif", site), gif);
-        EXPECT_EQ(Published("cut.jpg", site), cut);
-        EXPECT_EQ(Published("garbage.jpg", site), garbage);
-        EXPECT_EQ(Published("badcrc.png", site), badCrc);
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.name) + ", size " + std::to_string(size));
+            const Bytes file = Published(c.name, site);
+            const std::string& warning = size == 32 ? c.warning32 : c.warning2560;
+            const std::string named = "warning: the image " + m_dir + "photos/" + c.name + " ";
+            if (warning.empty())
+                EXPECT_EQ(r.err.find(named), std::string::npos) << r.err;
+            else
+                EXPECT_NE(r.err.find(named + warning), std::string::npos) << r.err;
+            if (c.asIs)
+            {
+                EXPECT_EQ(file, c.bytes);
+                continue;
+            }
+            EXPECT_TRUE(HasNoPrivateData(file));
+            EXPECT_LE(file.size(), c.bytes.size() + 2);
+        }
+        // The frames are those of the source, every one.
+        for (const auto& [name, source] : {std::pair{"moving.gif", gif}, {"moving.webp", webp}})
+        {
+            const VImage a = Frames(Published(name, site)), b = Frames(source);
+            ASSERT_EQ(a.height(), 80) << name;
+            EXPECT_EQ((a - b).abs().max(), 0.0) << name;
+        }
+        const Bytes movingPng = Published("moving.png", site);
+        EXPECT_TRUE(Contains(movingPng, "acTL") && Contains(movingPng, "fdAT"));
+        EXPECT_EQ((Decode(movingPng) - Decode(apng)).abs().max(), 0.0);
+        // What arrived of the cut picture is all there, closed by an end marker.
+        const Bytes cutFile = Published("cut.jpg", site);
+        const Bytes cutData = CodedData(cut);
+        EXPECT_EQ(CodedData(cutFile), Prefixed(std::string(cutData.begin(), cutData.end()), {0xFF, 0xD9}));
         EXPECT_EQ(Published("bomb.png", site), bomb);
-        EXPECT_EQ(Published("scans.jpg", site), scans);
-        for (const char* name : {"cut.jpg", "garbage.jpg", "badcrc.png", "bomb.png", "scans.jpg"})
-            EXPECT_NE(r.err.find("warning: the image " + m_dir + "photos/" + name),
-                      std::string::npos)
-                << name << "\n"
-                << r.err;
-        EXPECT_NE(r.err.find("bomb.png claims 20000 x 20000 pixels"), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find("cut.jpg is damaged: cut short; it is published as it is"),
-                  std::string::npos)
-            << r.err;
-        EXPECT_EQ(r.err.find("moving.gif"), std::string::npos) << r.err;
     }
+    EXPECT_EQ(Decode(Published("noend.jpg", "site32")).width(), 32);
 }
 
 TEST_F(WebImagesTest, OriginalImagesGivesTheGallerysOwnCopies)
