@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <algorithm>
+#include <sys/stat.h>
 
 #include "host/CWebImagePublisher.h"
 #include "host/HostSupport.h"
@@ -238,9 +239,17 @@ void CSitePublisher::CheckImages(const CProjectPage& page, CProject::Gallery& ga
         if (IsWebAddressText(file))
             continue;
         if (file.IsEmpty() || !platform::FileExists(file))
+        {
+            // A link to a device or a folder exists, but is no picture to publish.
+            struct stat st
+            {
+            };
+            const bool exists = !file.IsEmpty() && ::stat(file.ToUtf8().c_str(), &st) == 0;
             m_arrWarnings.push_back(page.m_strUrl.ToUtf8() + ", gallery " +
                                     gallery.m_strId.ToUtf8() + ": the image \"" + file.ToUtf8() +
-                                    "\" does not exist; the page refers to a missing file");
+                                    (exists ? "\" is not a regular file" : "\" does not exist") +
+                                    "; the page refers to a missing file");
+        }
     }
 }
 

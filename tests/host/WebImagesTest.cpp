@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <vips/vips8>
 #include <zlib.h>
 
+#include "host/CMetadataStripper.h"
 #include "tests/support/PhotoMetadata.h"
 #include "tests/support/TestSupport.h"
 
@@ -550,6 +552,113 @@ TEST_F(WebImagesTest, DamagedAndAnimatedImagesLoseTheirMetadataAndKeepTheirPixel
     EXPECT_EQ(Decode(Published("noend.jpg", "site32")).width(), 32);
 }
 
+// swhost run on its own, for its peak memory (kilobytes); -1 when it fails.
+long PeakKilobytes(const std::vector<std::string>& args, std::string& err)
+{
+    const std::string file = MakeTempDir("peak") + "kilobytes";
+    const Result r = Swhost(args, ShellQuote(PEAK_MEMORY) + " " + ShellQuote(file) + " ");
+    err = r.err;
+    return r.code == 0 ? std::atol(ReadText(file).c_str()) : -1;
+}
+
+// An interlaced PNG of zeros, 16 bits a sample with transparency, made without holding its
+// pixels: a decoder would have to hold them all (8 bytes a pixel).
+Bytes InterlacedPng(int width, int height)
+{
+    Bytes ihdr;
+    for (const int v : {width, height})
+        for (int s = 24; s >= 0; s -= 8)
+            ihdr.push_back(uint8_t(v >> s));
+    ihdr.insert(ihdr.end(), {16, 6, 0, 0, 1});
+    std::size_t raw = 0;
+    const int passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                              {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    for (const auto& p : passes)
+    {
+        const std::size_t w = std::size_t((width - p[0] + p[2] - 1) / p[2]);
+        const std::size_t h = std::size_t((height - p[1] + p[3] - 1) / p[3]);
+        if (w && h)
+            raw += h * (1 + w * 8);
+    }
+    z_stream z{};
+    deflateInit(&z, Z_BEST_SPEED);
+    const Bytes zeros(1 << 20, 0);
+    Bytes data, out(1 << 16);
+    for (std::size_t left = raw; left || z.avail_in;)
+    {
+        if (!z.avail_in && left)
+        {
+            const std::size_t n = std::min(left, zeros.size());
+            z.next_in = const_cast<Bytef*>(zeros.data());
+            z.avail_in = uInt(n);
+            left -= n;
+        }
+        do
+        {
+            z.next_out = out.data();
+            z.avail_out = uInt(out.size());
+            deflate(&z, left ? Z_NO_FLUSH : Z_FINISH);
+            data.insert(data.end(), out.data(), out.data() + (out.size() - z.avail_out));
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    for (const Bytes& chunk : {PngChunk("IHDR", ihdr), PngChunk("IDAT", data), PngChunk("IEND", {})})
+        png.insert(png.end(), chunk.begin(), chunk.end());
+    return png;
+}
+
+// Pictures whose coding makes a decoder hold all of them cost a worker what a small one does;
+// a large baseline one is decoded streaming. Each is published alone, its process measured.
+TEST_F(WebImagesTest, AWorkersMemoryDoesNotGrowWithThePicture)
+{
+    const VImage flat = Photo(64, 64).resize(6000.0 / 64, VImage::option()->set("kernel", VIPS_KERNEL_NEAREST));
+    const auto jpeg = [&](bool interlace)
+    {
+        void* buffer = nullptr;
+        std::size_t size = 0;
+        flat.write_to_buffer(".jpg", &buffer, &size,
+                             VImage::option()->set("interlace", interlace)->set("Q", 80));
+        Bytes bytes(static_cast<unsigned char*>(buffer), static_cast<unsigned char*>(buffer) + size);
+        g_free(buffer);
+        return bytes;
+    };
+    const Bytes progressive = jpeg(true), baseline = jpeg(false);
+    struct Case
+    {
+        const char* name;
+        Bytes bytes;
+        const char* warning; // null when the picture is scaled
+    };
+    const std::vector<Case> cases = {
+        {"interlaced.png", InterlacedPng(6000, 6000),
+         "is an interlaced PNG of 6000 x 6000 pixels, which takes 288 MB to decode"},
+        {"progressive.jpg", progressive,
+         "is a progressive JPEG of 6000 x 6000 pixels, which takes 108 MB to decode"},
+        {"baseline.jpg", baseline, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string photo = m_dir + "photos/" + c.name, project = m_dir + c.name + ".swp";
+        WriteBytes(photo, c.bytes);
+        ASSERT_EQ(Swhost({"new", project, photo}).code, 0);
+        std::string err;
+        const long peak = PeakKilobytes({"publish", project, m_dir + "site-" + c.name}, err);
+        ASSERT_GT(peak, 0) << err;
+        // swhost itself (Qt, the module) holds about 48 MB before any image.
+        EXPECT_LT(peak, 100 * 1024) << err;
+        const VImage published = Decode(ReadBytes(m_dir + "site-" + c.name + "/images/" + c.name));
+        if (c.warning)
+        {
+            EXPECT_NE(err.find(c.warning), std::string::npos) << err;
+            EXPECT_EQ(published.width(), 6000);
+        }
+        else
+            EXPECT_EQ(published.width(), 2560) << err;
+    }
+}
+
 TEST_F(WebImagesTest, OriginalImagesGivesTheGallerysOwnCopies)
 {
     Add("camera.jpg", InsertIntoJpeg(Encode(Photo(400, 300), ".jpg"), ExifSegment(6)));
@@ -608,6 +717,81 @@ TEST_F(WebImagesTest, PublishingAgainRedoesOnlyWhatChanged)
     EXPECT_NE(r.err.find("; 4 skipped"), std::string::npos) << r.err;
 }
 
+// Copy tools may give a replacing photo the replaced one's size and times: the change time and
+// the file's identity still tell it apart, whether it was written over or renamed into place.
+TEST_F(WebImagesTest, AReplacedSourceIsRedoneWhateverItsSizeAndTime)
+{
+    const Bytes before = Encode(Photo(120, 80), ".jpg");
+    // Another picture of the very same length: one value of the quantisation table changed.
+    Bytes after = before;
+    const unsigned char dqt[2] = {0xFF, 0xDB};
+    const auto table = std::search(after.begin(), after.end(), dqt, dqt + 2);
+    ASSERT_NE(table, after.end());
+    *(table + 10) = uint8_t(*(table + 10) + 40);
+    const std::string over = Add("over.jpg", before), renamed = Add("renamed.jpg", before);
+    ASSERT_EQ(Publish().code, 0);
+    const auto replace = [&](const std::string& path, bool rename)
+    {
+        struct stat old
+        {
+        };
+        ASSERT_EQ(::stat(path.c_str(), &old), 0);
+        if (rename)
+        {
+            WriteBytes(path + ".new", after);
+            fs::rename(path + ".new", path);
+        }
+        else
+            WriteBytes(path, after);
+        const struct timespec times[2] = {old.st_atim, old.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    };
+    replace(over, false);
+    replace(renamed, true);
+    const Result r = Publish();
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("; 0 skipped"), std::string::npos) << r.err;
+    for (const char* name : {"over.jpg", "renamed.jpg"})
+        EXPECT_EQ(CodedData(Published(name)), CodedData(after)) << name;
+}
+
+// A copy never weighs more than the original without its metadata: scaling a palette picture
+// makes it a full-colour one, larger than the original it stands for.
+TEST_F(WebImagesTest, ACopyLargerThanItsOriginalIsNotPublished)
+{
+    void* buffer = nullptr;
+    std::size_t size = 0;
+    Picture(400, 300, [](int x, int y) { return std::array<int, 3>{(x / 50) % 2 * 200, (y / 50) % 2 * 200, 40}; })
+        .write_to_buffer(".png", &buffer, &size, VImage::option()->set("palette", true));
+    const Bytes palette(static_cast<unsigned char*>(buffer), static_cast<unsigned char*>(buffer) + size);
+    g_free(buffer);
+    Add("palette.png", palette);
+    const Result r = Publish({"--image-size", "330"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_LE(Published("palette.png").size(), palette.size());
+    EXPECT_EQ(Decode(Published("palette.png")).width(), 400);
+}
+
+// A RIFF chunk of odd length needs a pad byte; a file whose last chunk lacks it is mended, one
+// byte larger, and stays as it is when stripped again.
+TEST(MetadataStripperTest, AnOddLastWebpChunkGetsItsPadByte)
+{
+    Bytes webp = Text("RIFF");
+    webp.insert(webp.end(), {15, 0, 0, 0});
+    for (const Bytes& part : {Text("WEBP"), Text("VP8L"), Bytes{3, 0, 0, 0, 0x2F, 0, 0}})
+        webp.insert(webp.end(), part.begin(), part.end());
+    ASSERT_EQ(webp.size(), 23u);
+    Bytes out, again;
+    std::string why;
+    ASSERT_TRUE(CMetadataStripper::Strip(EImageFormat::Webp, webp, out, why)) << why;
+    Bytes padded = webp;
+    padded.push_back(0);
+    padded[4] = 16;
+    EXPECT_EQ(out, padded);
+    ASSERT_TRUE(CMetadataStripper::Strip(EImageFormat::Webp, out, again, why)) << why;
+    EXPECT_EQ(again, out);
+}
+
 TEST_F(WebImagesTest, AFullDiskLeavesNoCutImageAndIsReported)
 {
     // A file-size limit plays the full disk: writes beyond it fail (the signal that would end
@@ -620,6 +804,10 @@ TEST_F(WebImagesTest, AFullDiskLeavesNoCutImageAndIsReported)
               std::string::npos)
         << r.err;
     EXPECT_NE(r.err.find("published with 1 file missing"), std::string::npos) << r.err;
+    // The image that failed counts in no byte total, and the summary says it is missing.
+    EXPECT_NE(r.err.find("swhost: 1 image, 0.0 MB \u2192 0.0 MB, "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("; 0 skipped, 1 not published"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("published as it is"), std::string::npos) << r.err;
     EXPECT_FALSE(Exists(m_dir + "site/images/noise.jpg"));
 
     // Over an earlier copy, the earlier copy stays whole; the next publish makes the new one.
