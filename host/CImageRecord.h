@@ -16,8 +16,13 @@ struct SImageStamp
     int64_t m_nSourceInode = 0;
     int m_nMaxEdge = 0;
     int m_nQuality = 0;
+    // The box the copy was fitted into (never scaled up), and its pixels as written.
+    int m_nBoxWidth = 0;
+    int m_nBoxHeight = 0;
     int64_t m_nCopySize = 0;
     int64_t m_nCopyTime = 0;
+    int m_nWidth = 0;
+    int m_nHeight = 0;
 
     bool operator==(const SImageStamp&) const = default;
 };

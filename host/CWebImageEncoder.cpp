@@ -1,5 +1,6 @@
 #include "host/CWebImageEncoder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -58,7 +59,10 @@ bool Save(EImageFormat format, const VImage& image, int quality, bool lossless, 
     switch (format)
     {
     case EImageFormat::Jpeg:
-        failed = vips_jpegsave_buffer(image.get_image(), &buffer, &size, "Q", quality, nullptr);
+        // Progressive with optimised tables: some 5 % fewer bytes at the same pixels, and a
+        // first view of the whole picture early on a slow line.
+        failed = vips_jpegsave_buffer(image.get_image(), &buffer, &size, "Q", quality,
+                                      "optimize_coding", TRUE, "interlace", TRUE, nullptr);
         break;
     case EImageFormat::Png:
         failed = vips_pngsave_buffer(image.get_image(), &buffer, &size, nullptr);
@@ -157,10 +161,10 @@ std::string WhyNotDecoded(EImageFormat format, const SImageFacts& f, int maxEdge
     return {};
 }
 
-// Scaled into the box (never up) and turned upright, encoded in the source's format without
-// metadata. Throws vips::VError when the picture does not decode.
-bool EncodeScaled(EImageFormat format, const std::string& file, const SImageFacts& f,
-                  const SWebImageSettings& settings, bool strict, Bytes& encoded)
+// The picture scaled into the box (never up) and turned upright, streaming. Throws vips::VError
+// when the picture does not decode.
+VImage DecodeScaled(const std::string& file, const SImageFacts& f, int boxWidth, int boxHeight,
+                    bool strict, bool stripped)
 {
     // The scaling decoder reads only what it needs at its size and lets a cut picture through
     // as grey; a strict pass at an eighth of the size, which is cheap, finds the cut first.
@@ -171,26 +175,49 @@ bool EncodeScaled(EImageFormat format, const std::string& file, const SImageFact
                                           ->set("access", VIPS_ACCESS_SEQUENTIAL)
                                           ->set("fail_on", VIPS_FAIL_ON_WARNING))
             .avg();
-    // The stripped file has no EXIF block left: the orientation is the one read from the source.
+    // The box is given upright. libvips turns a source by its own EXIF block; a stripped file
+    // has none left, and is turned by the orientation read from the source afterwards.
+    const bool swap = stripped && f.m_nOrientation >= 5;
     // From a source, not a file name: libvips would read options out of brackets in the name.
     VImage scaled = VImage::thumbnail_source(
-        VSource::new_from_file(file.c_str()), settings.m_nMaxEdge,
+        VSource::new_from_file(file.c_str()), swap ? boxHeight : boxWidth,
         VImage::option()
-            ->set("height", settings.m_nMaxEdge)
+            ->set("height", swap ? boxWidth : boxHeight)
             ->set("size", VIPS_SIZE_DOWN)
             ->set("fail_on", strict ? VIPS_FAIL_ON_WARNING : VIPS_FAIL_ON_ERROR));
+    // The stripped file has no EXIF block left: the orientation is the one read from the source.
     VImage copy = scaled.copy();
-    if (f.m_nOrientation > 1)
+    if (stripped && f.m_nOrientation > 1)
     {
         copy.set("orientation", f.m_nOrientation);
-        copy = copy.autorot().copy();
+        copy = copy.autorot();
     }
     RemoveMetadata(copy);
-    if (!Save(format, copy, settings.m_nQuality, format == EImageFormat::Webp && f.m_bLossless,
-              encoded))
+    return copy;
+}
+
+bool EncodeCopy(EImageFormat format, const VImage& image, const SImageFacts& f, int quality,
+                Bytes& encoded)
+{
+    if (!Save(format, image, quality, format == EImageFormat::Webp && f.m_bLossless, encoded))
         return false;
     std::string why;
     return CMetadataStripper::StripInPlace(format, encoded, why);
+}
+
+// A smaller copy made from the large copy's file, which is upright and holds no metadata.
+VImage ScaledFromCopy(const Bytes& large, int boxWidth, int boxHeight)
+{
+    return VImage::thumbnail_source(VSource::new_from_memory(large.data(), large.size()), boxWidth,
+                                    VImage::option()
+                                        ->set("height", boxHeight)
+                                        ->set("size", VIPS_SIZE_DOWN)
+                                        ->set("fail_on", VIPS_FAIL_ON_ERROR));
+}
+
+bool Fits(int width, int height, const SWebImageCopy& c)
+{
+    return width <= c.m_nBoxWidth && height <= c.m_nBoxHeight;
 }
 } // namespace
 
@@ -230,10 +257,15 @@ bool CWebImageEncoder::Startup(std::string& error)
 }
 
 
-SWebImageResult CWebImageEncoder::Publish(const std::string& source, const std::string& target,
+SWebImageResult CWebImageEncoder::Publish(const std::string& source,
+                                          std::vector<SWebImageCopy>& copies,
                                           const SWebImageSettings& settings, bool decode)
 {
     SWebImageResult result;
+    for (SWebImageCopy& c : copies)
+        c.m_bWritten = false;
+    if (copies.empty())
+        return result;
     const auto unreadable = [&](const std::string& cause)
     {
         result.m_outcome = EWebImageOutcome::Unreadable;
@@ -254,13 +286,15 @@ SWebImageResult CWebImageEncoder::Publish(const std::string& source, const std::
         return unreadable("it is not a regular file");
 
     CFileImageBytes in(fd.m_fd, std::uint64_t(st.st_size));
-    const unsigned char* head = in.At(0, std::size_t(std::min<off_t>(st.st_size, 16)));
+    const std::size_t headSize = std::size_t(std::min<off_t>(st.st_size, 16));
+    const unsigned char* head = in.At(0, headSize);
     if (!head)
         return unreadable(std::strerror(in.Failed() ? in.Failed() : EIO));
-    const EImageFormat format = CMetadataStripper::Sniff(head, std::size_t(std::min<off_t>(st.st_size, 16)));
+    const EImageFormat format = CMetadataStripper::Sniff(head, headSize);
     SStripPlan plan;
     SImageFacts facts;
     std::string why;
+    SWebImageCopy& first = copies.front();
     if (format == EImageFormat::Unknown ||
         !CMetadataStripper::Plan(format, in, plan, facts, why))
     {
@@ -271,48 +305,147 @@ SWebImageResult CWebImageEncoder::Publish(const std::string& source, const std::
             (format == EImageFormat::Unknown ? std::string("is not a JPEG, PNG, WebP or GIF image")
                                              : "is damaged before its picture begins (" + why + ")") +
             "; it is published as it is and may carry private data";
-        platform::CReplacingFile file(target);
+        platform::CReplacingFile file(first.m_strTarget);
         if (::lseek(fd.m_fd, 0, SEEK_SET) == 0 && file.Open() && file.CopyFrom(fd.m_fd) &&
             file.Commit())
+        {
             result.m_outcome = EWebImageOutcome::AsIs;
+            first.m_bWritten = true;
+        }
         return result;
     }
 
-    platform::CReplacingFile stripped(target);
+    const bool swap = facts.m_nOrientation >= 5;
+    const int uprightWidth = swap ? facts.m_nHeight : facts.m_nWidth;
+    const int uprightHeight = swap ? facts.m_nWidth : facts.m_nHeight;
+    // The original without its metadata at the image's own address, written when it is needed
+    // there or as the file a cut JPEG is decoded from.
+    platform::CReplacingFile stripped(first.m_strTarget);
     std::string readError;
-    if (!stripped.Open() || !WritePlan(plan, fd.m_fd, stripped, readError))
+    bool strippedReady = false, strippedFailed = false;
+    const auto prepareStripped = [&]
     {
-        if (!readError.empty())
-            return unreadable(readError);
-        return result;
-    }
+        if (!strippedReady && !strippedFailed)
+        {
+            strippedReady = stripped.Open() && WritePlan(plan, fd.m_fd, stripped, readError);
+            strippedFailed = !strippedReady;
+        }
+        return strippedReady;
+    };
+    bool strippedUsed = false;
+    // The original without its metadata, at a copy's address.
+    const auto writeStripped = [&](SWebImageCopy& c)
+    {
+        bool ok = false;
+        if (&c == &first)
+        {
+            strippedUsed = true;
+            ok = prepareStripped() && stripped.Commit();
+        }
+        else
+        {
+            platform::CReplacingFile file(c.m_strTarget);
+            ok = file.Open() && WritePlan(plan, fd.m_fd, file, readError) && file.Commit();
+        }
+        c.m_bWritten = ok;
+        c.m_nWidth = uprightWidth;
+        c.m_nHeight = uprightHeight;
+        return ok;
+    };
+    // Only the image's own address, as the original without its metadata.
     const auto publishStripped = [&](std::string problem)
     {
         if (!problem.empty())
             result.m_strProblem = problem + "; it is published without its metadata, otherwise as it is";
-        if (stripped.Commit())
+        if (writeStripped(first))
             result.m_outcome = EWebImageOutcome::Stripped;
+        else if (!readError.empty())
+            return unreadable(readError);
         return result;
     };
 
     const bool upright = facts.m_nOrientation <= 1;
-    const bool within = std::max(facts.m_nWidth, facts.m_nHeight) <= settings.m_nMaxEdge;
+    bool fitsAll = true;
+    int boxWidth = 0, boxHeight = 0;
+    for (const SWebImageCopy& c : copies)
+    {
+        fitsAll = fitsAll && Fits(facts.m_nWidth, facts.m_nHeight, c);
+        boxWidth = std::max(boxWidth, c.m_nBoxWidth);
+        boxHeight = std::max(boxHeight, c.m_nBoxHeight);
+    }
     // A JPEG that lacks only its end marker decodes whole once the marker is back; one cut inside
     // its data would decode into grey, so any warning of the decoder keeps it as it is.
     const bool retry = facts.m_bIncomplete && format == EImageFormat::Jpeg;
     const std::string incomplete = facts.m_bIncomplete ? "is " + facts.m_strProblem : "";
-    if (format == EImageFormat::Gif || facts.m_bAnimated)
+    if (format == EImageFormat::Gif || facts.m_bAnimated || (facts.m_bIncomplete && !retry) ||
+        !decode)
         return publishStripped(incomplete);
-    if ((within && upright) || (facts.m_bIncomplete && !retry) || !decode)
-        return publishStripped(incomplete);
-    if (const std::string refused = WhyNotDecoded(format, facts, settings.m_nMaxEdge); !refused.empty())
+    if (fitsAll && upright && !facts.m_bIncomplete)
+    {
+        for (SWebImageCopy& c : copies)
+            writeStripped(c);
+        result.m_outcome = EWebImageOutcome::Stripped;
+        return result;
+    }
+    if (const std::string refused = WhyNotDecoded(format, facts, std::max(boxWidth, boxHeight));
+        !refused.empty())
         return publishStripped(refused + (upright ? "" : " (nor turned upright)"));
 
-    Bytes encoded;
+    // The copy with the largest box is made from the source; the others, smaller, from it: the
+    // source is decoded once, and the small copies cost a decode of a web-sized file.
+    std::size_t largest = 0;
+    for (std::size_t i = 1; i < copies.size(); ++i)
+        if (double(copies[i].m_nBoxWidth) * copies[i].m_nBoxHeight >
+            double(copies[largest].m_nBoxWidth) * copies[largest].m_nBoxHeight)
+            largest = i;
+    // A JPEG that only lacked its end marker is whole once it decodes strictly.
+    bool whole = !facts.m_bIncomplete;
+    Bytes large;        // the largest copy as written when it was encoded
+    bool fromStripped = false; // the largest copy is the original: smaller ones decode that
+    // Encodes image for c, or writes the original where that is no larger; false when the
+    // image could not be encoded.
+    const auto finish = [&](SWebImageCopy& c, const VImage& image, Bytes& encoded)
+    {
+        if (!EncodeCopy(format, image, facts, settings.m_nQuality, encoded))
+        {
+            result.m_strProblem = VipsProblem("cannot be encoded again");
+            return false;
+        }
+        // A copy never weighs more than the original it stands for; one that must be turned
+        // is the exception, as the original would show sideways.
+        if (upright && whole && encoded.size() >= plan.m_nSize)
+        {
+            encoded.clear();
+            writeStripped(c);
+            return true;
+        }
+        platform::CReplacingFile file(c.m_strTarget);
+        c.m_bWritten = file.Open() && file.Write(encoded.data(), encoded.size()) && file.Commit();
+        c.m_nWidth = image.width();
+        c.m_nHeight = image.height();
+        return true;
+    };
     try
     {
-        if (!EncodeScaled(format, stripped.TemporaryPath(), facts, settings, retry, encoded))
-            return publishStripped(VipsProblem("cannot be encoded again"));
+        SWebImageCopy& top = copies[largest];
+        if (upright && whole && Fits(facts.m_nWidth, facts.m_nHeight, top))
+        {
+            writeStripped(top);
+            fromStripped = true;
+        }
+        else
+        {
+            // A cut JPEG is decoded from its mended copy; any other picture from its source.
+            if (retry && !prepareStripped())
+                return readError.empty() ? result : unreadable(readError);
+            const VImage picture = DecodeScaled(retry ? stripped.TemporaryPath() : source, facts,
+                                                top.m_nBoxWidth, top.m_nBoxHeight, retry, retry);
+            // Evaluated here: a picture that does not decode throws now, not in a later copy.
+            if (!finish(top, picture, large))
+                return publishStripped(result.m_strProblem);
+            whole = true;
+            fromStripped = large.empty();
+        }
     }
     catch (const vips::VError& e)
     {
@@ -328,12 +461,33 @@ SWebImageResult CWebImageEncoder::Publish(const std::string& source, const std::
         // Out of memory, most likely: the picture is still published, without its metadata.
         return publishStripped(std::string("could not be processed (") + e.what() + ")");
     }
-    // A copy never weighs more than the original it stands for; one that must be turned is
-    // the exception, as the original would show sideways.
-    if (upright && encoded.size() >= plan.m_nSize)
-        return publishStripped("");
-    platform::CReplacingFile file(target);
-    if (file.Open() && file.Write(encoded.data(), encoded.size()) && file.Commit())
-        result.m_outcome = EWebImageOutcome::Encoded;
+    result.m_outcome = EWebImageOutcome::Encoded;
+    for (std::size_t i = 0; i < copies.size(); ++i)
+    {
+        SWebImageCopy& c = copies[i];
+        if (i == largest)
+            continue;
+        if (upright && whole && Fits(facts.m_nWidth, facts.m_nHeight, c))
+        {
+            writeStripped(c);
+            continue;
+        }
+        try
+        {
+            Bytes encoded;
+            const VImage image =
+                fromStripped ? DecodeScaled(source, facts, c.m_nBoxWidth, c.m_nBoxHeight, false, false)
+                             : ScaledFromCopy(large, c.m_nBoxWidth, c.m_nBoxHeight);
+            VImage clean = image.copy();
+            RemoveMetadata(clean);
+            finish(c, clean, encoded);
+        }
+        catch (const std::exception& e)
+        {
+            result.m_strProblem = std::string("cannot be encoded again (") + e.what() + ")";
+        }
+    }
+    if (!first.m_bWritten && !strippedUsed && result.m_strProblem.size())
+        return publishStripped(result.m_strProblem);
     return result;
 }

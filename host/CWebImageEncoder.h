@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // How published images are sized.
 struct SWebImageSettings
@@ -30,6 +31,18 @@ enum class EWebImageOutcome
     NotWritten,
 };
 
+// One file made from a source: the picture fitted into a box (never scaled up).
+struct SWebImageCopy
+{
+    std::string m_strTarget;
+    int m_nBoxWidth = 0;
+    int m_nBoxHeight = 0;
+    // What was written: its pixels after orientation; false when nothing was.
+    bool m_bWritten = false;
+    int m_nWidth = 0;
+    int m_nHeight = 0;
+};
+
 struct SWebImageResult
 {
     EWebImageOutcome m_outcome = EWebImageOutcome::NotWritten;
@@ -48,8 +61,11 @@ public:
     // Starts the image library once per process; false (with error) when it cannot.
     static bool Startup(std::string& error);
 
-    // With decode false (the image library did not start) images are only stripped.
-    static SWebImageResult Publish(const std::string& source, const std::string& target,
+    // With decode false (the image library did not start) images are only stripped. The
+    // picture is decoded once for all copies. The first copy stands at the image's own address
+    // and always gets a file; the others only when the picture could be scaled for them (an
+    // animation, a file that is damaged or not decoded, has only the first).
+    static SWebImageResult Publish(const std::string& source, std::vector<SWebImageCopy>& copies,
                                    const SWebImageSettings& settings, bool decode = true);
 
     // Larger pictures are not decoded: decoding them would take too long for a picture that is
