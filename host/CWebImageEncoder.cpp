@@ -51,7 +51,8 @@ void RemoveMetadata(VImage& image)
     g_strfreev(fields);
 }
 
-bool Save(EImageFormat format, const VImage& image, int quality, bool lossless, Bytes& bytes)
+bool Save(EImageFormat format, const VImage& image, int quality, bool lossless, bool progressive,
+          Bytes& bytes)
 {
     void* buffer = nullptr;
     std::size_t size = 0;
@@ -59,10 +60,13 @@ bool Save(EImageFormat format, const VImage& image, int quality, bool lossless, 
     switch (format)
     {
     case EImageFormat::Jpeg:
-        // Progressive with optimised tables: some 5 % fewer bytes at the same pixels, and a
-        // first view of the whole picture early on a slow line.
+        // Optimised tables: some 3 % fewer bytes at the same pixels, at little cost. Progressive
+        // coding saves 3 % more and shows the whole picture early on a slow line, but takes
+        // twice the time to encode and to decode again: the small copies, which the page shows
+        // first, are progressive; the large one, which the small ones are made from, is not.
         failed = vips_jpegsave_buffer(image.get_image(), &buffer, &size, "Q", quality,
-                                      "optimize_coding", TRUE, "interlace", TRUE, nullptr);
+                                      "optimize_coding", TRUE, "interlace",
+                                      progressive ? TRUE : FALSE, nullptr);
         break;
     case EImageFormat::Png:
         failed = vips_pngsave_buffer(image.get_image(), &buffer, &size, nullptr);
@@ -189,6 +193,9 @@ VImage DecodeScaled(const std::string& file, const SImageFacts& f, int boxWidth,
     VImage copy = scaled.copy();
     if (stripped && f.m_nOrientation > 1)
     {
+        // Turning reads the picture out of order, which a streamed decode cannot give: the
+        // scaled picture is held whole for it (at most the box).
+        copy = copy.copy_memory();
         copy.set("orientation", f.m_nOrientation);
         copy = copy.autorot();
     }
@@ -197,9 +204,10 @@ VImage DecodeScaled(const std::string& file, const SImageFacts& f, int boxWidth,
 }
 
 bool EncodeCopy(EImageFormat format, const VImage& image, const SImageFacts& f, int quality,
-                Bytes& encoded)
+                bool progressive, Bytes& encoded)
 {
-    if (!Save(format, image, quality, format == EImageFormat::Webp && f.m_bLossless, encoded))
+    if (!Save(format, image, quality, format == EImageFormat::Webp && f.m_bLossless, progressive,
+              encoded))
         return false;
     std::string why;
     return CMetadataStripper::StripInPlace(format, encoded, why);
@@ -406,7 +414,7 @@ SWebImageResult CWebImageEncoder::Publish(const std::string& source,
     // image could not be encoded.
     const auto finish = [&](SWebImageCopy& c, const VImage& image, Bytes& encoded)
     {
-        if (!EncodeCopy(format, image, facts, settings.m_nQuality, encoded))
+        if (!EncodeCopy(format, image, facts, settings.m_nQuality, &c != &copies[largest], encoded))
         {
             result.m_strProblem = VipsProblem("cannot be encoded again");
             return false;

@@ -797,6 +797,60 @@ TEST(MetadataStripperTest, AnOddLastWebpChunkGetsItsPadByte)
     EXPECT_EQ(again, out);
 }
 
+// Each picture gets a grid copy at its address for the gallery's boxes, a sharp one at twice
+// that in 2x/ and the large one in large/; the page's one line tells the plugin where they are
+// and the grid copies' sizes, by address, for the pictures that have copies.
+TEST_F(WebImagesTest, ThreeCopiesAndThePageLineThatNamesThem)
+{
+    Add("wide & far.jpg", InsertIntoJpeg(Encode(Photo(900, 600), ".jpg"), ExifSegment(6)));
+    Add("small.png", Encode(Photo(90, 60), ".png"));
+    Add("moving.gif", [] {
+        VImage frames = Photo(40, 80).copy();
+        frames.set("page-height", 40);
+        return Encode(frames, ".gif");
+    }());
+    Result r = Swhost({"new", m_dir + "p.swp", m_images[0], m_images[1], m_images[2]});
+    ASSERT_EQ(r.code, 0) << r.err;
+    // Rows of 160 pixels at most 180 high: the grid copies stand within 180 pixels.
+    ASSERT_EQ(Swhost({"set", m_dir + "p.swp", "1", "m_nRowHeight=160", "m_strMaxRowHeight=180px"}).code, 0);
+    r = Publish({"--image-size", "500"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    // Turned upright (600 x 900), then fitted: 120 x 180, 240 x 360, 333 x 500.
+    const std::pair<const char*, std::array<int, 2>> copies[] = {
+        {"wide & far.jpg", {120, 180}}, {"2x/wide & far.jpg", {240, 360}}, {"large/wide & far.jpg", {333, 500}}};
+    for (const auto& [name, size] : copies)
+    {
+        const Bytes file = Published(name);
+        EXPECT_TRUE(HasNoPrivateData(file)) << name;
+        const VImage image = Decode(file);
+        EXPECT_EQ(image.width(), size[0]) << name;
+        EXPECT_EQ(image.height(), size[1]) << name;
+    }
+    // A picture within every box is the same file at each address; an animation has only its own.
+    EXPECT_EQ(Published("small.png"), Published("2x/small.png"));
+    EXPECT_EQ(Published("small.png"), Published("large/small.png"));
+    EXPECT_TRUE(Exists(m_dir + "site/images/moving.gif"));
+    EXPECT_FALSE(Exists(m_dir + "site/images/large/moving.gif"));
+
+    const std::string line = "<script>$.fn.rowquilt.defaults.copies = {\"sharp\":\"2x/\",\"large\":\"large/\","
+                             "\"sizes\":{\"images/wide \\u0026 far.jpg\":[120,180],\"images/small.png\":[90,60]}};"
+                             "</script>\r\n";
+    const std::string page = ReadText(m_dir + "site/index.html");
+    const std::size_t at = page.find(line);
+    ASSERT_NE(at, std::string::npos) << page;
+    // After the head includes (the plugin's script), before the style sheet.
+    EXPECT_LT(page.find("jquery.rowquilt.min.js"), at);
+    EXPECT_EQ(page.find("<style", at) , at + line.size());
+
+    // Published again unchanged, the line is the same; with the originals there is none.
+    r = Publish({"--image-size", "500"});
+    EXPECT_NE(r.err.find("; 3 skipped"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadText(m_dir + "site/index.html"), page);
+    r = Publish({"--original-images"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ReadText(m_dir + "site/index.html").find("rowquilt.defaults.copies"), std::string::npos);
+}
+
 TEST_F(WebImagesTest, AFullDiskLeavesNoCutImageAndIsReported)
 {
     // A file-size limit plays the full disk: writes beyond it fail (the signal that would end
