@@ -1,5 +1,6 @@
-// Publishing a gallery of camera photos web-sized: swhost publish against vipsthumbnail run over
-// the same files with the same number of parallel jobs, and against the same work done with Qt's
+// Publishing a gallery of camera photos: swhost publish, which makes each photo's three copies
+// (grid, sharp, large), against vipsthumbnail making the large copy alone, run over the same
+// files with the same number of parallel jobs, and against the same work done with Qt's
 // image I/O, all in one run; then publishing again with nothing changed against the first time.
 //
 // The photos are made here: 4000 x 3000 noise over gradients (they compress like photos, about
@@ -23,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sched.h>
 #include <string>
 #include <sys/resource.h>
@@ -230,7 +232,13 @@ void BM_FirstPublish(benchmark::State& state)
         const SRun ours = PublishWithSwhost(g_work / "swhost");
         const SRun qt = PublishWithQt(g_work / "qt");
         if (!baseline.ok || !ours.ok || !qt.ok)
-            state.SkipWithError("a publish failed (see publish.err)");
+        {
+            std::ifstream err(g_work / "publish.err");
+            std::fprintf(stderr, "failed:%s%s%s\n%s", baseline.ok ? "" : " vipsthumbnail",
+                         ours.ok ? "" : " swhost", qt.ok ? "" : " qt",
+                         std::string(std::istreambuf_iterator<char>(err), {}).c_str());
+            state.SkipWithError("a publish failed");
+        }
         state.SetIterationTime(ours.seconds);
         g_firstPublishSeconds = ours.seconds;
         state.counters["workers"] = g_workers;
