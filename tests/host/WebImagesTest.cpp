@@ -648,8 +648,11 @@ TEST_F(WebImagesTest, AWorkersMemoryDoesNotGrowWithThePicture)
         std::string err;
         const long peak = PeakKilobytes({"publish", project, m_dir + "site-" + c.name}, err);
         ASSERT_GT(peak, 0) << err;
-        // swhost itself (Qt, the module) holds about 48 MB before any image.
+        // swhost itself (Qt, the module) holds about 48 MB before any image. Under
+        // AddressSanitizer every allocation carries its shadow and quarantine: no figure to hold.
+#ifndef __SANITIZE_ADDRESS__
         EXPECT_LT(peak, 100 * 1024) << err;
+#endif
         // A picture that is not decoded has only its own address; one that is, all three copies.
         const std::string site = m_dir + "site-" + c.name + "/images/";
         const VImage published = Decode(ReadBytes(site + (c.warning ? "" : "large/") + c.name));
