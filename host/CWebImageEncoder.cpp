@@ -60,12 +60,13 @@ bool Save(EImageFormat format, const VImage& image, int quality, bool lossless, 
     switch (format)
     {
     case EImageFormat::Jpeg:
-        // Optimised tables: some 3 % fewer bytes at the same pixels, at little cost. Progressive
-        // coding saves 3 % more and shows the whole picture early on a slow line, but takes
-        // twice the time to encode and to decode again: the small copies, which the page shows
-        // first, are progressive; the large one, which the small ones are made from, is not.
+        // The small copies, which the page shows first, are progressive with optimised tables:
+        // some 5 % fewer bytes at the same pixels, and the whole picture early on a slow line.
+        // Both make the encoder hold every coefficient of the picture (15 MB for the large
+        // copy) and double the time to decode it again, so the large copy, which the small ones
+        // are made from and which only the lightbox opens, is written streaming as before.
         failed = vips_jpegsave_buffer(image.get_image(), &buffer, &size, "Q", quality,
-                                      "optimize_coding", TRUE, "interlace",
+                                      "optimize_coding", progressive ? TRUE : FALSE, "interlace",
                                       progressive ? TRUE : FALSE, nullptr);
         break;
     case EImageFormat::Png:
@@ -388,13 +389,10 @@ SWebImageResult CWebImageEncoder::Publish(const std::string& source,
     if (format == EImageFormat::Gif || facts.m_bAnimated || (facts.m_bIncomplete && !retry) ||
         !decode)
         return publishStripped(incomplete);
+    // A picture within every box is the same file at every address: it has only its own, so a
+    // small picture costs one file, and nothing is fetched twice.
     if (fitsAll && upright && !facts.m_bIncomplete)
-    {
-        for (SWebImageCopy& c : copies)
-            writeStripped(c);
-        result.m_outcome = EWebImageOutcome::Stripped;
-        return result;
-    }
+        return publishStripped("");
     if (const std::string refused = WhyNotDecoded(format, facts, std::max(boxWidth, boxHeight));
         !refused.empty())
         return publishStripped(refused + (upright ? "" : " (nor turned upright)"));
@@ -484,7 +482,11 @@ SWebImageResult CWebImageEncoder::Publish(const std::string& source,
         {
             Bytes encoded;
             const VImage image =
-                fromStripped ? DecodeScaled(source, facts, c.m_nBoxWidth, c.m_nBoxHeight, false, false)
+                // A mended JPEG decodes from its mended copy (renamed into place once committed).
+                fromStripped && retry
+                    ? DecodeScaled(strippedUsed ? first.m_strTarget : stripped.TemporaryPath(), facts,
+                                   c.m_nBoxWidth, c.m_nBoxHeight, false, true)
+                : fromStripped ? DecodeScaled(source, facts, c.m_nBoxWidth, c.m_nBoxHeight, false, false)
                              : ScaledFromCopy(large, c.m_nBoxWidth, c.m_nBoxHeight);
             VImage clean = image.copy();
             RemoveMetadata(clean);

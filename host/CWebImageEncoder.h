@@ -64,7 +64,8 @@ public:
     // With decode false (the image library did not start) images are only stripped. The
     // picture is decoded once for all copies. The first copy stands at the image's own address
     // and always gets a file; the others only when the picture could be scaled for them (an
-    // animation, a file that is damaged or not decoded, has only the first).
+    // animation, a file that is damaged or not decoded, or a picture within every box, has only
+    // the first).
     static SWebImageResult Publish(const std::string& source, std::vector<SWebImageCopy>& copies,
                                    const SWebImageSettings& settings, bool decode = true);
 

@@ -347,8 +347,9 @@ TEST_F(WebImagesTest, AnImageWithinTheSizeKeepsItsPixelsExactly)
     const VImage a = Decode(file), b = Decode(original);
     EXPECT_EQ(a.width(), b.width());
     EXPECT_EQ((a - b).abs().max(), 0.0);
-    EXPECT_EQ(Published("large/small.png"), png);
-    EXPECT_EQ(Published("2x/small.png"), png);
+    // Within every box: one file, at its own address.
+    EXPECT_EQ(Published("small.png"), png);
+    EXPECT_FALSE(Exists(m_dir + "site/images/large/small.png"));
 }
 
 // Every frame of an image, decoded: an animation's pages one under the other.
@@ -812,7 +813,8 @@ TEST_F(WebImagesTest, ThreeCopiesAndThePageLineThatNamesThem)
         frames.set("page-height", 40);
         return Encode(frames, ".gif");
     }());
-    Result r = Swhost({"new", m_dir + "p.swp", m_images[0], m_images[1], m_images[2]});
+    Add("tall.webp", Encode(Photo(300, 600), ".webp", 80));
+    Result r = Swhost({"new", m_dir + "p.swp", m_images[0], m_images[1], m_images[2], m_images[3]});
     ASSERT_EQ(r.code, 0) << r.err;
     // Rows of 160 pixels at most 180 high: the grid copies stand within 180 pixels.
     ASSERT_EQ(Swhost({"set", m_dir + "p.swp", "1", "m_nRowHeight=160", "m_strMaxRowHeight=180px"}).code, 0);
@@ -829,14 +831,16 @@ TEST_F(WebImagesTest, ThreeCopiesAndThePageLineThatNamesThem)
         EXPECT_EQ(image.width(), size[0]) << name;
         EXPECT_EQ(image.height(), size[1]) << name;
     }
-    // A picture within every box is the same file at each address; an animation has only its own.
-    EXPECT_EQ(Published("small.png"), Published("2x/small.png"));
-    EXPECT_EQ(Published("small.png"), Published("large/small.png"));
-    EXPECT_TRUE(Exists(m_dir + "site/images/moving.gif"));
-    EXPECT_FALSE(Exists(m_dir + "site/images/large/moving.gif"));
+    // A picture within every box, and an animation, have only their own address.
+    for (const char* name : {"small.png", "moving.gif"})
+    {
+        EXPECT_TRUE(Exists(m_dir + "site/images/" + name));
+        EXPECT_FALSE(Exists(m_dir + "site/images/2x/" + name));
+        EXPECT_FALSE(Exists(m_dir + "site/images/large/" + name));
+    }
 
     const std::string line = "<script>$.fn.rowquilt.defaults.copies = {\"sharp\":\"2x/\",\"large\":\"large/\","
-                             "\"sizes\":{\"images/wide \\u0026 far.jpg\":[120,180],\"images/small.png\":[90,60]}};"
+                             "\"sizes\":{\"images/wide \\u0026 far.jpg\":[120,180],\"images/tall.webp\":[90,180]}};"
                              "</script>\r\n";
     const std::string page = ReadText(m_dir + "site/index.html");
     const std::size_t at = page.find(line);
@@ -847,7 +851,7 @@ TEST_F(WebImagesTest, ThreeCopiesAndThePageLineThatNamesThem)
 
     // Published again unchanged, the line is the same; with the originals there is none.
     r = Publish({"--image-size", "500"});
-    EXPECT_NE(r.err.find("; 3 skipped"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("; 4 skipped"), std::string::npos) << r.err;
     EXPECT_EQ(ReadText(m_dir + "site/index.html"), page);
     r = Publish({"--original-images"});
     ASSERT_EQ(r.code, 0) << r.err;
