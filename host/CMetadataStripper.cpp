@@ -149,10 +149,9 @@ bool PlanJpeg(CImageBytes& in, SStripPlan& plan, SImageFacts& f, std::string& wh
             if (marker == 0xE0 && payloadSize >= 14 && StartsWith(head, payloadSize, "JFIF\0", 5))
             {
                 // JFIF without its thumbnail: version, units and density stay.
-                const unsigned char jfif[18] = {0xFF,    0xE0,    0x00,     0x10,     'J',
-                                                'F',     'I',     'F',      0x00,     head[5],
-                                                head[6], head[7], head[8],  head[9],  head[10],
-                                                head[11], 0x00,   0x00};
+                const unsigned char jfif[18] = {
+                    0xFF,    0xE0,    0x00,    0x10,    'J',     'F',      'I',      'F',  0x00,
+                    head[5], head[6], head[7], head[8], head[9], head[10], head[11], 0x00, 0x00};
                 plan.Put(jfif, sizeof jfif);
             }
             // The colour profile, and Adobe's marker that says how CMYK and RGB data is coded.
@@ -168,14 +167,15 @@ bool PlanJpeg(CImageBytes& in, SStripPlan& plan, SImageFacts& f, std::string& wh
                  marker != 0xCC && !frame)
         {
             frame = true;
-            const unsigned char* sof = in.At(payload, std::min<std::size_t>(payloadSize, 6 + 3 * 255));
+            const unsigned char* sof =
+                in.At(payload, std::min<std::size_t>(payloadSize, 6 + 3 * 255));
             if (sof && payloadSize >= 6)
             {
                 f.m_nHeight = sof[1] << 8 | sof[2];
                 f.m_nWidth = sof[3] << 8 | sof[4];
                 const int components = sof[5];
-                f.m_bProgressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA ||
-                                   marker == 0xCE;
+                f.m_bProgressive =
+                    marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
                 if (f.m_bProgressive && payloadSize >= std::size_t(6 + 3 * components))
                 {
                     // A progressive decoder keeps every coefficient of the picture: 64 of 16
@@ -188,8 +188,10 @@ bool PlanJpeg(CImageBytes& in, SStripPlan& plan, SImageFacts& f, std::string& wh
                     }
                     for (int c = 0; c < components; ++c)
                     {
-                        const double w = std::ceil(double(f.m_nWidth) * (sof[7 + 3 * c] >> 4) / hMax);
-                        const double h = std::ceil(double(f.m_nHeight) * (sof[7 + 3 * c] & 15) / vMax);
+                        const double w =
+                            std::ceil(double(f.m_nWidth) * (sof[7 + 3 * c] >> 4) / hMax);
+                        const double h =
+                            std::ceil(double(f.m_nHeight) * (sof[7 + 3 * c] & 15) / vMax);
                         f.m_dDecodeBytes += std::ceil(w / 8) * std::ceil(h / 8) * 128;
                     }
                 }
@@ -319,7 +321,8 @@ bool PlanPng(CImageBytes& in, SStripPlan& plan, SImageFacts& f, std::string& why
                 // An interlaced picture is decoded whole, at 8 or 16 bits a sample (a palette
                 // expands to colours, with transparency perhaps).
                 const int samples = colour == 0 ? 1 : colour == 4 ? 2 : colour == 2 ? 3 : 4;
-                f.m_dDecodeBytes = double(f.m_nWidth) * f.m_nHeight * samples * (depth == 16 ? 2 : 1);
+                f.m_dDecodeBytes =
+                    double(f.m_nWidth) * f.m_nHeight * samples * (depth == 16 ? 2 : 1);
             }
         }
         if (!sound)
@@ -393,7 +396,8 @@ bool PlanWebp(CImageBytes& in, SStripPlan& plan, SImageFacts& f, std::string& wh
             }
             return broken("cut short");
         }
-        const unsigned char* payload = in.At(pos + 8, std::size_t(std::min<std::uint64_t>(length, 10)));
+        const unsigned char* payload =
+            in.At(pos + 8, std::size_t(std::min<std::uint64_t>(length, 10)));
         if (is("VP8X"))
         {
             if (length < 10 || !payload)
@@ -651,9 +655,7 @@ int ExifOrientation(const unsigned char* data, std::size_t size)
     const auto u16 = [&](std::size_t at)
     { return little ? data[at] | data[at + 1] << 8 : data[at] << 8 | data[at + 1]; };
     const auto u32 = [&](std::size_t at)
-    {
-        return little ? LittleEndian32(data + at) : BigEndian32(data + at);
-    };
+    { return little ? LittleEndian32(data + at) : BigEndian32(data + at); };
     if (u16(2) != 42)
         return 1;
     const std::size_t ifd = u32(4);
@@ -744,9 +746,9 @@ bool CMetadataStripper::StripInPlace(EImageFormat format, Bytes& bytes, std::str
     std::size_t at = 0;
     for (const SStripPlan::SPiece& piece : plan.m_pieces)
     {
-        const unsigned char* source =
-            piece.m_bLiteral ? plan.m_literals.data() + piece.m_nOffset
-                             : (inPlace ? bytes.data() : from) + piece.m_nOffset;
+        const unsigned char* source = piece.m_bLiteral
+                                          ? plan.m_literals.data() + piece.m_nOffset
+                                          : (inPlace ? bytes.data() : from) + piece.m_nOffset;
         std::memmove(bytes.data() + at, source, std::size_t(piece.m_nLength));
         at += std::size_t(piece.m_nLength);
     }

@@ -84,7 +84,6 @@ bool Save(EImageFormat format, const VImage& image, int quality, bool lossless, 
     return true;
 }
 
-
 // Closes a descriptor however the call ends.
 struct SFd
 {
@@ -159,8 +158,10 @@ std::string WhyNotDecoded(EImageFormat format, const SImageFacts& f, int maxEdge
     if (memory > CWebImageEncoder::kMaxDecodeBytes)
     {
         char text[160];
-        std::snprintf(text, sizeof text, "is %s of %s, which takes %.0f MB to decode, more than swhost gives one image",
-                      kind, Pixels(f).c_str(), memory / 1e6);
+        std::snprintf(
+            text, sizeof text,
+            "is %s of %s, which takes %.0f MB to decode, more than swhost gives one image", kind,
+            Pixels(f).c_str(), memory / 1e6);
         return text;
     }
     return {};
@@ -265,7 +266,6 @@ bool CWebImageEncoder::Startup(std::string& error)
     return started;
 }
 
-
 SWebImageResult CWebImageEncoder::Publish(const std::string& source,
                                           std::vector<SWebImageCopy>& copies,
                                           const SWebImageSettings& settings, bool decode)
@@ -304,16 +304,15 @@ SWebImageResult CWebImageEncoder::Publish(const std::string& source,
     SImageFacts facts;
     std::string why;
     SWebImageCopy& first = copies.front();
-    if (format == EImageFormat::Unknown ||
-        !CMetadataStripper::Plan(format, in, plan, facts, why))
+    if (format == EImageFormat::Unknown || !CMetadataStripper::Plan(format, in, plan, facts, why))
     {
         if (in.Failed())
             return unreadable(std::strerror(in.Failed()));
         // Nothing in it can be told apart from a picture's data, so nothing can be taken out.
-        result.m_strProblem =
-            (format == EImageFormat::Unknown ? std::string("is not a JPEG, PNG, WebP or GIF image")
-                                             : "is damaged before its picture begins (" + why + ")") +
-            "; it is published as it is and may carry private data";
+        result.m_strProblem = (format == EImageFormat::Unknown
+                                   ? std::string("is not a JPEG, PNG, WebP or GIF image")
+                                   : "is damaged before its picture begins (" + why + ")") +
+                              "; it is published as it is and may carry private data";
         platform::CReplacingFile file(first.m_strTarget);
         if (::lseek(fd.m_fd, 0, SEEK_SET) == 0 && file.Open() && file.CopyFrom(fd.m_fd) &&
             file.Commit())
@@ -365,7 +364,8 @@ SWebImageResult CWebImageEncoder::Publish(const std::string& source,
     const auto publishStripped = [&](std::string problem)
     {
         if (!problem.empty())
-            result.m_strProblem = problem + "; it is published without its metadata, otherwise as it is";
+            result.m_strProblem =
+                problem + "; it is published without its metadata, otherwise as it is";
         if (writeStripped(first))
             result.m_outcome = EWebImageOutcome::Stripped;
         else if (!readError.empty())
@@ -406,7 +406,7 @@ SWebImageResult CWebImageEncoder::Publish(const std::string& source,
             largest = i;
     // A JPEG that only lacked its end marker is whole once it decodes strictly.
     bool whole = !facts.m_bIncomplete;
-    Bytes large;        // the largest copy as written when it was encoded
+    Bytes large;               // the largest copy as written when it was encoded
     bool fromStripped = false; // the largest copy is the original: smaller ones decode that
     // Encodes image for c, or writes the original where that is no larger; false when the
     // image could not be encoded.
@@ -484,10 +484,11 @@ SWebImageResult CWebImageEncoder::Publish(const std::string& source,
             const VImage image =
                 // A mended JPEG decodes from its mended copy (renamed into place once committed).
                 fromStripped && retry
-                    ? DecodeScaled(strippedUsed ? first.m_strTarget : stripped.TemporaryPath(), facts,
-                                   c.m_nBoxWidth, c.m_nBoxHeight, false, true)
-                : fromStripped ? DecodeScaled(source, facts, c.m_nBoxWidth, c.m_nBoxHeight, false, false)
-                             : ScaledFromCopy(large, c.m_nBoxWidth, c.m_nBoxHeight);
+                    ? DecodeScaled(strippedUsed ? first.m_strTarget : stripped.TemporaryPath(),
+                                   facts, c.m_nBoxWidth, c.m_nBoxHeight, false, true)
+                : fromStripped
+                    ? DecodeScaled(source, facts, c.m_nBoxWidth, c.m_nBoxHeight, false, false)
+                    : ScaledFromCopy(large, c.m_nBoxWidth, c.m_nBoxHeight);
             VImage clean = image.copy();
             RemoveMetadata(clean);
             finish(c, clean, encoded);

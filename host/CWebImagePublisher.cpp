@@ -1,10 +1,10 @@
 #include "host/CWebImagePublisher.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -42,8 +42,9 @@ int64_t Nanoseconds(const struct timespec& t)
 std::string Beside(const std::string& target, const char* sub)
 {
     const std::size_t slash = target.rfind('/');
-    return slash == std::string::npos ? sub + target
-                                      : target.substr(0, slash + 1) + sub + target.substr(slash + 1);
+    return slash == std::string::npos
+               ? sub + target
+               : target.substr(0, slash + 1) + sub + target.substr(slash + 1);
 }
 
 // The sub-folder a copy goes into, made when missing; one that cannot be made shows as the
@@ -64,8 +65,8 @@ struct SHandlerScope
 } // namespace
 
 CWebImagePublisher::SGridBox CWebImagePublisher::GridBoxFor(int rowHeight,
-                                                             const std::string& maxRowHeight,
-                                                             int galleryWidth, int maxEdge)
+                                                            const std::string& maxRowHeight,
+                                                            int galleryWidth, int maxEdge)
 {
     // The widest gallery a page is laid out for; a narrower gallery's rectangle is its limit.
     constexpr int kWidestGallery = 1920;
@@ -210,7 +211,8 @@ CWebImagePublisher::PlanWork(bool encode, const CImageRecord& before, CImageReco
             continue;
         }
         SWork w{&job, {}, {}, {}, {}};
-        const SGridBox grid{std::min(job.m_grid.m_nWidth, edge), std::min(job.m_grid.m_nHeight, edge)};
+        const SGridBox grid{std::min(job.m_grid.m_nWidth, edge),
+                            std::min(job.m_grid.m_nHeight, edge)};
         w.m_copies = {{job.m_strTarget, grid.m_nWidth, grid.m_nHeight},
                       {Beside(job.m_strTarget, kSharpFolder), std::min(2 * grid.m_nWidth, edge),
                        std::min(2 * grid.m_nHeight, edge)},
@@ -321,8 +323,7 @@ void CWebImagePublisher::WriteInParallel(std::vector<SWork>& work, bool encode, 
             }
             const bool written = w.m_copies[0].m_bWritten && stamps[0].m_nCopySize >= 0;
             // A copy that should have been made and failed makes the next publish redo the image.
-            const bool failedCopy =
-                result.m_outcome == EWebImageOutcome::Encoded && !all;
+            const bool failedCopy = result.m_outcome == EWebImageOutcome::Encoded && !all;
             {
                 std::lock_guard<std::mutex> guard(lock);
                 if (written && !failedCopy)

@@ -291,8 +291,12 @@ void MakeSmallImages()
             void* buffer = nullptr;
             std::size_t size = 0;
             const vips::VImage xy = vips::VImage::xyz(80, 60);
-            (xy[0] * 3).bandjoin(xy[1] * 4).bandjoin(xy[0] + xy[1]).cast(VIPS_FORMAT_UCHAR)
-                .write_to_buffer(".jpg", &buffer, &size, vips::VImage::option()->set("strip", true));
+            (xy[0] * 3)
+                .bandjoin(xy[1] * 4)
+                .bandjoin(xy[0] + xy[1])
+                .cast(VIPS_FORMAT_UCHAR)
+                .write_to_buffer(".jpg", &buffer, &size,
+                                 vips::VImage::option()->set("strip", true));
             const testing_support::Bytes jpeg(static_cast<unsigned char*>(buffer),
                                               static_cast<unsigned char*>(buffer) + size);
             g_free(buffer);
@@ -303,8 +307,9 @@ void MakeSmallImages()
                     .write(reinterpret_cast<const char*>(file.data()), long(file.size()));
             return 0;
         });
-    const SRun project = Shell(Swhost() + " new " + Quote((g_work / "small.swp").string()) +
-                               " --images " + Quote((g_work / "small").string()) + " >/dev/null 2>&1");
+    const SRun project =
+        Shell(Swhost() + " new " + Quote((g_work / "small.swp").string()) + " --images " +
+              Quote((g_work / "small").string()) + " >/dev/null 2>&1");
     if (!made.ok || !project.ok)
         std::abort();
 }
@@ -335,7 +340,10 @@ void BM_SmallImagesStepVsOriginals(benchmark::State& state)
         state.counters["step_us_per_image"] = step.seconds * 1e6 / g_small;
     }
 }
-BENCHMARK(BM_SmallImagesStepVsOriginals)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmallImagesStepVsOriginals)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)

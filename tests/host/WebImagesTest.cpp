@@ -1,11 +1,11 @@
 // swhost publish writes the galleries' images web-sized and without private metadata: each test
 // draws its pictures, publishes them with the built swhost and reads the published files back.
 #include <algorithm>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <vips/vips8>
@@ -391,7 +391,8 @@ Bytes AnimatedPng(const Bytes& metadata)
         Bytes data;
         for (std::size_t pos = 8; pos + 12 <= png.size();)
         {
-            const std::size_t length = std::size_t(png[pos]) << 24 | std::size_t(png[pos + 1]) << 16 |
+            const std::size_t length = std::size_t(png[pos]) << 24 |
+                                       std::size_t(png[pos + 1]) << 16 |
                                        std::size_t(png[pos + 2]) << 8 | png[pos + 3];
             if (std::memcmp(&png[pos + 4], "IDAT", 4) == 0)
                 data.insert(data.end(), png.begin() + long(pos + 8),
@@ -415,11 +416,11 @@ Bytes AnimatedPng(const Bytes& metadata)
         return fc;
     };
     Bytes out(first.begin(), first.begin() + 33);
-    for (const Bytes& chunk : {PngChunk("acTL", {0, 0, 0, 2, 0, 0, 0, 0}), metadata,
-                               PngChunk("fcTL", frameControl(0)), PngChunk("IDAT", idat(first)),
-                               PngChunk("fcTL", frameControl(1)),
-                               PngChunk("fdAT", Prefixed(std::string("\0\0\0\2", 4), idat(second))),
-                               PngChunk("IEND", {})})
+    for (const Bytes& chunk :
+         {PngChunk("acTL", {0, 0, 0, 2, 0, 0, 0, 0}), metadata, PngChunk("fcTL", frameControl(0)),
+          PngChunk("IDAT", idat(first)), PngChunk("fcTL", frameControl(1)),
+          PngChunk("fdAT", Prefixed(std::string("\0\0\0\2", 4), idat(second))),
+          PngChunk("IEND", {})})
         out.insert(out.end(), chunk.begin(), chunk.end());
     return out;
 }
@@ -438,7 +439,8 @@ TEST_F(WebImagesTest, DamagedAndAnimatedImagesLoseTheirMetadataAndKeepTheirPixel
     VImage frames = Photo(40, 80).copy();
     frames.set("page-height", 40);
     const Bytes plainGif = Encode(frames, ".gif");
-    const std::size_t afterTable = 13 + ((plainGif[10] & 0x80) ? 3u << ((plainGif[10] & 7) + 1) : 0);
+    const std::size_t afterTable =
+        13 + ((plainGif[10] & 0x80) ? 3u << ((plainGif[10] & 7) + 1) : 0);
     Bytes gif(plainGif.begin(), plainGif.begin() + long(afterTable));
     for (const Bytes& block :
          {GifExtension(0xFE, Text("COMMENT-SECRET")),
@@ -460,8 +462,9 @@ TEST_F(WebImagesTest, DamagedAndAnimatedImagesLoseTheirMetadataAndKeepTheirPixel
     vips_image_set_blob_copy(webpFrames.get_image(), "xmp-data", xmp.data(), xmp.size());
     const Bytes webp = Encode(webpFrames, ".webp", 90);
 
-    Bytes badCrc = InsertIntoPng(Encode(Photo(50, 50), ".png"),
-                                 PngChunk("tEXt", Prefixed(std::string("Author\0", 7), Text("IPTC-SECRET"))));
+    Bytes badCrc =
+        InsertIntoPng(Encode(Photo(50, 50), ".png"),
+                      PngChunk("tEXt", Prefixed(std::string("Author\0", 7), Text("IPTC-SECRET"))));
     badCrc[badCrc.size() - 20] ^= 0x55; // inside the picture data
     // A few bytes that claim 400 megapixels; and a JPEG whose one scan is repeated hundreds of
     // times, which would keep a decoder busy for nothing.
@@ -501,11 +504,14 @@ TEST_F(WebImagesTest, DamagedAndAnimatedImagesLoseTheirMetadataAndKeepTheirPixel
         {"noend.jpg", noEnd, "", ""},
         {"badcrc.png", badCrc, "is damaged: a chunk's checksum does not match" + stripped,
          "is damaged: a chunk's checksum does not match" + stripped},
-        {"bomb.png", bomb, "claims 20000 x 20000 pixels, more than swhost decodes" + stripped, "claims 20000 x 20000 pixels, more than swhost decodes" + stripped},
+        {"bomb.png", bomb, "claims 20000 x 20000 pixels, more than swhost decodes" + stripped,
+         "claims 20000 x 20000 pixels, more than swhost decodes" + stripped},
         {"scans.jpg", scans, "", "holds more scans than any real picture" + stripped},
         {"garbage.jpg", garbage,
-         "is not a JPEG, PNG, WebP or GIF image; it is published as it is and may carry private data",
-         "is not a JPEG, PNG, WebP or GIF image; it is published as it is and may carry private data",
+         "is not a JPEG, PNG, WebP or GIF image; it is published as it is and may carry private "
+         "data",
+         "is not a JPEG, PNG, WebP or GIF image; it is published as it is and may carry private "
+         "data",
          true},
         {"early.jpg", early, "is damaged before its picture begins (damaged: a marker is missing)",
          "is damaged before its picture begins (damaged: a marker is missing)", true},
@@ -549,7 +555,8 @@ TEST_F(WebImagesTest, DamagedAndAnimatedImagesLoseTheirMetadataAndKeepTheirPixel
         // What arrived of the cut picture is all there, closed by an end marker.
         const Bytes cutFile = Published("cut.jpg", site);
         const Bytes cutData = CodedData(cut);
-        EXPECT_EQ(CodedData(cutFile), Prefixed(std::string(cutData.begin(), cutData.end()), {0xFF, 0xD9}));
+        EXPECT_EQ(CodedData(cutFile),
+                  Prefixed(std::string(cutData.begin(), cutData.end()), {0xFF, 0xD9}));
         EXPECT_EQ(Published("bomb.png", site), bomb);
     }
     EXPECT_EQ(Decode(Published("noend.jpg", "site32")).width(), 32);
@@ -606,7 +613,8 @@ Bytes InterlacedPng(int width, int height)
     }
     deflateEnd(&z);
     Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    for (const Bytes& chunk : {PngChunk("IHDR", ihdr), PngChunk("IDAT", data), PngChunk("IEND", {})})
+    for (const Bytes& chunk :
+         {PngChunk("IHDR", ihdr), PngChunk("IDAT", data), PngChunk("IEND", {})})
         png.insert(png.end(), chunk.begin(), chunk.end());
     return png;
 }
@@ -615,14 +623,16 @@ Bytes InterlacedPng(int width, int height)
 // a large baseline one is decoded streaming. Each is published alone, its process measured.
 TEST_F(WebImagesTest, AWorkersMemoryDoesNotGrowWithThePicture)
 {
-    const VImage flat = Photo(64, 64).resize(6000.0 / 64, VImage::option()->set("kernel", VIPS_KERNEL_NEAREST));
+    const VImage flat =
+        Photo(64, 64).resize(6000.0 / 64, VImage::option()->set("kernel", VIPS_KERNEL_NEAREST));
     const auto jpeg = [&](bool interlace)
     {
         void* buffer = nullptr;
         std::size_t size = 0;
         flat.write_to_buffer(".jpg", &buffer, &size,
                              VImage::option()->set("interlace", interlace)->set("Q", 80));
-        Bytes bytes(static_cast<unsigned char*>(buffer), static_cast<unsigned char*>(buffer) + size);
+        Bytes bytes(static_cast<unsigned char*>(buffer),
+                    static_cast<unsigned char*>(buffer) + size);
         g_free(buffer);
         return bytes;
     };
@@ -769,9 +779,13 @@ TEST_F(WebImagesTest, ACopyLargerThanItsOriginalIsNotPublished)
 {
     void* buffer = nullptr;
     std::size_t size = 0;
-    Picture(400, 300, [](int x, int y) { return std::array<int, 3>{(x / 50) % 2 * 200, (y / 50) % 2 * 200, 40}; })
+    Picture(400, 300,
+            [](int x, int y) {
+                return std::array<int, 3>{(x / 50) % 2 * 200, (y / 50) % 2 * 200, 40};
+            })
         .write_to_buffer(".png", &buffer, &size, VImage::option()->set("palette", true));
-    const Bytes palette(static_cast<unsigned char*>(buffer), static_cast<unsigned char*>(buffer) + size);
+    const Bytes palette(static_cast<unsigned char*>(buffer),
+                        static_cast<unsigned char*>(buffer) + size);
     g_free(buffer);
     Add("palette.png", palette);
     const Result r = Publish({"--image-size", "330"});
@@ -808,21 +822,27 @@ TEST_F(WebImagesTest, ThreeCopiesAndThePageLineThatNamesThem)
 {
     Add("wide & far.jpg", InsertIntoJpeg(Encode(Photo(900, 600), ".jpg"), ExifSegment(6)));
     Add("small.png", Encode(Photo(90, 60), ".png"));
-    Add("moving.gif", [] {
-        VImage frames = Photo(40, 80).copy();
-        frames.set("page-height", 40);
-        return Encode(frames, ".gif");
-    }());
+    Add("moving.gif",
+        []
+        {
+            VImage frames = Photo(40, 80).copy();
+            frames.set("page-height", 40);
+            return Encode(frames, ".gif");
+        }());
     Add("tall.webp", Encode(Photo(300, 600), ".webp", 80));
     Result r = Swhost({"new", m_dir + "p.swp", m_images[0], m_images[1], m_images[2], m_images[3]});
     ASSERT_EQ(r.code, 0) << r.err;
     // Rows of 160 pixels at most 180 high: the grid copies stand within 180 pixels.
-    ASSERT_EQ(Swhost({"set", m_dir + "p.swp", "1", "m_nRowHeight=160", "m_strMaxRowHeight=180px"}).code, 0);
+    ASSERT_EQ(
+        Swhost({"set", m_dir + "p.swp", "1", "m_nRowHeight=160", "m_strMaxRowHeight=180px"}).code,
+        0);
     r = Publish({"--image-size", "500"});
     ASSERT_EQ(r.code, 0) << r.err;
     // Turned upright (600 x 900), then fitted: 120 x 180, 240 x 360, 333 x 500.
     const std::pair<const char*, std::array<int, 2>> copies[] = {
-        {"wide & far.jpg", {120, 180}}, {"2x/wide & far.jpg", {240, 360}}, {"large/wide & far.jpg", {333, 500}}};
+        {"wide & far.jpg", {120, 180}},
+        {"2x/wide & far.jpg", {240, 360}},
+        {"large/wide & far.jpg", {333, 500}}};
     for (const auto& [name, size] : copies)
     {
         const Bytes file = Published(name);
@@ -839,15 +859,16 @@ TEST_F(WebImagesTest, ThreeCopiesAndThePageLineThatNamesThem)
         EXPECT_FALSE(Exists(m_dir + "site/images/large/" + name));
     }
 
-    const std::string line = "<script>$.fn.rowquilt.defaults.copies = {\"sharp\":\"2x/\",\"large\":\"large/\","
-                             "\"sizes\":{\"images/wide \\u0026 far.jpg\":[120,180],\"images/tall.webp\":[90,180]}};"
-                             "</script>\r\n";
+    const std::string line =
+        "<script>$.fn.rowquilt.defaults.copies = {\"sharp\":\"2x/\",\"large\":\"large/\","
+        "\"sizes\":{\"images/wide \\u0026 far.jpg\":[120,180],\"images/tall.webp\":[90,180]}};"
+        "</script>\r\n";
     const std::string page = ReadText(m_dir + "site/index.html");
     const std::size_t at = page.find(line);
     ASSERT_NE(at, std::string::npos) << page;
     // After the head includes (the plugin's script), before the style sheet.
     EXPECT_LT(page.find("jquery.rowquilt.min.js"), at);
-    EXPECT_EQ(page.find("<style", at) , at + line.size());
+    EXPECT_EQ(page.find("<style", at), at + line.size());
 
     // Published again unchanged, the line is the same; with the originals there is none.
     r = Publish({"--image-size", "500"});
@@ -855,7 +876,8 @@ TEST_F(WebImagesTest, ThreeCopiesAndThePageLineThatNamesThem)
     EXPECT_EQ(ReadText(m_dir + "site/index.html"), page);
     r = Publish({"--original-images"});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(ReadText(m_dir + "site/index.html").find("rowquilt.defaults.copies"), std::string::npos);
+    EXPECT_EQ(ReadText(m_dir + "site/index.html").find("rowquilt.defaults.copies"),
+              std::string::npos);
 }
 
 TEST_F(WebImagesTest, AFullDiskLeavesNoCutImageAndIsReported)
