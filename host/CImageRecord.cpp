@@ -9,7 +9,7 @@
 
 namespace
 {
-const char kHeader[] = "swhost web images 1";
+const char kHeader[] = "swhost web images 2";
 // A record this large is no record of ours; reading it would only cost memory.
 constexpr std::streamoff kMaxRecord = 64 << 20;
 
@@ -94,10 +94,14 @@ void CImageRecord::Load(const std::string& path)
         const std::vector<std::string> f = SplitTabs(line);
         std::string key;
         SImageStamp s;
-        if (f.size() != 8 || !Unescape(f[0], key) || !Unescape(f[1], s.m_strSource) ||
+        if (f.size() != 15 || !Unescape(f[0], key) || !Unescape(f[1], s.m_strSource) ||
             !ParseNumber(f[2], s.m_nSourceSize) || !ParseNumber(f[3], s.m_nSourceTime) ||
-            !ParseNumber(f[4], s.m_nMaxEdge) || !ParseNumber(f[5], s.m_nQuality) ||
-            !ParseNumber(f[6], s.m_nCopySize) || !ParseNumber(f[7], s.m_nCopyTime))
+            !ParseNumber(f[4], s.m_nSourceChange) || !ParseNumber(f[5], s.m_nSourceDevice) ||
+            !ParseNumber(f[6], s.m_nSourceInode) || !ParseNumber(f[7], s.m_nMaxEdge) ||
+            !ParseNumber(f[8], s.m_nQuality) || !ParseNumber(f[9], s.m_nBoxWidth) ||
+            !ParseNumber(f[10], s.m_nBoxHeight) || !ParseNumber(f[11], s.m_nCopySize) ||
+            !ParseNumber(f[12], s.m_nCopyTime) || !ParseNumber(f[13], s.m_nWidth) ||
+            !ParseNumber(f[14], s.m_nHeight))
             return;
         entries[key] = s;
     }
@@ -110,8 +114,10 @@ bool CImageRecord::Save(const std::string& path) const
     out << kHeader << '\n';
     for (const auto& [key, s] : m_entries)
         out << Escape(key) << '\t' << Escape(s.m_strSource) << '\t' << s.m_nSourceSize << '\t'
-            << s.m_nSourceTime << '\t' << s.m_nMaxEdge << '\t' << s.m_nQuality << '\t'
-            << s.m_nCopySize << '\t' << s.m_nCopyTime << '\n';
+            << s.m_nSourceTime << '\t' << s.m_nSourceChange << '\t' << s.m_nSourceDevice << '\t'
+            << s.m_nSourceInode << '\t' << s.m_nMaxEdge << '\t' << s.m_nQuality << '\t'
+            << s.m_nBoxWidth << '\t' << s.m_nBoxHeight << '\t' << s.m_nCopySize << '\t'
+            << s.m_nCopyTime << '\t' << s.m_nWidth << '\t' << s.m_nHeight << '\n';
     const std::string text = out.str();
     return platform::WriteFileReplacing(path, text.data(), text.size());
 }

@@ -10,11 +10,19 @@ struct SImageStamp
 {
     std::string m_strSource;
     int64_t m_nSourceSize = 0;
-    int64_t m_nSourceTime = 0; // modification time in nanoseconds
+    int64_t m_nSourceTime = 0;   // modification time in nanoseconds
+    int64_t m_nSourceChange = 0; // change time (inode) in nanoseconds
+    int64_t m_nSourceDevice = 0;
+    int64_t m_nSourceInode = 0;
     int m_nMaxEdge = 0;
     int m_nQuality = 0;
+    // The box the copy was fitted into (never scaled up), and its pixels as written.
+    int m_nBoxWidth = 0;
+    int m_nBoxHeight = 0;
     int64_t m_nCopySize = 0;
     int64_t m_nCopyTime = 0;
+    int m_nWidth = 0;
+    int m_nHeight = 0;
 
     bool operator==(const SImageStamp&) const = default;
 };

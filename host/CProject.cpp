@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include "host/CRegularFile.h"
@@ -269,6 +271,18 @@ std::vector<BYTE> CProject::ToBytes() const
 
 bool CProject::Save(const std::string& path, std::string& error) const
 {
+    // Saving replaces the file through its folder, which would succeed over a file its user may
+    // not write; editors refuse that, and so does swhost. A mode without any write permission
+    // counts as read-only even for the superuser, whom access() lets write anything.
+    struct stat st
+    {
+    };
+    if (::stat(path.c_str(), &st) == 0 &&
+        (::access(path.c_str(), W_OK) != 0 || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0))
+    {
+        error = path + " is read-only; swhost does not change a project that you may not write";
+        return false;
+    }
     const std::vector<BYTE> bytes = ToBytes();
     return platform::WriteFileReplacing(path, bytes.data(), bytes.size(), true, &error);
 }

@@ -1,5 +1,6 @@
 #include "host/CPublishProgress.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace
@@ -8,6 +9,17 @@ namespace
 constexpr std::chrono::milliseconds kTerminalEvery(100);
 constexpr std::chrono::seconds kLogEvery(5);
 constexpr int kBarWidth = 30;
+
+// The terminal's width now (it may be resized while publishing runs); 80 when it says none.
+int TerminalColumns(std::FILE* to)
+{
+    struct winsize size
+    {
+    };
+    if (::ioctl(::fileno(to), TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col;
+    return 80;
+}
 } // namespace
 
 CPublishProgress::CPublishProgress(std::FILE* to, int total)
@@ -38,6 +50,15 @@ void CPublishProgress::Done(int64_t sourceBytes, int64_t publishedBytes, bool sk
     }
 }
 
+void CPublishProgress::Failed()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        ++m_nFailed;
+    }
+    Done(0, 0, false);
+}
+
 void CPublishProgress::Show(bool final)
 {
     const std::string saved = Megabytes(m_nSourceBytes - m_nPublishedBytes);
@@ -46,12 +67,24 @@ void CPublishProgress::Show(bool final)
         std::fprintf(m_pTo, "swhost: images %d/%d, %s saved\n", m_nDone, m_nTotal, saved.c_str());
         return;
     }
-    const int filled = m_nTotal ? m_nDone * kBarWidth / m_nTotal : kBarWidth;
-    std::string bar(std::size_t(filled), '#');
-    bar.resize(kBarWidth, '.');
+    char text[96];
+    std::snprintf(text, sizeof text, "%d/%d images, %s saved", m_nDone, m_nTotal, saved.c_str());
+    // A line longer than the terminal wraps, and every redraw would then leave a line behind: the
+    // bar shrinks first, then the text is cut, and one column stays free for the cursor.
+    const int room = TerminalColumns(m_pTo) - 1;
+    std::string line = text;
+    const int barWidth = std::min(kBarWidth, room - int(line.size()) - 3);
+    if (barWidth >= 5)
+    {
+        const int filled = m_nTotal ? m_nDone * barWidth / m_nTotal : barWidth;
+        std::string bar(std::size_t(filled), '#');
+        bar.resize(std::size_t(barWidth), '.');
+        line = "[" + bar + "] " + line;
+    }
+    if (int(line.size()) > room)
+        line.resize(std::size_t(std::max(room, 0)));
     // \r and clearing to the end of the line redraw the bar in place.
-    std::fprintf(m_pTo, "\r[%s] %d/%d images, %s saved\033[K%s", bar.c_str(), m_nDone, m_nTotal,
-                 saved.c_str(), final ? "\r\033[K" : "");
+    std::fprintf(m_pTo, "\r%s\033[K%s", line.c_str(), final ? "\r\033[K" : "");
     std::fflush(m_pTo);
 }
 
@@ -61,8 +94,11 @@ void CPublishProgress::Finish()
     if (m_bTerminal)
         Show(true);
     const double seconds = std::chrono::duration<double>(Clock::now() - m_start).count();
-    std::fprintf(m_pTo, "swhost: %d image%s, %s \u2192 %s, %.1f s; %d skipped\n", m_nTotal,
+    std::string failed;
+    if (m_nFailed)
+        failed = ", " + std::to_string(m_nFailed) + " not published";
+    std::fprintf(m_pTo, "swhost: %d image%s, %s \u2192 %s, %.1f s; %d skipped%s\n", m_nTotal,
                  m_nTotal == 1 ? "" : "s", Megabytes(m_nSourceBytes).c_str(),
-                 Megabytes(m_nPublishedBytes).c_str(), seconds, m_nSkipped);
+                 Megabytes(m_nPublishedBytes).c_str(), seconds, m_nSkipped, failed.c_str());
     std::fflush(m_pTo);
 }

@@ -16,7 +16,10 @@ public:
 
     // One image done: its source's bytes and the bytes published for it.
     void Done(int64_t sourceBytes, int64_t publishedBytes, bool skipped);
-    // "50 images, 212.4 MB → 19.8 MB, 3.1 s; 0 skipped"
+    // One image that could not be published (its cause is reported elsewhere); it counts in no
+    // byte total.
+    void Failed();
+    // "50 images, 212.4 MB → 19.8 MB, 3.1 s; 0 skipped", and ", 1 not published" when any were.
     void Finish();
 
     static std::string Megabytes(int64_t bytes);
@@ -31,6 +34,7 @@ private:
     int m_nTotal;
     int m_nDone = 0;
     int m_nSkipped = 0;
+    int m_nFailed = 0;
     int64_t m_nSourceBytes = 0;
     int64_t m_nPublishedBytes = 0;
     Clock::time_point m_start;

@@ -2,7 +2,13 @@
 
 #include <QDir>
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
 
+#include "host/CSettingsRecord.h"
 #include "host/CWebImagePublisher.h"
 #include "host/HostSupport.h"
 #include "platform/CWinApp.h"
@@ -70,7 +76,134 @@ CString ReplaceId(CString text, const CString& id)
     text.Replace(u"$ID$", id);
     return text;
 }
+
+// The value a browser gives an attribute written as text: character references decoded.
+std::string AttributeValue(const std::string& text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i)
+    {
+        const std::size_t semicolon = text[i] == '&' ? text.find(';', i) : std::string::npos;
+        if (semicolon == std::string::npos || semicolon - i > 10)
+        {
+            out += text[i];
+            continue;
+        }
+        const std::string name = text.substr(i + 1, semicolon - i - 1);
+        static const std::pair<const char*, char> kNamed[] = {
+            {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+        bool known = false;
+        for (const auto& [n, c] : kNamed)
+            if (name == n)
+            {
+                out += c;
+                known = true;
+            }
+        if (!known && name.size() > 1 && name[0] == '#')
+        {
+            const bool hex = name[1] == 'x' || name[1] == 'X';
+            const unsigned long code = std::strtoul(name.c_str() + (hex ? 2 : 1), nullptr, hex ? 16 : 10);
+            if (code > 0 && code < 0x80)
+            {
+                out += char(code);
+                known = true;
+            }
+        }
+        if (!known)
+        {
+            out += text[i];
+            continue;
+        }
+        i = semicolon;
+    }
+    return out;
+}
+
+// The file an address inside the site names, relative to the page's folder.
+std::string PercentDecoded(const std::string& address)
+{
+    std::string out;
+    for (std::size_t i = 0; i < address.size(); ++i)
+    {
+        if (address[i] == '%' && i + 2 < address.size() + 0 && std::isxdigit(static_cast<unsigned char>(address[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(address[i + 2])))
+        {
+            out += char(std::stoi(address.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        }
+        else
+            out += address[i];
+    }
+    return out;
+}
+
+// A JSON string that can stand inside a script element: no "</script>" or line end can end it.
+std::string JsonString(const std::string& text)
+{
+    std::string out = "\"";
+    for (std::size_t i = 0; i < text.size(); ++i)
+    {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        char escaped[8];
+        if (c == '"' || c == '\\')
+        {
+            out += '\\';
+            out += char(c);
+        }
+        else if (c < 0x20 || c == '<' || c == '>' || c == '&')
+        {
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        }
+        else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+                 (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9))
+        {
+            // The line and paragraph separators end a line in older script engines.
+            out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+            i += 2;
+        }
+        else
+            out += char(c);
+    }
+    return out + "\"";
+}
+
+// The image addresses of a page as the browser reads them, in the order of the entries: the
+// markup's img elements, then the load-more list.
+std::vector<std::string> ImageAddresses(const std::string& page)
+{
+    std::vector<std::string> addresses;
+    for (const char* lead : {"<img src=\"", "{ \"src\" : \""})
+        for (std::size_t at = page.find(lead); at != std::string::npos; at = page.find(lead, at))
+        {
+            at += std::strlen(lead);
+            const std::size_t end = page.find('"', at);
+            if (end == std::string::npos)
+                break;
+            const std::string value = AttributeValue(page.substr(at, end - at));
+            if (std::find(addresses.begin(), addresses.end(), value) == addresses.end())
+                addresses.push_back(value);
+        }
+    return addresses;
+}
 } // namespace
+
+std::string PluginDefaultsLine(const std::string& page,
+                               const std::map<std::string, std::pair<int, int>>& gridSizes)
+{
+    std::string sizes;
+    for (const std::string& address : ImageAddresses(page))
+    {
+        const auto it = gridSizes.find(PercentDecoded(address));
+        if (it == gridSizes.end())
+            continue;
+        sizes += (sizes.empty() ? "" : ",") + JsonString(address) + ":[" +
+                 std::to_string(it->second.first) + "," + std::to_string(it->second.second) + "]";
+    }
+    return std::string("<script>$.fn.rowquilt.defaults.copies = {\"sharp\":") +
+           JsonString(CWebImagePublisher::kSharpFolder) + ",\"large\":" +
+           JsonString(CWebImagePublisher::kLargeFolder) + ",\"sizes\":{" + sizes + "}};</script>";
+}
 
 CString EscapeHtml(const CString& text)
 {
@@ -140,6 +273,16 @@ bool CSitePublisher::Publish(std::string& error)
                 "gallery " + g.m_strId.ToUtf8() + " sits on the page \"" + g.m_strPage.ToUtf8() +
                 "\", which the site structure does not hold; it is not published");
     CWebImagePublisher images(m_imageSettings, m_strOutDir);
+    // The pages are written once the images are done: the line that hands the plugin the grid
+    // copies' sizes needs them.
+    struct SPage
+    {
+        std::string m_strPath;
+        CString m_strText;
+        int m_nDefaultsAt;
+        bool m_bGallery;
+    };
+    std::vector<SPage> texts;
     for (const CProjectPage& page : pages)
     {
         std::vector<CProject::Gallery*> galleries;
@@ -161,20 +304,40 @@ bool CSitePublisher::Publish(std::string& error)
             g->m_pObject->SetRootFolder(m_strOutDir);
             // The module ignores what fails (one gallery never stops the site); the platform
             // keeps each failed write for the host to report. Its image copies are taken over
-            // for the web-sized step that follows the pages.
-            images.CaptureCopies(*g->m_pObject, [&] { g->m_pObject->CopyFiles(m_strOutDir, u""); });
+            // for the image step that follows.
+            images.CaptureCopies(*g->m_pObject, GridBoxOf(*g),
+                                 [&] { g->m_pObject->CopyFiles(m_strOutDir, u""); });
             CollectFailedWrites();
         }
-        const std::string path = (m_strOutDir + page.m_strUrl).ToUtf8();
-        const std::string utf8 = text.ToUtf8();
-        // A page that cannot be written is missing like any other file; the other pages go on.
-        if (platform::WriteFileReplacing(path, utf8.data(), utf8.size()))
-            m_arrPages.push_back(path);
-        CollectFailedWrites();
+        texts.push_back({(m_strOutDir + page.m_strUrl).ToUtf8(), text, m_nDefaultsAt,
+                         !galleries.empty()});
     }
     images.Run(m_arrWarnings);
     CollectFailedWrites();
+    for (const SPage& page : texts)
+    {
+        std::string utf8 = page.m_strText.ToUtf8();
+        if (page.m_bGallery && !m_imageSettings.m_bOriginals)
+        {
+            const std::size_t at = page.m_strText.Left(page.m_nDefaultsAt).ToUtf8().size();
+            utf8.insert(at, PluginDefaultsLine(utf8, images.GridSizes()) + "\r\n");
+        }
+        // A page that cannot be written is missing like any other file; the other pages go on.
+        if (platform::WriteFileReplacing(page.m_strPath, utf8.data(), utf8.size()))
+            m_arrPages.push_back(page.m_strPath);
+        CollectFailedWrites();
+    }
     return true;
+}
+
+CWebImagePublisher::SGridBox CSitePublisher::GridBoxOf(CProject::Gallery& gallery)
+{
+    const CSettingsRecord record = CSettingsRecord::FromBytes(StoreRecord(*gallery.m_pObject));
+    const int rowHeight = record.m_values[std::size_t(CSettingsRecord::IndexOf("m_nRowHeight"))].number;
+    const CString max = record.m_values[std::size_t(CSettingsRecord::IndexOf("m_strMaxRowHeight"))].text;
+    return CWebImagePublisher::GridBoxFor(rowHeight, max.ToUtf8(),
+                                          gallery.m_rcObject.right - gallery.m_rcObject.left,
+                                          m_imageSettings.m_nMaxEdge);
 }
 
 void CSitePublisher::CollectFailedWrites()
@@ -238,9 +401,17 @@ void CSitePublisher::CheckImages(const CProjectPage& page, CProject::Gallery& ga
         if (IsWebAddressText(file))
             continue;
         if (file.IsEmpty() || !platform::FileExists(file))
+        {
+            // A link to a device or a folder exists, but is no picture to publish.
+            struct stat st
+            {
+            };
+            const bool exists = !file.IsEmpty() && ::stat(file.ToUtf8().c_str(), &st) == 0;
             m_arrWarnings.push_back(page.m_strUrl.ToUtf8() + ", gallery " +
                                     gallery.m_strId.ToUtf8() + ": the image \"" + file.ToUtf8() +
-                                    "\" does not exist; the page refers to a missing file");
+                                    (exists ? "\" is not a regular file" : "\" does not exist") +
+                                    "; the page refers to a missing file");
+        }
     }
 }
 
@@ -295,6 +466,7 @@ CString CSitePublisher::BuildPage(const CProjectPage& page,
     // The site has no icon; this keeps browsers from asking for one.
     AppendLine(html, u"<link rel=\"icon\" href=\"data:,\">");
     html += head;
+    m_nDefaultsAt = html.GetLength();
     AppendLine(html, u"<style type=\"text/css\">");
     AppendLine(html,
                u"body { margin: 0; padding: 16px; font-family: sans-serif; background: #f4f4f4; }");

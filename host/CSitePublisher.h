@@ -1,11 +1,13 @@
 #pragma once
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "host/CProject.h"
 #include "host/CWebImageEncoder.h"
+#include "host/CWebImagePublisher.h"
 
 // Publishes a project's pages into a folder: each page a complete HTML document built from its
 // galleries' fragments, then the galleries' own files written by the objects themselves.
@@ -32,13 +34,23 @@ public:
 private:
     void ProvideResources(const std::vector<CProject::Gallery*>& galleries, CString& head);
     void CheckImages(const CProjectPage& page, CProject::Gallery& gallery);
+    // The box the gallery's rows give its grid copies.
+    CWebImagePublisher::SGridBox GridBoxOf(CProject::Gallery& gallery);
     // Turns the writes that failed since the last call into warnings.
     void CollectFailedWrites();
 
     CProject& m_project;
     // Ends with "/".
     CString m_strOutDir;
+    // Where the last page built ends its head includes: the host's line for the plugin goes there.
+    int m_nDefaultsAt = 0;
 };
+
+// The page's line that sets the plugin's defaults for the host's copies: where the sharp and
+// large copies lie beside each image, and each image's grid copy size by its address as the page
+// gives it, for the images with copies, in the order of the entries.
+std::string PluginDefaultsLine(const std::string& page,
+                               const std::map<std::string, std::pair<int, int>>& gridSizes);
 
 // Text for HTML element content and attribute values.
 CString EscapeHtml(const CString& text);

@@ -1,5 +1,6 @@
 #include "host/CWebImageEncoder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <vips/vips8>
 
 #include "host/CMetadataStripper.h"
+#include "platform/ReplacingFile.h"
 
 using vips::VImage;
 using vips::VSource;
@@ -17,57 +19,6 @@ using vips::VSource;
 namespace
 {
 using Bytes = std::vector<unsigned char>;
-
-// The first bytes of a file: enough for its format, and in practice for the chunks that precede a
-// PNG's or WebP's pixels (animation, lossless coding).
-constexpr std::size_t kPrefix = 1u << 20;
-
-bool ReadUpTo(const std::string& path, std::size_t limit, std::size_t expected, Bytes& bytes,
-              std::string& error)
-{
-    // Not blocking on open: a pipe put where the picture was would otherwise hold the worker
-    // for ever.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-    {
-        error = std::strerror(errno);
-        return false;
-    }
-    struct stat st
-    {
-    };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-    {
-        error = "not a regular file";
-        ::close(fd);
-        return false;
-    }
-    bytes.clear();
-    bytes.reserve(std::min(limit, expected + 1));
-    std::size_t have = 0;
-    for (;;)
-    {
-        const std::size_t want = std::min<std::size_t>(limit - have, 1u << 20);
-        if (want == 0)
-            break;
-        bytes.resize(have + want);
-        const ssize_t n = ::read(fd, bytes.data() + have, want);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-        {
-            error = std::strerror(errno);
-            ::close(fd);
-            return false;
-        }
-        if (n == 0)
-            break;
-        have += std::size_t(n);
-    }
-    bytes.resize(have);
-    ::close(fd);
-    return true;
-}
 
 // libvips keeps its messages in one buffer for the process; a message read here may hold another
 // thread's too, which only makes a warning longer.
@@ -82,22 +33,6 @@ std::string VipsProblem(const char* what)
     }
     vips_error_clear();
     return text;
-}
-
-bool IsLosslessWebp(const Bytes& prefix)
-{
-    for (std::size_t pos = 12; pos + 8 <= prefix.size();)
-    {
-        if (std::memcmp(&prefix[pos], "VP8L", 4) == 0)
-            return true;
-        if (std::memcmp(&prefix[pos], "VP8 ", 4) == 0)
-            return false;
-        const std::size_t length =
-            std::size_t(prefix[pos + 4]) | std::size_t(prefix[pos + 5]) << 8 |
-            std::size_t(prefix[pos + 6]) << 16 | std::size_t(prefix[pos + 7]) << 24;
-        pos += 8 + length + length % 2;
-    }
-    return false;
 }
 
 // Everything libvips would write back as metadata except the colour profile; the stripper then
@@ -116,22 +51,8 @@ void RemoveMetadata(VImage& image)
     g_strfreev(fields);
 }
 
-VImage LoadHeader(EImageFormat format, const VSource& source)
-{
-    vips::VOption* options =
-        VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", VIPS_FAIL_ON_ERROR);
-    switch (format)
-    {
-    case EImageFormat::Jpeg:
-        return VImage::jpegload_source(source, options);
-    case EImageFormat::Png:
-        return VImage::pngload_source(source, options);
-    default:
-        return VImage::webpload_source(source, options);
-    }
-}
-
-bool Save(EImageFormat format, const VImage& image, int quality, bool lossless, Bytes& bytes)
+bool Save(EImageFormat format, const VImage& image, int quality, bool lossless, bool progressive,
+          Bytes& bytes)
 {
     void* buffer = nullptr;
     std::size_t size = 0;
@@ -139,7 +60,14 @@ bool Save(EImageFormat format, const VImage& image, int quality, bool lossless, 
     switch (format)
     {
     case EImageFormat::Jpeg:
-        failed = vips_jpegsave_buffer(image.get_image(), &buffer, &size, "Q", quality, nullptr);
+        // The small copies, which the page shows first, are progressive with optimised tables:
+        // some 5 % fewer bytes at the same pixels, and the whole picture early on a slow line.
+        // Both make the encoder hold every coefficient of the picture (15 MB for the large
+        // copy) and double the time to decode it again, so the large copy, which the small ones
+        // are made from and which only the lightbox opens, is written streaming as before.
+        failed = vips_jpegsave_buffer(image.get_image(), &buffer, &size, "Q", quality,
+                                      "optimize_coding", progressive ? TRUE : FALSE, "interlace",
+                                      progressive ? TRUE : FALSE, nullptr);
         break;
     case EImageFormat::Png:
         failed = vips_pngsave_buffer(image.get_image(), &buffer, &size, nullptr);
@@ -156,12 +84,150 @@ bool Save(EImageFormat format, const VImage& image, int quality, bool lossless, 
     return true;
 }
 
-CWebImage NotDecoded(std::string problem)
+// Closes a descriptor however the call ends.
+struct SFd
 {
-    CWebImage image;
-    image.m_outcome = EWebImageOutcome::NotDecoded;
-    image.m_strProblem = std::move(problem);
-    return image;
+    int m_fd;
+    ~SFd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+};
+
+// The stripped file, laid out from the plan: ranges of the source and the stripper's own bytes.
+bool WritePlan(const SStripPlan& plan, int source, platform::CReplacingFile& file,
+               std::string& readError)
+{
+    std::vector<unsigned char> buffer;
+    for (const SStripPlan::SPiece& piece : plan.m_pieces)
+    {
+        if (piece.m_bLiteral)
+        {
+            if (!file.Write(plan.m_literals.data() + piece.m_nOffset, std::size_t(piece.m_nLength)))
+                return false;
+            continue;
+        }
+        if (buffer.empty())
+            buffer.resize(std::size_t(std::min<std::uint64_t>(plan.m_nSize, 1u << 20)));
+        for (std::uint64_t done = 0; done < piece.m_nLength;)
+        {
+            const std::size_t want =
+                std::size_t(std::min<std::uint64_t>(buffer.size(), piece.m_nLength - done));
+            const ssize_t n = ::pread(source, buffer.data(), want, off_t(piece.m_nOffset + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+            {
+                readError = n < 0 ? std::strerror(errno) : "the file shrank while it was read";
+                file.Discard();
+                return false;
+            }
+            if (!file.Write(buffer.data(), std::size_t(n)))
+                return false;
+            done += std::uint64_t(n);
+        }
+    }
+    return true;
+}
+
+std::string Pixels(const SImageFacts& f)
+{
+    return std::to_string(f.m_nWidth) + " x " + std::to_string(f.m_nHeight) + " pixels";
+}
+
+// Why a picture that should be scaled is not decoded; empty when it may be.
+std::string WhyNotDecoded(EImageFormat format, const SImageFacts& f, int maxEdge)
+{
+    if (f.m_nWidth <= 0 || f.m_nHeight <= 0)
+        return "gives no size";
+    if (double(f.m_nWidth) * double(f.m_nHeight) > CWebImageEncoder::kMaxPixels)
+        return "claims " + Pixels(f) + ", more than swhost decodes";
+    if (f.m_nScans > CMetadataStripper::kMaxScans)
+        return "holds more scans than any real picture";
+    double memory = f.m_dDecodeBytes;
+    const char* kind = format == EImageFormat::Jpeg ? "a progressive JPEG" : "an interlaced PNG";
+    if (format == EImageFormat::Webp)
+    {
+        // libwebp decodes a lossless picture whole, and libvips holds the scaled frame.
+        const double scale = std::min(1.0, double(maxEdge) / std::max(f.m_nWidth, f.m_nHeight));
+        memory = double(f.m_nWidth) * f.m_nHeight * (f.m_bLossless ? 4 : 0) +
+                 f.m_nWidth * scale * f.m_nHeight * scale * 4;
+        kind = f.m_bLossless ? "a lossless WebP" : "a WebP";
+    }
+    if (memory > CWebImageEncoder::kMaxDecodeBytes)
+    {
+        char text[160];
+        std::snprintf(
+            text, sizeof text,
+            "is %s of %s, which takes %.0f MB to decode, more than swhost gives one image", kind,
+            Pixels(f).c_str(), memory / 1e6);
+        return text;
+    }
+    return {};
+}
+
+// The picture scaled into the box (never up) and turned upright, streaming. Throws vips::VError
+// when the picture does not decode.
+VImage DecodeScaled(const std::string& file, const SImageFacts& f, int boxWidth, int boxHeight,
+                    bool strict, bool stripped)
+{
+    // The scaling decoder reads only what it needs at its size and lets a cut picture through
+    // as grey; a strict pass at an eighth of the size, which is cheap, finds the cut first.
+    if (strict)
+        (void)VImage::jpegload_source(VSource::new_from_file(file.c_str()),
+                                      VImage::option()
+                                          ->set("shrink", 8)
+                                          ->set("access", VIPS_ACCESS_SEQUENTIAL)
+                                          ->set("fail_on", VIPS_FAIL_ON_WARNING))
+            .avg();
+    // The box is given upright. libvips turns a source by its own EXIF block; a stripped file
+    // has none left, and is turned by the orientation read from the source afterwards.
+    const bool swap = stripped && f.m_nOrientation >= 5;
+    // From a source, not a file name: libvips would read options out of brackets in the name.
+    VImage scaled = VImage::thumbnail_source(
+        VSource::new_from_file(file.c_str()), swap ? boxHeight : boxWidth,
+        VImage::option()
+            ->set("height", swap ? boxWidth : boxHeight)
+            ->set("size", VIPS_SIZE_DOWN)
+            ->set("fail_on", strict ? VIPS_FAIL_ON_WARNING : VIPS_FAIL_ON_ERROR));
+    // The stripped file has no EXIF block left: the orientation is the one read from the source.
+    VImage copy = scaled.copy();
+    if (stripped && f.m_nOrientation > 1)
+    {
+        // Turning reads the picture out of order, which a streamed decode cannot give: the
+        // scaled picture is held whole for it (at most the box).
+        copy = copy.copy_memory();
+        copy.set("orientation", f.m_nOrientation);
+        copy = copy.autorot();
+    }
+    RemoveMetadata(copy);
+    return copy;
+}
+
+bool EncodeCopy(EImageFormat format, const VImage& image, const SImageFacts& f, int quality,
+                bool progressive, Bytes& encoded)
+{
+    if (!Save(format, image, quality, format == EImageFormat::Webp && f.m_bLossless, progressive,
+              encoded))
+        return false;
+    std::string why;
+    return CMetadataStripper::StripInPlace(format, encoded, why);
+}
+
+// A smaller copy made from the large copy's file, which is upright and holds no metadata.
+VImage ScaledFromCopy(const Bytes& large, int boxWidth, int boxHeight)
+{
+    return VImage::thumbnail_source(VSource::new_from_memory(large.data(), large.size()), boxWidth,
+                                    VImage::option()
+                                        ->set("height", boxHeight)
+                                        ->set("size", VIPS_SIZE_DOWN)
+                                        ->set("fail_on", VIPS_FAIL_ON_ERROR));
+}
+
+bool Fits(int width, int height, const SWebImageCopy& c)
+{
+    return width <= c.m_nBoxWidth && height <= c.m_nBoxHeight;
 }
 } // namespace
 
@@ -200,74 +266,239 @@ bool CWebImageEncoder::Startup(std::string& error)
     return started;
 }
 
-CWebImage CWebImageEncoder::Encode(const std::string& path, const SWebImageSettings& settings)
+SWebImageResult CWebImageEncoder::Publish(const std::string& source,
+                                          std::vector<SWebImageCopy>& copies,
+                                          const SWebImageSettings& settings, bool decode)
 {
+    SWebImageResult result;
+    for (SWebImageCopy& c : copies)
+        c.m_bWritten = false;
+    if (copies.empty())
+        return result;
+    const auto unreadable = [&](const std::string& cause)
+    {
+        result.m_outcome = EWebImageOutcome::Unreadable;
+        result.m_strProblem = cause;
+        return result;
+    };
+    // Not blocking on open: a pipe put where the picture was would otherwise hold the worker
+    // for ever.
+    SFd fd{::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    if (fd.m_fd < 0)
+        return unreadable(std::strerror(errno));
     struct stat st
     {
     };
-    if (::stat(path.c_str(), &st) != 0)
-        return NotDecoded(std::string("cannot be read: ") + std::strerror(errno));
-    // A file of ordinary size is read whole: its structure is checked (a cut or damaged file is
-    // published as it is rather than decoded into grey), and it is decoded from memory.
-    const bool whole = std::size_t(st.st_size) <= kMaxStrippedFile;
-    Bytes bytes;
-    std::string error;
-    if (!ReadUpTo(path, whole ? kMaxStrippedFile + 1 : kPrefix, std::size_t(st.st_size), bytes,
-                  error))
-        return NotDecoded("cannot be read: " + error);
-    const EImageFormat format = CMetadataStripper::Sniff(bytes.data(), bytes.size());
-    if (format == EImageFormat::Unknown)
-        return NotDecoded("is not a JPEG, PNG, WebP or GIF image");
-    if (format == EImageFormat::Gif || CMetadataStripper::IsAnimated(format, bytes))
-        return {};
-    CWebImage stripped;
-    stripped.m_outcome = EWebImageOutcome::Stripped;
-    std::string why;
-    if (whole && !CMetadataStripper::Strip(format, bytes, stripped.m_bytes, why))
-        return NotDecoded("is damaged: " + why);
+    if (::fstat(fd.m_fd, &st) != 0)
+        return unreadable(std::strerror(errno));
+    if (!S_ISREG(st.st_mode))
+        return unreadable("it is not a regular file");
 
-    const auto source = [&]
+    CFileImageBytes in(fd.m_fd, std::uint64_t(st.st_size));
+    const std::size_t headSize = std::size_t(std::min<off_t>(st.st_size, 16));
+    const unsigned char* head = in.At(0, headSize);
+    if (!head)
+        return unreadable(std::strerror(in.Failed() ? in.Failed() : EIO));
+    const EImageFormat format = CMetadataStripper::Sniff(head, headSize);
+    SStripPlan plan;
+    SImageFacts facts;
+    std::string why;
+    SWebImageCopy& first = copies.front();
+    if (format == EImageFormat::Unknown || !CMetadataStripper::Plan(format, in, plan, facts, why))
     {
-        return whole ? VSource::new_from_memory(bytes.data(), bytes.size())
-                     : VSource::new_from_file(path.c_str());
+        if (in.Failed())
+            return unreadable(std::strerror(in.Failed()));
+        // Nothing in it can be told apart from a picture's data, so nothing can be taken out.
+        result.m_strProblem = (format == EImageFormat::Unknown
+                                   ? std::string("is not a JPEG, PNG, WebP or GIF image")
+                                   : "is damaged before its picture begins (" + why + ")") +
+                              "; it is published as it is and may carry private data";
+        platform::CReplacingFile file(first.m_strTarget);
+        if (::lseek(fd.m_fd, 0, SEEK_SET) == 0 && file.Open() && file.CopyFrom(fd.m_fd) &&
+            file.Commit())
+        {
+            result.m_outcome = EWebImageOutcome::AsIs;
+            first.m_bWritten = true;
+        }
+        return result;
+    }
+
+    const bool swap = facts.m_nOrientation >= 5;
+    const int uprightWidth = swap ? facts.m_nHeight : facts.m_nWidth;
+    const int uprightHeight = swap ? facts.m_nWidth : facts.m_nHeight;
+    // The original without its metadata at the image's own address, written when it is needed
+    // there or as the file a cut JPEG is decoded from.
+    platform::CReplacingFile stripped(first.m_strTarget);
+    std::string readError;
+    bool strippedReady = false, strippedFailed = false;
+    const auto prepareStripped = [&]
+    {
+        if (!strippedReady && !strippedFailed)
+        {
+            strippedReady = stripped.Open() && WritePlan(plan, fd.m_fd, stripped, readError);
+            strippedFailed = !strippedReady;
+        }
+        return strippedReady;
+    };
+    bool strippedUsed = false;
+    // The original without its metadata, at a copy's address.
+    const auto writeStripped = [&](SWebImageCopy& c)
+    {
+        bool ok = false;
+        if (&c == &first)
+        {
+            strippedUsed = true;
+            ok = prepareStripped() && stripped.Commit();
+        }
+        else
+        {
+            platform::CReplacingFile file(c.m_strTarget);
+            ok = file.Open() && WritePlan(plan, fd.m_fd, file, readError) && file.Commit();
+        }
+        c.m_bWritten = ok;
+        c.m_nWidth = uprightWidth;
+        c.m_nHeight = uprightHeight;
+        return ok;
+    };
+    // Only the image's own address, as the original without its metadata.
+    const auto publishStripped = [&](std::string problem)
+    {
+        if (!problem.empty())
+            result.m_strProblem =
+                problem + "; it is published without its metadata, otherwise as it is";
+        if (writeStripped(first))
+            result.m_outcome = EWebImageOutcome::Stripped;
+        else if (!readError.empty())
+            return unreadable(readError);
+        return result;
+    };
+
+    const bool upright = facts.m_nOrientation <= 1;
+    bool fitsAll = true;
+    int boxWidth = 0, boxHeight = 0;
+    for (const SWebImageCopy& c : copies)
+    {
+        fitsAll = fitsAll && Fits(facts.m_nWidth, facts.m_nHeight, c);
+        boxWidth = std::max(boxWidth, c.m_nBoxWidth);
+        boxHeight = std::max(boxHeight, c.m_nBoxHeight);
+    }
+    // A JPEG that lacks only its end marker decodes whole once the marker is back; one cut inside
+    // its data would decode into grey, so any warning of the decoder keeps it as it is.
+    const bool retry = facts.m_bIncomplete && format == EImageFormat::Jpeg;
+    const std::string incomplete = facts.m_bIncomplete ? "is " + facts.m_strProblem : "";
+    if (format == EImageFormat::Gif || facts.m_bAnimated || (facts.m_bIncomplete && !retry) ||
+        !decode)
+        return publishStripped(incomplete);
+    // A picture within every box is the same file at every address: it has only its own, so a
+    // small picture costs one file, and nothing is fetched twice.
+    if (fitsAll && upright && !facts.m_bIncomplete)
+        return publishStripped("");
+    if (const std::string refused = WhyNotDecoded(format, facts, std::max(boxWidth, boxHeight));
+        !refused.empty())
+        return publishStripped(refused + (upright ? "" : " (nor turned upright)"));
+
+    // The copy with the largest box is made from the source; the others, smaller, from it: the
+    // source is decoded once, and the small copies cost a decode of a web-sized file.
+    std::size_t largest = 0;
+    for (std::size_t i = 1; i < copies.size(); ++i)
+        if (double(copies[i].m_nBoxWidth) * copies[i].m_nBoxHeight >
+            double(copies[largest].m_nBoxWidth) * copies[largest].m_nBoxHeight)
+            largest = i;
+    // A JPEG that only lacked its end marker is whole once it decodes strictly.
+    bool whole = !facts.m_bIncomplete;
+    Bytes large;               // the largest copy as written when it was encoded
+    bool fromStripped = false; // the largest copy is the original: smaller ones decode that
+    // Encodes image for c, or writes the original where that is no larger; false when the
+    // image could not be encoded.
+    const auto finish = [&](SWebImageCopy& c, const VImage& image, Bytes& encoded)
+    {
+        if (!EncodeCopy(format, image, facts, settings.m_nQuality, &c != &copies[largest], encoded))
+        {
+            result.m_strProblem = VipsProblem("cannot be encoded again");
+            return false;
+        }
+        // A copy never weighs more than the original it stands for; one that must be turned
+        // is the exception, as the original would show sideways.
+        if (upright && whole && encoded.size() >= plan.m_nSize)
+        {
+            encoded.clear();
+            writeStripped(c);
+            return true;
+        }
+        platform::CReplacingFile file(c.m_strTarget);
+        c.m_bWritten = file.Open() && file.Write(encoded.data(), encoded.size()) && file.Commit();
+        c.m_nWidth = image.width();
+        c.m_nHeight = image.height();
+        return true;
     };
     try
     {
-        const VImage header = LoadHeader(format, source());
-        if (header.get_typeof("n-pages") && header.get_int("n-pages") > 1)
-            return {};
-        const double pixels = double(header.width()) * double(header.height());
-        if (pixels > kMaxPixels)
-            return NotDecoded("claims " + std::to_string(header.width()) + " x " +
-                              std::to_string(header.height()) +
-                              " pixels, more than swhost decodes");
-        const int orientation = vips_image_get_orientation(header.get_image());
-        const bool upright = orientation <= 1 || orientation > 8;
-        if (whole && upright && std::max(header.width(), header.height()) <= settings.m_nMaxEdge)
-            return stripped;
-
-        VImage scaled = VImage::thumbnail_source(source(), settings.m_nMaxEdge,
-                                                 VImage::option()
-                                                     ->set("height", settings.m_nMaxEdge)
-                                                     ->set("size", VIPS_SIZE_DOWN)
-                                                     ->set("fail_on", VIPS_FAIL_ON_ERROR));
-        VImage copy = scaled.copy();
-        RemoveMetadata(copy);
-        Bytes encoded;
-        if (!Save(format, copy, settings.m_nQuality,
-                  format == EImageFormat::Webp && IsLosslessWebp(bytes), encoded))
-            return NotDecoded(VipsProblem("does not decode"));
-        CWebImage image;
-        image.m_outcome = EWebImageOutcome::Encoded;
-        if (!CMetadataStripper::Strip(format, encoded, image.m_bytes, why))
-            return NotDecoded("cannot be encoded again: " + why);
-        return image;
+        SWebImageCopy& top = copies[largest];
+        if (upright && whole && Fits(facts.m_nWidth, facts.m_nHeight, top))
+        {
+            writeStripped(top);
+            fromStripped = true;
+        }
+        else
+        {
+            // A cut JPEG is decoded from its mended copy; any other picture from its source.
+            if (retry && !prepareStripped())
+                return readError.empty() ? result : unreadable(readError);
+            const VImage picture = DecodeScaled(retry ? stripped.TemporaryPath() : source, facts,
+                                                top.m_nBoxWidth, top.m_nBoxHeight, retry, retry);
+            // Evaluated here: a picture that does not decode throws now, not in a later copy.
+            if (!finish(top, picture, large))
+                return publishStripped(result.m_strProblem);
+            whole = true;
+            fromStripped = large.empty();
+        }
     }
     catch (const vips::VError& e)
     {
         vips_error_clear();
+        if (retry)
+            return publishStripped(incomplete);
         std::string message = e.what();
         message = message.substr(0, message.find('\n'));
-        return NotDecoded("does not decode (" + message + ")");
+        return publishStripped("does not decode (" + message + ")");
     }
+    catch (const std::exception& e)
+    {
+        // Out of memory, most likely: the picture is still published, without its metadata.
+        return publishStripped(std::string("could not be processed (") + e.what() + ")");
+    }
+    result.m_outcome = EWebImageOutcome::Encoded;
+    for (std::size_t i = 0; i < copies.size(); ++i)
+    {
+        SWebImageCopy& c = copies[i];
+        if (i == largest)
+            continue;
+        if (upright && whole && Fits(facts.m_nWidth, facts.m_nHeight, c))
+        {
+            writeStripped(c);
+            continue;
+        }
+        try
+        {
+            Bytes encoded;
+            const VImage image =
+                // A mended JPEG decodes from its mended copy (renamed into place once committed).
+                fromStripped && retry
+                    ? DecodeScaled(strippedUsed ? first.m_strTarget : stripped.TemporaryPath(),
+                                   facts, c.m_nBoxWidth, c.m_nBoxHeight, false, true)
+                : fromStripped
+                    ? DecodeScaled(source, facts, c.m_nBoxWidth, c.m_nBoxHeight, false, false)
+                    : ScaledFromCopy(large, c.m_nBoxWidth, c.m_nBoxHeight);
+            VImage clean = image.copy();
+            RemoveMetadata(clean);
+            finish(c, clean, encoded);
+        }
+        catch (const std::exception& e)
+        {
+            result.m_strProblem = std::string("cannot be encoded again (") + e.what() + ")";
+        }
+    }
+    if (!first.m_bWritten && !strippedUsed && result.m_strProblem.size())
+        return publishStripped(result.m_strProblem);
+    return result;
 }

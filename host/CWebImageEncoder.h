@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,37 +19,61 @@ enum class EWebImageOutcome
 {
     // Scaled down (or turned upright) and encoded again, in the source's own format.
     Encoded,
-    // Within the size limit and upright: only the metadata was taken out, the pixels kept.
+    // Only the metadata was taken out, the coded pixels kept: within the size and upright, an
+    // animation, a GIF, or a picture that cannot or may not be decoded (the warning says why).
     Stripped,
-    // Published as it is by choice: an animation, a GIF.
+    // Published as it is: the file holds no picture whose metadata could be found, so it may
+    // carry anything (the warning says so).
     AsIs,
-    // Published as it is because it cannot be read as an image; problem says why.
-    NotDecoded,
+    // The source cannot be read: nothing is published for it.
+    Unreadable,
+    // The copy could not be written; the failed write has been reported.
+    NotWritten,
 };
 
-struct CWebImage
+// One file made from a source: the picture fitted into a box (never scaled up).
+struct SWebImageCopy
 {
-    EWebImageOutcome m_outcome = EWebImageOutcome::AsIs;
-    // The file to publish for Encoded and Stripped; empty otherwise.
-    std::vector<unsigned char> m_bytes;
+    std::string m_strTarget;
+    int m_nBoxWidth = 0;
+    int m_nBoxHeight = 0;
+    // What was written: its pixels after orientation; false when nothing was.
+    bool m_bWritten = false;
+    int m_nWidth = 0;
+    int m_nHeight = 0;
+};
+
+struct SWebImageResult
+{
+    EWebImageOutcome m_outcome = EWebImageOutcome::NotWritten;
+    // What the user should know, said of the image ("is cut short; ..."); empty when nothing.
+    // For an unreadable source, the cause alone.
     std::string m_strProblem;
 };
 
-// Turns one source image into its web-sized copy with libvips. Safe to call from several threads
-// at once; each call decodes one image at a time, streaming, and never the whole picture at full
-// size when it writes a smaller one.
+// Publishes one source image at its target with libvips: metadata removed, web-sized where it is
+// larger or not upright. Safe to call from several threads at once; each call holds one image at
+// a time, reads the file through a small window and decodes it streaming, and never decodes a
+// picture whose coding would make a decoder hold more than kMaxDecodeBytes.
 class CWebImageEncoder
 {
 public:
     // Starts the image library once per process; false (with error) when it cannot.
     static bool Startup(std::string& error);
 
-    static CWebImage Encode(const std::string& path, const SWebImageSettings& settings);
+    // With decode false (the image library did not start) images are only stripped. The
+    // picture is decoded once for all copies. The first copy stands at the image's own address
+    // and always gets a file; the others only when the picture could be scaled for them (an
+    // animation, a file that is damaged or not decoded, or a picture within every box, has only
+    // the first).
+    static SWebImageResult Publish(const std::string& source, std::vector<SWebImageCopy>& copies,
+                                   const SWebImageSettings& settings, bool decode = true);
 
-    // Larger pictures are published as they are: decoding them would take too long for a
-    // picture that is almost surely hostile (a few bytes that claim billions of pixels).
+    // Larger pictures are not decoded: decoding them would take too long for a picture that is
+    // almost surely hostile (a few bytes that claim billions of pixels).
     static constexpr double kMaxPixels = 300e6;
-    // Files read whole (checked, stripped, decoded from memory); larger ones are decoded from the
-    // file and encoded again.
-    static constexpr std::size_t kMaxStrippedFile = 32u << 20;
+    // What a decoder may hold beyond its few streamed lines: a progressive JPEG's coefficients,
+    // an interlaced PNG's or a lossless WebP's whole picture. 48 MB takes a 16-megapixel
+    // progressive photo (4:2:0) or a 12-megapixel interlaced PNG with transparency.
+    static constexpr double kMaxDecodeBytes = 48e6;
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -36,74 +38,63 @@ int64_t Nanoseconds(const struct timespec& t)
     return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
+// The copy's file beside the image's own: FOLDER/NAME as FOLDER/SUB/NAME.
+std::string Beside(const std::string& target, const char* sub)
+{
+    const std::size_t slash = target.rfind('/');
+    return slash == std::string::npos
+               ? sub + target
+               : target.substr(0, slash + 1) + sub + target.substr(slash + 1);
+}
+
+// The sub-folder a copy goes into, made when missing; one that cannot be made shows as the
+// copy's failure to be written there.
+void MakeFolderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0)
+        ::mkdir(path.substr(0, slash).c_str(), 0777);
+}
+
 // Clears the copy handler however the gallery's call ends.
 struct SHandlerScope
 {
     ~SHandlerScope() { platform::SetCopyFileHandler({}); }
 };
 
-struct SOutcome
-{
-    bool m_bWritten = false;
-    int64_t m_nBytes = 0;
-    std::string m_strWarning;
-};
-
-SOutcome WriteImage(const std::string& source, const std::string& target,
-                    const SWebImageSettings& settings, bool encode)
-{
-    SOutcome outcome;
-    CWebImage image;
-    if (encode)
-    {
-        try
-        {
-            image = CWebImageEncoder::Encode(source, settings);
-        }
-        catch (const std::exception& e)
-        {
-            // Out of memory, most likely: the image is still published, as it is.
-            image.m_outcome = EWebImageOutcome::NotDecoded;
-            image.m_strProblem = std::string("could not be processed (") + e.what() + ")";
-        }
-    }
-    if (image.m_outcome == EWebImageOutcome::NotDecoded)
-        outcome.m_strWarning =
-            "the image " + source + " " + image.m_strProblem + "; it is published as it is";
-
-    platform::CReplacingFile file(target);
-    if (!file.Open())
-        return outcome;
-    if (!image.m_bytes.empty())
-    {
-        if (!file.Write(image.m_bytes.data(), image.m_bytes.size()))
-            return outcome;
-    }
-    else
-    {
-        const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        struct stat st
-        {
-        };
-        if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        {
-            const std::string cause = fd < 0 ? std::strerror(errno) : "not a regular file";
-            if (fd >= 0)
-                ::close(fd);
-            platform::ReportFailedWrite(target, "cannot read " + source + ": " + cause);
-            return outcome;
-        }
-        const bool copied = file.CopyFrom(fd);
-        ::close(fd);
-        if (!copied)
-            return outcome;
-    }
-    if (!file.Commit())
-        return outcome;
-    outcome.m_bWritten = true;
-    return outcome;
-}
 } // namespace
+
+CWebImagePublisher::SGridBox CWebImagePublisher::GridBoxFor(int rowHeight,
+                                                            const std::string& maxRowHeight,
+                                                            int galleryWidth, int maxEdge)
+{
+    // The widest gallery a page is laid out for; a narrower gallery's rectangle is its limit.
+    constexpr int kWidestGallery = 1920;
+    SGridBox box{std::min(maxEdge, galleryWidth > 0 ? std::min(galleryWidth, kWidestGallery)
+                                                    : kWidestGallery),
+                 maxEdge};
+    if (rowHeight <= 0)
+        return box;
+    int height = (rowHeight * 5 + 3) / 4;
+    // The plugin's greatest row height: pixels ("300", "300px") or a share of the row height
+    // ("200%"), never below the row height; anything else is no limit.
+    const char* text = maxRowHeight.c_str();
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    if (end != text && value > 0)
+    {
+        const std::string unit = end;
+        double cap = -1;
+        if (unit.empty() || unit == "px")
+            cap = value;
+        else if (unit == "%")
+            cap = rowHeight * value / 100;
+        if (cap > 0)
+            height = std::min(height, std::max(rowHeight, int(std::ceil(cap))));
+    }
+    box.m_nHeight = std::min(height, maxEdge);
+    return box;
+}
 
 CWebImagePublisher::CWebImagePublisher(const SWebImageSettings& settings, const CString& siteFolder)
     : m_settings(settings), m_strSiteFolder(siteFolder.ToUtf8())
@@ -121,7 +112,12 @@ int CWebImagePublisher::Workers()
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-void CWebImagePublisher::CaptureCopies(CSitewrightExtension& object,
+std::string CWebImagePublisher::Key(const std::string& target) const
+{
+    return target.rfind(m_strSiteFolder, 0) == 0 ? target.substr(m_strSiteFolder.size()) : target;
+}
+
+void CWebImagePublisher::CaptureCopies(CSitewrightExtension& object, const SGridBox& grid,
                                        const std::function<void()>& copy)
 {
     if (m_settings.m_bOriginals)
@@ -150,9 +146,9 @@ void CWebImagePublisher::CaptureCopies(CSitewrightExtension& object,
             // Two entries with one file name give one file, the later entry's, as copies would.
             const auto [at, added] = m_jobByTarget.emplace(to, m_jobs.size());
             if (added)
-                m_jobs.push_back({path, to});
+                m_jobs.push_back({path, to, grid});
             else
-                m_jobs[at->second].m_strSource = path;
+                m_jobs[at->second] = {path, to, grid};
             return TRUE;
         });
     SHandlerScope scope;
@@ -166,7 +162,7 @@ void CWebImagePublisher::Run(std::vector<std::string>& warnings)
     std::string error;
     const bool encode = CWebImageEncoder::Startup(error);
     if (!encode)
-        warnings.push_back(error + "; the images are published as they are");
+        warnings.push_back(error + "; the images are published without their metadata, unscaled");
 
     const std::string recordPath = m_strSiteFolder + CImageRecord::kFileName;
     CImageRecord before, after;
@@ -190,6 +186,7 @@ CWebImagePublisher::PlanWork(bool encode, const CImageRecord& before, CImageReco
                              CPublishProgress& progress, std::vector<std::string>& warnings)
 {
     std::vector<SWork> work;
+    const int edge = m_settings.m_nMaxEdge;
     for (const SJob& job : m_jobs)
     {
         struct stat source
@@ -197,9 +194,10 @@ CWebImagePublisher::PlanWork(bool encode, const CImageRecord& before, CImageReco
         }, target{};
         if (::stat(job.m_strSource.c_str(), &source) != 0)
         {
-            warnings.push_back("the image " + job.m_strSource +
-                               " cannot be read: " + std::strerror(errno));
-            progress.Done(0, 0, false);
+            // Missing from the site like any file that could not be written.
+            platform::ReportFailedWrite(job.m_strTarget, "cannot read " + job.m_strSource + ": " +
+                                                             std::strerror(errno));
+            progress.Failed();
             continue;
         }
         // A site published into the pictures' own folder: writing the copy would replace the
@@ -212,33 +210,63 @@ CWebImagePublisher::PlanWork(bool encode, const CImageRecord& before, CImageReco
             progress.Done(source.st_size, source.st_size, true);
             continue;
         }
-        SWork w{&job, job.m_strTarget, {}, {}};
-        if (w.m_strKey.rfind(m_strSiteFolder, 0) == 0)
-            w.m_strKey.erase(0, m_strSiteFolder.size());
+        SWork w{&job, {}, {}, {}, {}};
+        const SGridBox grid{std::min(job.m_grid.m_nWidth, edge),
+                            std::min(job.m_grid.m_nHeight, edge)};
+        w.m_copies = {{job.m_strTarget, grid.m_nWidth, grid.m_nHeight},
+                      {Beside(job.m_strTarget, kSharpFolder), std::min(2 * grid.m_nWidth, edge),
+                       std::min(2 * grid.m_nHeight, edge)},
+                      {Beside(job.m_strTarget, kLargeFolder), edge, edge}};
+        for (const SWebImageCopy& c : w.m_copies)
+            w.m_keys.push_back(Key(c.m_strTarget));
         w.m_stamp.m_strSource = job.m_strSource;
         w.m_stamp.m_nSourceSize = source.st_size;
         w.m_stamp.m_nSourceTime = Nanoseconds(source.st_mtim);
-        w.m_stamp.m_nMaxEdge = encode ? m_settings.m_nMaxEdge : 0;
+        // A copy tool may give a replaced photo the old one's size and time; it cannot give it
+        // the old change time or the old file's identity.
+        w.m_stamp.m_nSourceChange = Nanoseconds(source.st_ctim);
+        w.m_stamp.m_nSourceDevice = int64_t(source.st_dev);
+        w.m_stamp.m_nSourceInode = int64_t(source.st_ino);
+        w.m_stamp.m_nMaxEdge = encode ? edge : 0;
         w.m_stamp.m_nQuality = encode ? m_settings.m_nQuality : 0;
 
-        // Unchanged: the same source and settings, and the copy still the one written then.
-        const SImageStamp* old = before.Find(w.m_strKey);
-        struct stat copy
+        // Unchanged: the same source and settings, and each copy still the one written then (a
+        // copy that was not made, for an animation, stays not made).
+        bool unchanged = encode;
+        std::vector<SImageStamp> kept;
+        int64_t bytes = 0;
+        for (std::size_t i = 0; unchanged && i < w.m_copies.size(); ++i)
         {
-        };
-        if (old && encode && ::lstat(job.m_strTarget.c_str(), &copy) == 0 &&
-            S_ISREG(copy.st_mode) && copy.st_size == old->m_nCopySize &&
-            Nanoseconds(copy.st_mtim) == old->m_nCopyTime)
-        {
+            const SImageStamp* old = before.Find(w.m_keys[i]);
             SImageStamp now = w.m_stamp;
+            now.m_nBoxWidth = w.m_copies[i].m_nBoxWidth;
+            now.m_nBoxHeight = w.m_copies[i].m_nBoxHeight;
+            struct stat copy
+            {
+            };
+            unchanged = old != nullptr;
+            if (!unchanged)
+                break;
             now.m_nCopySize = old->m_nCopySize;
             now.m_nCopyTime = old->m_nCopyTime;
-            if (now == *old)
-            {
-                after.Set(w.m_strKey, now);
-                progress.Done(now.m_nSourceSize, now.m_nCopySize, true);
-                continue;
-            }
+            now.m_nWidth = old->m_nWidth;
+            now.m_nHeight = old->m_nHeight;
+            const bool made = old->m_nCopySize >= 0;
+            unchanged = now == *old && (i > 0 || made) &&
+                        (!made || (::lstat(w.m_copies[i].m_strTarget.c_str(), &copy) == 0 &&
+                                   S_ISREG(copy.st_mode) && copy.st_size == old->m_nCopySize &&
+                                   Nanoseconds(copy.st_mtim) == old->m_nCopyTime));
+            bytes += made ? old->m_nCopySize : 0;
+            kept.push_back(now);
+        }
+        if (unchanged)
+        {
+            for (std::size_t i = 0; i < kept.size(); ++i)
+                after.Set(w.m_keys[i], kept[i]);
+            if (kept[1].m_nCopySize >= 0 && kept[2].m_nCopySize >= 0)
+                m_gridSizes[w.m_keys[0]] = {kept[0].m_nWidth, kept[0].m_nHeight};
+            progress.Done(w.m_stamp.m_nSourceSize, bytes, true);
+            continue;
         }
         work.push_back(std::move(w));
     }
@@ -255,24 +283,59 @@ void CWebImagePublisher::WriteInParallel(std::vector<SWork>& work, bool encode, 
         for (std::size_t i; (i = next++) < work.size();)
         {
             SWork& w = work[i];
-            const SOutcome outcome =
-                WriteImage(w.m_pJob->m_strSource, w.m_pJob->m_strTarget, m_settings, encode);
-            struct stat copy
+            for (std::size_t c = 1; c < w.m_copies.size(); ++c)
+                MakeFolderOf(w.m_copies[c].m_strTarget);
+            const SWebImageResult result =
+                CWebImageEncoder::Publish(w.m_pJob->m_strSource, w.m_copies, m_settings, encode);
+            if (result.m_outcome == EWebImageOutcome::Unreadable)
+                platform::ReportFailedWrite(w.m_pJob->m_strTarget, "cannot read " +
+                                                                       w.m_pJob->m_strSource +
+                                                                       ": " + result.m_strProblem);
+            else if (!result.m_strProblem.empty())
+                w.m_strWarning = "the image " + w.m_pJob->m_strSource + " " + result.m_strProblem;
+            int64_t bytes = 0;
+            std::vector<SImageStamp> stamps;
+            bool all = true;
+            for (const SWebImageCopy& c : w.m_copies)
             {
-            };
-            const bool written =
-                outcome.m_bWritten && ::lstat(w.m_pJob->m_strTarget.c_str(), &copy) == 0;
-            w.m_strWarning = outcome.m_strWarning;
+                SImageStamp s = w.m_stamp;
+                s.m_nBoxWidth = c.m_nBoxWidth;
+                s.m_nBoxHeight = c.m_nBoxHeight;
+                struct stat copy
+                {
+                };
+                if (c.m_bWritten && ::lstat(c.m_strTarget.c_str(), &copy) == 0)
+                {
+                    s.m_nCopySize = copy.st_size;
+                    s.m_nCopyTime = Nanoseconds(copy.st_mtim);
+                    s.m_nWidth = c.m_nWidth;
+                    s.m_nHeight = c.m_nHeight;
+                    bytes += copy.st_size;
+                }
+                else
+                {
+                    // Not made: for a picture that has only its own address, on purpose; after a
+                    // failed write the grid copy's stamp is left out below.
+                    s.m_nCopySize = -1;
+                    all = false;
+                }
+                stamps.push_back(s);
+            }
+            const bool written = w.m_copies[0].m_bWritten && stamps[0].m_nCopySize >= 0;
+            // A copy that should have been made and failed makes the next publish redo the image.
+            const bool failedCopy = result.m_outcome == EWebImageOutcome::Encoded && !all;
             {
                 std::lock_guard<std::mutex> guard(lock);
-                if (written)
-                {
-                    w.m_stamp.m_nCopySize = copy.st_size;
-                    w.m_stamp.m_nCopyTime = Nanoseconds(copy.st_mtim);
-                    after.Set(w.m_strKey, w.m_stamp);
-                }
+                if (written && !failedCopy)
+                    for (std::size_t c = 0; c < stamps.size(); ++c)
+                        after.Set(w.m_keys[c], stamps[c]);
+                if (written && all)
+                    m_gridSizes[w.m_keys[0]] = {w.m_copies[0].m_nWidth, w.m_copies[0].m_nHeight};
             }
-            progress.Done(w.m_stamp.m_nSourceSize, written ? copy.st_size : 0, false);
+            if (written)
+                progress.Done(w.m_stamp.m_nSourceSize, bytes, false);
+            else
+                progress.Failed();
         }
     };
     const int count = std::min<int>(Workers(), int(work.size()));

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "host/CImageRecord.h"
@@ -14,21 +16,47 @@ class CSitewrightExtension;
 
 // The host's image step of publishing: while a gallery copies its files, the copies of its
 // images are taken over (the gallery still sees them made); afterwards a pool of workers, one per
-// core, writes each image web-sized, without private metadata, and only where the copy on the
-// site is not already the one it would write. Every file goes through a replacing file, so a
+// core, writes each image's copies without private metadata, and only where the copies on the
+// site are not already the ones it would write. Every file goes through a replacing file, so a
 // failed write leaves no cut file and is reported like any other.
+//
+// Each image gets three copies, decoded once: at its own address the grid copy, sized for the
+// gallery's boxes at one device pixel to a CSS pixel; beside it, in sub-folders of that folder,
+// the sharp copy for dense screens (twice the grid copy) and the large copy for the lightbox
+// (the picture within --image-size).
 class CWebImagePublisher
 {
 public:
+    // The sub-folders, beside an image's published file, of its sharp and large copies.
+    static constexpr const char* kSharpFolder = "2x/";
+    static constexpr const char* kLargeFolder = "large/";
+
+    // The box a gallery's grid copies are fitted into, from its settings.
+    struct SGridBox
+    {
+        int m_nWidth = 0;
+        int m_nHeight = 0;
+    };
+    // The tallest box the gallery's rows give an image at one device pixel to a CSS pixel (a
+    // quarter above the row height, which 99 % of boxes stay within, or the greatest row
+    // height when that is lower), as wide as the widest gallery, or its own width.
+    static SGridBox GridBoxFor(int rowHeight, const std::string& maxRowHeight, int galleryWidth,
+                               int maxEdge);
+
     CWebImagePublisher(const SWebImageSettings& settings, const CString& siteFolder);
 
     // Runs copy (the gallery object's CopyFiles) with the copies of object's images taken over;
     // every other copy is made as it is. With originals asked for, copy just runs.
-    void CaptureCopies(CSitewrightExtension& object, const std::function<void()>& copy);
+    void CaptureCopies(CSitewrightExtension& object, const SGridBox& grid,
+                       const std::function<void()>& copy);
 
     // Writes the images taken over; problems that leave an image published as it is go to
     // warnings. Progress and the closing summary go to standard error.
     void Run(std::vector<std::string>& warnings);
+
+    // For every image whose three copies are on the site after Run: its path in the site (as
+    // the record keys it) and the grid copy's width and height.
+    const std::map<std::string, std::pair<int, int>>& GridSizes() const { return m_gridSizes; }
 
     // The workers Run uses at most: the cores this process may run on.
     static int Workers();
@@ -38,13 +66,15 @@ private:
     {
         std::string m_strSource;
         std::string m_strTarget;
+        SGridBox m_grid;
     };
-    // An image to be written: its job, its key in the record (the path in the site), the stamp
-    // that the record gets once the copy is written, and the warning its writing gave.
+    // An image to be written: its job, its copies, their keys in the record (paths in the site)
+    // and the stamps the record gets once they are written, and the warning its writing gave.
     struct SWork
     {
         const SJob* m_pJob;
-        std::string m_strKey;
+        std::vector<SWebImageCopy> m_copies;
+        std::vector<std::string> m_keys;
         SImageStamp m_stamp;
         std::string m_strWarning;
     };
@@ -56,6 +86,7 @@ private:
     // Writes the planned images with one worker per core; each written copy goes into after.
     void WriteInParallel(std::vector<SWork>& work, bool encode, CImageRecord& after,
                          CPublishProgress& progress);
+    std::string Key(const std::string& target) const;
 
     SWebImageSettings m_settings;
     std::string m_strSiteFolder; // ends with "/"
@@ -63,4 +94,5 @@ private:
     // Where each target's job stands in m_jobs: a gallery of many thousand images is looked up,
     // not searched, at every copy.
     std::unordered_map<std::string, std::size_t> m_jobByTarget;
+    std::map<std::string, std::pair<int, int>> m_gridSizes;
 };

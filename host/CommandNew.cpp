@@ -45,7 +45,8 @@ int RunNew(const HostArgs& args)
     {
         const QFileInfo info(QString::fromStdString(args.positional[i]));
         if (!info.isFile())
-            return HostFail("the image " + args.positional[i] + " does not exist");
+            return HostFail("the image " + args.positional[i] +
+                            (info.exists() ? " is not a regular file" : " does not exist"));
         images.push_back(CString(info.absoluteFilePath().toStdU16String()));
     }
     for (const std::string& dir : args.GetAll("--images"))

@@ -1,5 +1,6 @@
-// Publishing a gallery of camera photos web-sized: swhost publish against vipsthumbnail run over
-// the same files with the same number of parallel jobs, and against the same work done with Qt's
+// Publishing a gallery of camera photos: swhost publish, which makes each photo's three copies
+// (grid, sharp, large), against vipsthumbnail making the large copy alone, run over the same
+// files with the same number of parallel jobs, and against the same work done with Qt's
 // image I/O, all in one run; then publishing again with nothing changed against the first time.
 //
 // The photos are made here: 4000 x 3000 noise over gradients (they compress like photos, about
@@ -7,6 +8,10 @@
 // process keeps itself to WORKERS cores (ROWQUILT_BENCH_WORKERS, 4 unless set) and everything it
 // starts inherits that, so that the three contenders get the same cores. ROWQUILT_BENCH_PHOTOS
 // sets how many photos (200 unless set; the test suite uses a handful).
+//
+// The cost of the step for each image whatever its size: a gallery of small pictures
+// (ROWQUILT_BENCH_SMALL, 1,000 unless set) published with the step against --original-images,
+// which only copies them.
 #include <benchmark/benchmark.h>
 // Before Qt's headers, whose keyword macros clash with GLib's.
 #include <vips/vips8>
@@ -19,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sched.h>
 #include <string>
 #include <sys/resource.h>
@@ -36,6 +42,7 @@ namespace
 {
 int g_workers = 4;
 int g_photos = 200;
+int g_small = 1000;
 fs::path g_work;
 double g_firstPublishSeconds = 0;
 
@@ -225,7 +232,13 @@ void BM_FirstPublish(benchmark::State& state)
         const SRun ours = PublishWithSwhost(g_work / "swhost");
         const SRun qt = PublishWithQt(g_work / "qt");
         if (!baseline.ok || !ours.ok || !qt.ok)
-            state.SkipWithError("a publish failed (see publish.err)");
+        {
+            std::ifstream err(g_work / "publish.err");
+            std::fprintf(stderr, "failed:%s%s%s\n%s", baseline.ok ? "" : " vipsthumbnail",
+                         ours.ok ? "" : " swhost", qt.ok ? "" : " qt",
+                         std::string(std::istreambuf_iterator<char>(err), {}).c_str());
+            state.SkipWithError("a publish failed");
+        }
         state.SetIterationTime(ours.seconds);
         g_firstPublishSeconds = ours.seconds;
         state.counters["workers"] = g_workers;
@@ -266,12 +279,78 @@ void BM_PublishAgainUnchanged(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PublishAgainUnchanged)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Small pictures (80 x 60, an EXIF block with a GPS position, about 2 KB), each a file of its own.
+void MakeSmallImages()
+{
+    fs::create_directories(g_work / "small");
+    const SRun made = InChild(
+        []
+        {
+            if (VIPS_INIT("web_images_bench"))
+                return 1;
+            void* buffer = nullptr;
+            std::size_t size = 0;
+            const vips::VImage xy = vips::VImage::xyz(80, 60);
+            (xy[0] * 3)
+                .bandjoin(xy[1] * 4)
+                .bandjoin(xy[0] + xy[1])
+                .cast(VIPS_FORMAT_UCHAR)
+                .write_to_buffer(".jpg", &buffer, &size,
+                                 vips::VImage::option()->set("strip", true));
+            const testing_support::Bytes jpeg(static_cast<unsigned char*>(buffer),
+                                              static_cast<unsigned char*>(buffer) + size);
+            g_free(buffer);
+            const testing_support::Bytes file =
+                testing_support::InsertIntoJpeg(jpeg, testing_support::ExifSegment(1));
+            for (int i = 0; i < g_small; ++i)
+                std::ofstream(g_work / "small" / PhotoName(i), std::ios::binary)
+                    .write(reinterpret_cast<const char*>(file.data()), long(file.size()));
+            return 0;
+        });
+    const SRun project =
+        Shell(Swhost() + " new " + Quote((g_work / "small.swp").string()) + " --images " +
+              Quote((g_work / "small").string()) + " >/dev/null 2>&1");
+    if (!made.ok || !project.ok)
+        std::abort();
+}
+
+SRun PublishSmall(const fs::path& out, const std::string& options)
+{
+    fs::remove_all(out);
+    return Shell("exec " + Swhost() + " publish " + Quote((g_work / "small.swp").string()) + " " +
+                 Quote(out.string()) + " " + options + " >/dev/null 2>" +
+                 Quote((g_work / "publish.err").string()));
+}
+
+void BM_SmallImagesStepVsOriginals(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        // Each once before, so that both find the sources in the page cache.
+        PublishSmall(g_work / "small-out", "--original-images");
+        const SRun originals = PublishSmall(g_work / "small-out", "--original-images");
+        const SRun step = PublishSmall(g_work / "small-out", "");
+        if (!originals.ok || !step.ok)
+            state.SkipWithError("a publish failed (see publish.err)");
+        state.SetIterationTime(step.seconds);
+        state.counters["images"] = g_small;
+        state.counters["step_ms"] = step.seconds * 1e3;
+        state.counters["originals_ms"] = originals.seconds * 1e3;
+        state.counters["ratio_vs_originals"] = step.seconds / originals.seconds;
+        state.counters["step_us_per_image"] = step.seconds * 1e6 / g_small;
+    }
+}
+BENCHMARK(BM_SmallImagesStepVsOriginals)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)
 {
     g_workers = EnvNumber("ROWQUILT_BENCH_WORKERS", 4);
     g_photos = EnvNumber("ROWQUILT_BENCH_PHOTOS", 200);
+    g_small = EnvNumber("ROWQUILT_BENCH_SMALL", 1000);
     // The first cores this process may use; the children inherit the set.
     cpu_set_t allowed, chosen;
     CPU_ZERO(&chosen);
@@ -292,6 +371,7 @@ int main(int argc, char** argv)
                             Quote(Photos().string()) + " >/dev/null 2>&1");
     if (!made.ok)
         return 1;
+    MakeSmallImages();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -295,7 +295,7 @@ TEST_F(HostProjectTest, SavingNeverWritesThroughALinkAndKeepsTheMode)
     // A link planted where a temporary file used to be made points at a file of the user's.
     WriteTextFile(m_dir + "victim", "keep");
     fs::create_symlink(m_dir + "victim", m_project + ".tmp");
-    for (const fs::perms mode : {fs::perms(0600), fs::perms(0640), fs::perms(0444)})
+    for (const fs::perms mode : {fs::perms(0600), fs::perms(0640), fs::perms(0604)})
     {
         fs::permissions(m_project, mode);
         const std::vector<unsigned char> before = ReadBytes(m_project);
@@ -308,6 +308,30 @@ TEST_F(HostProjectTest, SavingNeverWritesThroughALinkAndKeepsTheMode)
         EXPECT_TRUE(fs::is_symlink(m_project + ".tmp"));
         EXPECT_EQ(Names(m_dir), (std::vector<std::string>{"site.swp", "site.swp.tmp", "victim"}));
     }
+}
+
+// A project the user may not write is not changed, though its folder would let swhost replace
+// it: editors refuse such a save too. For the superuser, who may write anything, the mode says so.
+TEST_F(HostProjectTest, AReadOnlyProjectIsRefusedAndLeftAlone)
+{
+    fs::permissions(m_project, fs::perms(0444));
+    const std::vector<unsigned char> before = ReadBytes(m_project);
+    struct stat old
+    {
+    };
+    ASSERT_EQ(::stat(m_project.c_str(), &old), 0);
+    const Result r = Swhost({"set", m_project, "gallery1", "m_nMargins=7"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find(m_project + " is read-only"), std::string::npos) << r.err;
+    struct stat now
+    {
+    };
+    ASSERT_EQ(::stat(m_project.c_str(), &now), 0);
+    EXPECT_EQ(now.st_ino, old.st_ino);
+    EXPECT_EQ(ReadBytes(m_project), before);
+    EXPECT_EQ(Names(m_dir), std::vector<std::string>{"site.swp"});
+    fs::permissions(m_project, fs::perms(0644));
+    EXPECT_EQ(Swhost({"set", m_project, "gallery1", "m_nMargins=7"}).code, 0);
 }
 
 TEST_F(HostProjectTest, OnlyARegularFileIsReadAsAProject)
@@ -618,12 +642,19 @@ TEST_F(HostProjectTest, PublishWritesACompletePageAndWarnsOfMissingImages)
 {
     fs::copy_file(Samples()[2], m_dir + "gone.jpg");
     const std::string project = m_dir + "second.swp";
-    ASSERT_EQ(Swhost({"new", project, Samples()[0], m_dir + "gone.jpg"}).code, 0);
+    fs::copy_file(Samples()[2], m_dir + "device.jpg");
+    ASSERT_EQ(Swhost({"new", project, Samples()[0], m_dir + "gone.jpg", m_dir + "device.jpg"}).code, 0);
     fs::remove(m_dir + "gone.jpg");
+    // A link to an endless device is there, but is no file to publish.
+    fs::remove(m_dir + "device.jpg");
+    fs::create_symlink("/dev/zero", m_dir + "device.jpg");
     const Result r = Swhost({"publish", project, m_dir + "site"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.err.find("warning: index.html, gallery gallery1: the image \"" + m_dir +
                          "gone.jpg\" does not exist"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("the image \"" + m_dir + "device.jpg\" is not a regular file"),
               std::string::npos)
         << r.err;
     EXPECT_EQ(r.out, m_dir + "site/index.html\n");

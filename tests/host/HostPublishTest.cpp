@@ -121,6 +121,16 @@ Result Swhost(const std::vector<std::string>& args, const RunAs& as = {})
 // Every file of a site with its size and digest (a link with its target). The record of the
 // published images is left out: it holds the site's own paths and times, so it differs between
 // any two sites.
+// The host's line that hands the plugin the grid copies' sizes lists only the images whose
+// copies were written, so pages are compared without it.
+std::string WithoutCopiesLine(std::string page)
+{
+    const std::size_t at = page.find("<script>$.fn.rowquilt.defaults.copies = ");
+    if (at != std::string::npos)
+        page.erase(at, page.find("\r\n", at) + 2 - at);
+    return page;
+}
+
 std::map<std::string, std::string> Files(const std::string& root)
 {
     std::map<std::string, std::string> files;
@@ -133,7 +143,9 @@ std::map<std::string, std::string> Files(const std::string& root)
             files[name] = "-> " + fs::read_symlink(e.path()).string();
         else if (e.is_regular_file())
         {
-            const std::string bytes = ReadText(e.path().string());
+            std::string bytes = ReadText(e.path().string());
+            if (name.size() > 5 && name.substr(name.size() - 5) == ".html")
+                bytes = WithoutCopiesLine(bytes);
             files[name] = std::to_string(bytes.size()) + " bytes, digest " +
                           std::to_string(std::hash<std::string>()(bytes));
         }
@@ -339,11 +351,14 @@ TEST_F(HostPublishTest, AReadOnlyImagesFolderGivesWarningsAndExitStatusOne)
             std::string::npos)
             << c.err;
     }
-    EXPECT_EQ(CountOf(r.err, "swhost: published with 3 files missing\n"), 1u) << r.err;
+    // Each picture's three copies, the grid copy at its address and the sharp and large ones in
+    // sub-folders that cannot be made.
+    EXPECT_EQ(CountOf(r.err, "swhost: published with 9 files missing\n"), 1u) << r.err;
     EXPECT_EQ(CountOf(c.err, "swhost: published with 3 files missing\n"), 1u) << c.err;
     EXPECT_EQ(c.out, "{\"result\":1}\n");
     // The rest of the site is there.
-    EXPECT_EQ(ReadText(base + "site/index.html"), ReadText(s_dir + "reference/index.html"));
+    EXPECT_EQ(WithoutCopiesLine(ReadText(base + "site/index.html")),
+              WithoutCopiesLine(ReadText(s_dir + "reference/index.html")));
     EXPECT_EQ(ReadText(base + "site/js/jquery.rowquilt.min.js"),
               ReadText(s_dir + "reference/js/jquery.rowquilt.min.js"));
     EXPECT_TRUE(fs::is_empty(base + "site/images"));

@@ -2,6 +2,8 @@
 // draws its pictures, publishes them with the built swhost and reads the published files back.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,6 +11,7 @@
 #include <vips/vips8>
 #include <zlib.h>
 
+#include "host/CMetadataStripper.h"
 #include "tests/support/PhotoMetadata.h"
 #include "tests/support/TestSupport.h"
 
@@ -332,7 +335,8 @@ TEST_F(WebImagesTest, AnImageWithinTheSizeKeepsItsPixelsExactly)
 
     const Result r = Publish();
     ASSERT_EQ(r.code, 0) << r.err;
-    const Bytes file = Published("small.jpg");
+    // The large copy is the original: within the size and upright. (The grid copy is smaller.)
+    const Bytes file = Published("large/small.jpg");
     // Not encoded again: the coded data and the tables keep their bytes, only blocks went.
     EXPECT_LT(file.size(), original.size());
     EXPECT_EQ(CodedData(file), CodedData(original));
@@ -343,25 +347,125 @@ TEST_F(WebImagesTest, AnImageWithinTheSizeKeepsItsPixelsExactly)
     const VImage a = Decode(file), b = Decode(original);
     EXPECT_EQ(a.width(), b.width());
     EXPECT_EQ((a - b).abs().max(), 0.0);
+    // Within every box: one file, at its own address.
     EXPECT_EQ(Published("small.png"), png);
+    EXPECT_FALSE(Exists(m_dir + "site/images/large/small.png"));
 }
 
-TEST_F(WebImagesTest, AnimationsAndUnreadableFilesArePublishedAsTheyAre)
+// Every frame of an image, decoded: an animation's pages one under the other.
+VImage Frames(const Bytes& bytes)
 {
-    // Two frames of 40 x 40 stacked, saved as one animated GIF.
+    return VImage::new_from_buffer(bytes.data(), bytes.size(), "", VImage::option()->set("n", -1))
+        .copy_memory();
+}
+
+bool HasNoPrivateData(const Bytes& file)
+{
+    for (const char* secret : kPrivateTexts)
+        if (Contains(file, secret))
+            return false;
+    return !Contains(file, "Exif") && !Contains(file, "XMP") && !Contains(file, "tIME");
+}
+
+// A GIF block of sub-blocks: an extension's label, then data in pieces of at most 255 bytes.
+Bytes GifExtension(unsigned char label, const Bytes& data)
+{
+    Bytes block = {0x21, label};
+    for (std::size_t at = 0; at < data.size(); at += 255)
+    {
+        const std::size_t n = std::min<std::size_t>(255, data.size() - at);
+        block.push_back(uint8_t(n));
+        block.insert(block.end(), data.begin() + long(at), data.begin() + long(at + n));
+    }
+    block.push_back(0);
+    return block;
+}
+
+// An animated PNG of two frames: the first is the default image, the second an fdAT chunk made
+// from another picture's data.
+Bytes AnimatedPng(const Bytes& metadata)
+{
+    const Bytes first = Encode(Photo(40, 30, 1), ".png"), second = Encode(Photo(40, 30, 2), ".png");
+    const auto idat = [](const Bytes& png)
+    {
+        Bytes data;
+        for (std::size_t pos = 8; pos + 12 <= png.size();)
+        {
+            const std::size_t length = std::size_t(png[pos]) << 24 |
+                                       std::size_t(png[pos + 1]) << 16 |
+                                       std::size_t(png[pos + 2]) << 8 | png[pos + 3];
+            if (std::memcmp(&png[pos + 4], "IDAT", 4) == 0)
+                data.insert(data.end(), png.begin() + long(pos + 8),
+                            png.begin() + long(pos + 8 + length));
+            pos += 12 + length;
+        }
+        return data;
+    };
+    const auto be32 = [](uint32_t v) {
+        return Bytes{uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+    };
+    const auto frameControl = [&](uint32_t sequence)
+    {
+        Bytes fc = be32(sequence);
+        for (const uint32_t v : {40u, 30u, 0u, 0u})
+        {
+            const Bytes b = be32(v);
+            fc.insert(fc.end(), b.begin(), b.end());
+        }
+        fc.insert(fc.end(), {0, 1, 0, 10, 0, 0});
+        return fc;
+    };
+    Bytes out(first.begin(), first.begin() + 33);
+    for (const Bytes& chunk :
+         {PngChunk("acTL", {0, 0, 0, 2, 0, 0, 0, 0}), metadata, PngChunk("fcTL", frameControl(0)),
+          PngChunk("IDAT", idat(first)), PngChunk("fcTL", frameControl(1)),
+          PngChunk("fdAT", Prefixed(std::string("\0\0\0\2", 4), idat(second))),
+          PngChunk("IEND", {})})
+        out.insert(out.end(), chunk.begin(), chunk.end());
+    return out;
+}
+
+// Damaged, cut and animated files: whatever can be walked loses its metadata and keeps its
+// coded pixels; only a file with no picture in it goes out as it is, with a warning saying so.
+TEST_F(WebImagesTest, DamagedAndAnimatedImagesLoseTheirMetadataAndKeepTheirPixels)
+{
+    Bytes metadata = ExifSegment(1);
+    const Bytes others = OtherMetadataSegments();
+    metadata.insert(metadata.end(), others.begin(), others.end());
+    const Bytes jpeg = InsertIntoJpeg(Encode(Photo(200, 150), ".jpg"), metadata);
+    const Bytes cut(jpeg.begin(), jpeg.begin() + long(jpeg.size() * 2 / 3));
+    const Bytes noEnd(jpeg.begin(), jpeg.end() - 2);
+
     VImage frames = Photo(40, 80).copy();
     frames.set("page-height", 40);
-    const Bytes gif = Encode(frames, ".gif");
-    Add("moving.gif", gif);
-    const Bytes jpeg = InsertIntoJpeg(Encode(Photo(200, 150), ".jpg"), ExifSegment(1));
-    const Bytes cut(jpeg.begin(), jpeg.begin() + long(jpeg.size() / 2));
-    Add("cut.jpg", cut);
-    Bytes garbage = Text("not a picture at all");
-    garbage.resize(4000, 'x');
-    Add("garbage.jpg", garbage);
-    Bytes badCrc = Encode(Photo(50, 50), ".png");
-    badCrc[40] ^= 0x55;
-    Add("badcrc.png", badCrc);
+    const Bytes plainGif = Encode(frames, ".gif");
+    const std::size_t afterTable =
+        13 + ((plainGif[10] & 0x80) ? 3u << ((plainGif[10] & 7) + 1) : 0);
+    Bytes gif(plainGif.begin(), plainGif.begin() + long(afterTable));
+    for (const Bytes& block :
+         {GifExtension(0xFE, Text("COMMENT-SECRET")),
+          GifExtension(0xFF, Prefixed("XMP DataXMP", Text("<x:xmpmeta>XMP-SECRET</x:xmpmeta>")))})
+        gif.insert(gif.end(), block.begin(), block.end());
+    gif.insert(gif.end(), plainGif.begin() + long(afterTable), plainGif.end());
+
+    Bytes pngMetadata = PngChunk("eXIf", ExifTiff(1));
+    for (const Bytes& chunk :
+         {PngChunk("tEXt", Prefixed(std::string("Comment\0", 8), Text("COMMENT-SECRET"))),
+          PngChunk("tIME", {7, 234, 12, 25, 10, 0, 0})})
+        pngMetadata.insert(pngMetadata.end(), chunk.begin(), chunk.end());
+    const Bytes apng = AnimatedPng(pngMetadata);
+
+    VImage webpFrames = frames.copy();
+    const Bytes exifData = Prefixed(std::string("Exif\0\0", 6), ExifTiff(1));
+    const std::string xmp = "<x:xmpmeta>XMP-SECRET</x:xmpmeta>";
+    vips_image_set_blob_copy(webpFrames.get_image(), "exif-data", exifData.data(), exifData.size());
+    vips_image_set_blob_copy(webpFrames.get_image(), "xmp-data", xmp.data(), xmp.size());
+    const Bytes webp = Encode(webpFrames, ".webp", 90);
+
+    Bytes badCrc =
+        InsertIntoPng(Encode(Photo(50, 50), ".png"),
+                      PngChunk("tEXt", Prefixed(std::string("Author\0", 7), Text("IPTC-SECRET"))));
+    badCrc[badCrc.size() - 20] ^= 0x55; // inside the picture data
     // A few bytes that claim 400 megapixels; and a JPEG whose one scan is repeated hundreds of
     // times, which would keep a decoder busy for nothing.
     const Bytes header = {0, 0, 0x4E, 0x20, 0, 0, 0x4E, 0x20, 8, 2, 0, 0, 0};
@@ -370,38 +474,206 @@ TEST_F(WebImagesTest, AnimationsAndUnreadableFilesArePublishedAsTheyAre)
     const uint32_t crc = uint32_t(crc32(0, bomb.data() + 12, 17));
     for (int i = 0; i < 4; ++i)
         bomb[std::size_t(29 + i)] = uint8_t(crc >> (24 - 8 * i));
-    Add("bomb.png", bomb);
     const Bytes plain = Encode(Photo(64, 48), ".jpg");
     const Bytes scan = CodedData(plain);
-    Bytes scans(plain.begin(), plain.end() - long(scan.size()));
+    Bytes scans = InsertIntoJpeg(Bytes(plain.begin(), plain.end() - long(scan.size())), metadata);
     for (int i = 0; i < 300; ++i)
         scans.insert(scans.end(), scan.begin(), scan.end() - 2);
     scans.insert(scans.end(), {0xFF, 0xD9});
-    Add("scans.jpg", scans);
+    Bytes garbage = Text("not a picture at all, CAMERA-MAKE");
+    garbage.resize(4000, 'x');
+    // A JPEG that breaks before its first scan holds no picture: nothing in it can be judged.
+    Bytes early(jpeg.begin(), jpeg.begin() + 200);
+    early.resize(400, 0x11);
 
-    // Within the size limit the damage shows in the file's structure, above it in decoding.
+    struct Case
+    {
+        const char* name;
+        Bytes bytes;
+        // Each run's warning for the image, by --image-size; empty for none.
+        std::string warning2560, warning32;
+        bool asIs = false;
+    };
+    const std::string stripped = "; it is published without its metadata, otherwise as it is";
+    const std::vector<Case> cases = {
+        {"moving.gif", gif, "", ""},
+        {"moving.png", apng, "", ""},
+        {"moving.webp", webp, "", ""},
+        {"cut.jpg", cut, "is cut short" + stripped, "is cut short" + stripped},
+        // Without its end marker alone the picture is whole: scaled like any other.
+        {"noend.jpg", noEnd, "", ""},
+        {"badcrc.png", badCrc, "is damaged: a chunk's checksum does not match" + stripped,
+         "is damaged: a chunk's checksum does not match" + stripped},
+        {"bomb.png", bomb, "claims 20000 x 20000 pixels, more than swhost decodes" + stripped,
+         "claims 20000 x 20000 pixels, more than swhost decodes" + stripped},
+        {"scans.jpg", scans, "", "holds more scans than any real picture" + stripped},
+        {"garbage.jpg", garbage,
+         "is not a JPEG, PNG, WebP or GIF image; it is published as it is and may carry private "
+         "data",
+         "is not a JPEG, PNG, WebP or GIF image; it is published as it is and may carry private "
+         "data",
+         true},
+        {"early.jpg", early, "is damaged before its picture begins (damaged: a marker is missing)",
+         "is damaged before its picture begins (damaged: a marker is missing)", true},
+    };
+    for (const Case& c : cases)
+        Add(c.name, c.bytes);
+
     for (const int size : {2560, 32})
     {
-        SCOPED_TRACE(size);
         const std::string site = "site" + std::to_string(size);
         const Result r = Publish({"--image-size", std::to_string(size)}, site);
         ASSERT_EQ(r.code, 0) << r.err;
-        EXPECT_EQ(Published("moving.gif", site), gif);
-        EXPECT_EQ(Published("cut.jpg", site), cut);
-        EXPECT_EQ(Published("garbage.jpg", site), garbage);
-        EXPECT_EQ(Published("badcrc.png", site), badCrc);
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.name) + ", size " + std::to_string(size));
+            const Bytes file = Published(c.name, site);
+            const std::string& warning = size == 32 ? c.warning32 : c.warning2560;
+            const std::string named = "warning: the image " + m_dir + "photos/" + c.name + " ";
+            if (warning.empty())
+                EXPECT_EQ(r.err.find(named), std::string::npos) << r.err;
+            else
+                EXPECT_NE(r.err.find(named + warning), std::string::npos) << r.err;
+            if (c.asIs)
+            {
+                EXPECT_EQ(file, c.bytes);
+                continue;
+            }
+            EXPECT_TRUE(HasNoPrivateData(file));
+            EXPECT_LE(file.size(), c.bytes.size() + 2);
+        }
+        // The frames are those of the source, every one.
+        for (const auto& [name, source] : {std::pair{"moving.gif", gif}, {"moving.webp", webp}})
+        {
+            const VImage a = Frames(Published(name, site)), b = Frames(source);
+            ASSERT_EQ(a.height(), 80) << name;
+            EXPECT_EQ((a - b).abs().max(), 0.0) << name;
+        }
+        const Bytes movingPng = Published("moving.png", site);
+        EXPECT_TRUE(Contains(movingPng, "acTL") && Contains(movingPng, "fdAT"));
+        EXPECT_EQ((Decode(movingPng) - Decode(apng)).abs().max(), 0.0);
+        // What arrived of the cut picture is all there, closed by an end marker.
+        const Bytes cutFile = Published("cut.jpg", site);
+        const Bytes cutData = CodedData(cut);
+        EXPECT_EQ(CodedData(cutFile),
+                  Prefixed(std::string(cutData.begin(), cutData.end()), {0xFF, 0xD9}));
         EXPECT_EQ(Published("bomb.png", site), bomb);
-        EXPECT_EQ(Published("scans.jpg", site), scans);
-        for (const char* name : {"cut.jpg", "garbage.jpg", "badcrc.png", "bomb.png", "scans.jpg"})
-            EXPECT_NE(r.err.find("warning: the image " + m_dir + "photos/" + name),
-                      std::string::npos)
-                << name << "\n"
-                << r.err;
-        EXPECT_NE(r.err.find("bomb.png claims 20000 x 20000 pixels"), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find("cut.jpg is damaged: cut short; it is published as it is"),
-                  std::string::npos)
-            << r.err;
-        EXPECT_EQ(r.err.find("moving.gif"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(Decode(Published("noend.jpg", "site32")).width(), 32);
+}
+
+// swhost run on its own, for its peak memory (kilobytes); -1 when it fails.
+long PeakKilobytes(const std::vector<std::string>& args, std::string& err)
+{
+    const std::string file = MakeTempDir("peak") + "kilobytes";
+    const Result r = Swhost(args, ShellQuote(PEAK_MEMORY) + " " + ShellQuote(file) + " ");
+    err = r.err;
+    return r.code == 0 ? std::atol(ReadText(file).c_str()) : -1;
+}
+
+// An interlaced PNG of zeros, 16 bits a sample with transparency, made without holding its
+// pixels: a decoder would have to hold them all (8 bytes a pixel).
+Bytes InterlacedPng(int width, int height)
+{
+    Bytes ihdr;
+    for (const int v : {width, height})
+        for (int s = 24; s >= 0; s -= 8)
+            ihdr.push_back(uint8_t(v >> s));
+    ihdr.insert(ihdr.end(), {16, 6, 0, 0, 1});
+    std::size_t raw = 0;
+    const int passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                              {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    for (const auto& p : passes)
+    {
+        const std::size_t w = std::size_t((width - p[0] + p[2] - 1) / p[2]);
+        const std::size_t h = std::size_t((height - p[1] + p[3] - 1) / p[3]);
+        if (w && h)
+            raw += h * (1 + w * 8);
+    }
+    z_stream z{};
+    deflateInit(&z, Z_BEST_SPEED);
+    const Bytes zeros(1 << 20, 0);
+    Bytes data, out(1 << 16);
+    for (std::size_t left = raw; left || z.avail_in;)
+    {
+        if (!z.avail_in && left)
+        {
+            const std::size_t n = std::min(left, zeros.size());
+            z.next_in = const_cast<Bytef*>(zeros.data());
+            z.avail_in = uInt(n);
+            left -= n;
+        }
+        do
+        {
+            z.next_out = out.data();
+            z.avail_out = uInt(out.size());
+            deflate(&z, left ? Z_NO_FLUSH : Z_FINISH);
+            data.insert(data.end(), out.data(), out.data() + (out.size() - z.avail_out));
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    for (const Bytes& chunk :
+         {PngChunk("IHDR", ihdr), PngChunk("IDAT", data), PngChunk("IEND", {})})
+        png.insert(png.end(), chunk.begin(), chunk.end());
+    return png;
+}
+
+// Pictures whose coding makes a decoder hold all of them cost a worker what a small one does;
+// a large baseline one is decoded streaming. Each is published alone, its process measured.
+TEST_F(WebImagesTest, AWorkersMemoryDoesNotGrowWithThePicture)
+{
+    const VImage flat =
+        Photo(64, 64).resize(6000.0 / 64, VImage::option()->set("kernel", VIPS_KERNEL_NEAREST));
+    const auto jpeg = [&](bool interlace)
+    {
+        void* buffer = nullptr;
+        std::size_t size = 0;
+        flat.write_to_buffer(".jpg", &buffer, &size,
+                             VImage::option()->set("interlace", interlace)->set("Q", 80));
+        Bytes bytes(static_cast<unsigned char*>(buffer),
+                    static_cast<unsigned char*>(buffer) + size);
+        g_free(buffer);
+        return bytes;
+    };
+    const Bytes progressive = jpeg(true), baseline = jpeg(false);
+    struct Case
+    {
+        const char* name;
+        Bytes bytes;
+        const char* warning; // null when the picture is scaled
+    };
+    const std::vector<Case> cases = {
+        {"interlaced.png", InterlacedPng(6000, 6000),
+         "is an interlaced PNG of 6000 x 6000 pixels, which takes 288 MB to decode"},
+        {"progressive.jpg", progressive,
+         "is a progressive JPEG of 6000 x 6000 pixels, which takes 108 MB to decode"},
+        {"baseline.jpg", baseline, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string photo = m_dir + "photos/" + c.name, project = m_dir + c.name + ".swp";
+        WriteBytes(photo, c.bytes);
+        ASSERT_EQ(Swhost({"new", project, photo}).code, 0);
+        std::string err;
+        const long peak = PeakKilobytes({"publish", project, m_dir + "site-" + c.name}, err);
+        ASSERT_GT(peak, 0) << err;
+        // swhost itself (Qt, the module) holds about 48 MB before any image. Under
+        // AddressSanitizer every allocation carries its shadow and quarantine: no figure to hold.
+#ifndef __SANITIZE_ADDRESS__
+        EXPECT_LT(peak, 100 * 1024) << err;
+#endif
+        // A picture that is not decoded has only its own address; one that is, all three copies.
+        const std::string site = m_dir + "site-" + c.name + "/images/";
+        const VImage published = Decode(ReadBytes(site + (c.warning ? "" : "large/") + c.name));
+        if (c.warning)
+        {
+            EXPECT_NE(err.find(c.warning), std::string::npos) << err;
+            EXPECT_EQ(published.width(), 6000);
+        }
+        else
+            EXPECT_EQ(published.width(), 2560) << err;
     }
 }
 
@@ -463,28 +735,175 @@ TEST_F(WebImagesTest, PublishingAgainRedoesOnlyWhatChanged)
     EXPECT_NE(r.err.find("; 4 skipped"), std::string::npos) << r.err;
 }
 
+// Copy tools may give a replacing photo the replaced one's size and times: the change time and
+// the file's identity still tell it apart, whether it was written over or renamed into place.
+TEST_F(WebImagesTest, AReplacedSourceIsRedoneWhateverItsSizeAndTime)
+{
+    const Bytes before = Encode(Photo(120, 80), ".jpg");
+    // Another picture of the very same length: one value of the quantisation table changed.
+    Bytes after = before;
+    const unsigned char dqt[2] = {0xFF, 0xDB};
+    const auto table = std::search(after.begin(), after.end(), dqt, dqt + 2);
+    ASSERT_NE(table, after.end());
+    *(table + 10) = uint8_t(*(table + 10) + 40);
+    const std::string over = Add("over.jpg", before), renamed = Add("renamed.jpg", before);
+    ASSERT_EQ(Publish().code, 0);
+    const auto replace = [&](const std::string& path, bool rename)
+    {
+        struct stat old
+        {
+        };
+        ASSERT_EQ(::stat(path.c_str(), &old), 0);
+        if (rename)
+        {
+            WriteBytes(path + ".new", after);
+            fs::rename(path + ".new", path);
+        }
+        else
+            WriteBytes(path, after);
+        const struct timespec times[2] = {old.st_atim, old.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    };
+    replace(over, false);
+    replace(renamed, true);
+    const Result r = Publish();
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("; 0 skipped"), std::string::npos) << r.err;
+    for (const char* name : {"over.jpg", "renamed.jpg"})
+        EXPECT_EQ(CodedData(Published(name)), CodedData(after)) << name;
+}
+
+// A copy never weighs more than the original without its metadata: scaling a palette picture
+// makes it a full-colour one, larger than the original it stands for.
+TEST_F(WebImagesTest, ACopyLargerThanItsOriginalIsNotPublished)
+{
+    void* buffer = nullptr;
+    std::size_t size = 0;
+    Picture(400, 300,
+            [](int x, int y) {
+                return std::array<int, 3>{(x / 50) % 2 * 200, (y / 50) % 2 * 200, 40};
+            })
+        .write_to_buffer(".png", &buffer, &size, VImage::option()->set("palette", true));
+    const Bytes palette(static_cast<unsigned char*>(buffer),
+                        static_cast<unsigned char*>(buffer) + size);
+    g_free(buffer);
+    Add("palette.png", palette);
+    const Result r = Publish({"--image-size", "330"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    for (const char* copy : {"palette.png", "2x/palette.png", "large/palette.png"})
+        EXPECT_LE(Published(copy).size(), palette.size()) << copy;
+    EXPECT_EQ(Decode(Published("large/palette.png")).width(), 400);
+}
+
+// A RIFF chunk of odd length needs a pad byte; a file whose last chunk lacks it is mended, one
+// byte larger, and stays as it is when stripped again.
+TEST(MetadataStripperTest, AnOddLastWebpChunkGetsItsPadByte)
+{
+    Bytes webp = Text("RIFF");
+    webp.insert(webp.end(), {15, 0, 0, 0});
+    for (const Bytes& part : {Text("WEBP"), Text("VP8L"), Bytes{3, 0, 0, 0, 0x2F, 0, 0}})
+        webp.insert(webp.end(), part.begin(), part.end());
+    ASSERT_EQ(webp.size(), 23u);
+    Bytes out, again;
+    std::string why;
+    ASSERT_TRUE(CMetadataStripper::Strip(EImageFormat::Webp, webp, out, why)) << why;
+    Bytes padded = webp;
+    padded.push_back(0);
+    padded[4] = 16;
+    EXPECT_EQ(out, padded);
+    ASSERT_TRUE(CMetadataStripper::Strip(EImageFormat::Webp, out, again, why)) << why;
+    EXPECT_EQ(again, out);
+}
+
+// Each picture gets a grid copy at its address for the gallery's boxes, a sharp one at twice
+// that in 2x/ and the large one in large/; the page's one line tells the plugin where they are
+// and the grid copies' sizes, by address, for the pictures that have copies.
+TEST_F(WebImagesTest, ThreeCopiesAndThePageLineThatNamesThem)
+{
+    Add("wide & far.jpg", InsertIntoJpeg(Encode(Photo(900, 600), ".jpg"), ExifSegment(6)));
+    Add("small.png", Encode(Photo(90, 60), ".png"));
+    Add("moving.gif",
+        []
+        {
+            VImage frames = Photo(40, 80).copy();
+            frames.set("page-height", 40);
+            return Encode(frames, ".gif");
+        }());
+    Add("tall.webp", Encode(Photo(300, 600), ".webp", 80));
+    Result r = Swhost({"new", m_dir + "p.swp", m_images[0], m_images[1], m_images[2], m_images[3]});
+    ASSERT_EQ(r.code, 0) << r.err;
+    // Rows of 160 pixels at most 180 high: the grid copies stand within 180 pixels.
+    ASSERT_EQ(
+        Swhost({"set", m_dir + "p.swp", "1", "m_nRowHeight=160", "m_strMaxRowHeight=180px"}).code,
+        0);
+    r = Publish({"--image-size", "500"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    // Turned upright (600 x 900), then fitted: 120 x 180, 240 x 360, 333 x 500.
+    const std::pair<const char*, std::array<int, 2>> copies[] = {
+        {"wide & far.jpg", {120, 180}},
+        {"2x/wide & far.jpg", {240, 360}},
+        {"large/wide & far.jpg", {333, 500}}};
+    for (const auto& [name, size] : copies)
+    {
+        const Bytes file = Published(name);
+        EXPECT_TRUE(HasNoPrivateData(file)) << name;
+        const VImage image = Decode(file);
+        EXPECT_EQ(image.width(), size[0]) << name;
+        EXPECT_EQ(image.height(), size[1]) << name;
+    }
+    // A picture within every box, and an animation, have only their own address.
+    for (const char* name : {"small.png", "moving.gif"})
+    {
+        EXPECT_TRUE(Exists(m_dir + "site/images/" + name));
+        EXPECT_FALSE(Exists(m_dir + "site/images/2x/" + name));
+        EXPECT_FALSE(Exists(m_dir + "site/images/large/" + name));
+    }
+
+    const std::string line =
+        "<script>$.fn.rowquilt.defaults.copies = {\"sharp\":\"2x/\",\"large\":\"large/\","
+        "\"sizes\":{\"images/wide \\u0026 far.jpg\":[120,180],\"images/tall.webp\":[90,180]}};"
+        "</script>\r\n";
+    const std::string page = ReadText(m_dir + "site/index.html");
+    const std::size_t at = page.find(line);
+    ASSERT_NE(at, std::string::npos) << page;
+    // After the head includes (the plugin's script), before the style sheet.
+    EXPECT_LT(page.find("jquery.rowquilt.min.js"), at);
+    EXPECT_EQ(page.find("<style", at), at + line.size());
+
+    // Published again unchanged, the line is the same; with the originals there is none.
+    r = Publish({"--image-size", "500"});
+    EXPECT_NE(r.err.find("; 4 skipped"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadText(m_dir + "site/index.html"), page);
+    r = Publish({"--original-images"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ReadText(m_dir + "site/index.html").find("rowquilt.defaults.copies"),
+              std::string::npos);
+}
+
 TEST_F(WebImagesTest, AFullDiskLeavesNoCutImageAndIsReported)
 {
     // A file-size limit plays the full disk: writes beyond it fail (the signal that would end
     // swhost is ignored, as a full disk sends none). The page and scripts fit; the image does not.
     Add("noise.jpg", Encode(Photo(1600, 1200), ".jpg", 98));
     const std::string limit = "trap '' XFSZ; exec prlimit --fsize=400000 ";
+    const std::string large = m_dir + "site/images/large/noise.jpg";
     Result r = Publish({"--quality", "100"}, "site", limit);
     EXPECT_EQ(r.code, 1) << r.err;
-    EXPECT_NE(r.err.find("cannot write " + m_dir + "site/images/noise.jpg: File too large"),
-              std::string::npos)
-        << r.err;
+    EXPECT_NE(r.err.find("cannot write " + large + ": File too large"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("published with 1 file missing"), std::string::npos) << r.err;
-    EXPECT_FALSE(Exists(m_dir + "site/images/noise.jpg"));
+    EXPECT_EQ(r.err.find("published as it is"), std::string::npos) << r.err;
+    EXPECT_FALSE(Exists(large));
 
     // Over an earlier copy, the earlier copy stays whole; the next publish makes the new one.
     ASSERT_EQ(Publish({"--quality", "50"}).code, 0);
-    const Bytes earlier = Published("noise.jpg");
+    const Bytes earlier = Published("large/noise.jpg");
     r = Publish({"--quality", "100"}, "site", limit);
     EXPECT_EQ(r.code, 1) << r.err;
-    EXPECT_EQ(Published("noise.jpg"), earlier);
-    for (const auto& e : fs::directory_iterator(m_dir + "site/images"))
-        EXPECT_EQ(e.path().filename(), "noise.jpg") << "a temporary file is left";
+    EXPECT_EQ(Published("large/noise.jpg"), earlier);
+    for (const char* folder : {"images", "images/2x", "images/large"})
+        for (const auto& e : fs::directory_iterator(m_dir + "site/" + folder))
+            EXPECT_TRUE(e.path().filename() == "noise.jpg" || e.is_directory())
+                << "a temporary file is left: " << e.path();
     r = Publish({"--quality", "100"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.err.find("; 0 skipped"), std::string::npos) << r.err;
