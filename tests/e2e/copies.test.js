@@ -24,7 +24,6 @@ function copiesOf(url) {
   return m && JSON.parse(m[1]);
 }
 const inFolder = (src, folder) => src.replace(/[^/]*$/, (name) => folder + name);
-const NO_LINE = 'the published page has no copies line ($.fn.rowquilt.defaults.copies): the publisher does not write copies yet';
 
 // The picture a lightbox shows, by its address as the page wrote it.
 const OPENED = {
@@ -38,10 +37,10 @@ const NEXT = { magnificpopup: '.mfp-arrow-right', stripjs: '.strp-nav-next', gli
 
 describe('copies with each lightbox', () => {
   for (const lightbox of Object.keys(OPENED)) {
-    test(`${lightbox} opens the large copy, also of a picture Load More added; the grid copies have the sizes the page gives`, async (t) => {
+    test(`${lightbox} opens the large copy, also of a picture Load More added; the grid copies have the sizes the page gives`, async () => {
       const url = publishSite(`copies-${lightbox}`, [`m_strLightbox=${lightbox}`, 'm_nImagesPerPage=6'], { count: 10 });
       const copies = copiesOf(url);
-      if (!copies) return t.skip(NO_LINE);
+      assert.ok(copies, 'the published page sets $.fn.rowquilt.defaults.copies');
       const { page, faults } = await openPage(context, server.origin + url);
       await galleryReady(page, 6);
       await page.click('#gallery1-loadmore button');
@@ -69,10 +68,10 @@ describe('copies with each lightbox', () => {
 });
 
 describe('copies on a phone of 3× pixels', () => {
-  test('shows the sharp copies once the grid copies show, and no entry moves', async (t) => {
+  test('shows the sharp copies once the grid copies show, and no entry moves', async () => {
     const url = publishSite('copies-phone', ['m_strLightbox=glightbox', 'm_nImagesPerPage=15', 'm_nRowHeight=200', 'm_strMaxRowHeight=250'], { count: 30 });
     const copies = copiesOf(url);
-    if (!copies) return t.skip(NO_LINE);
+    assert.ok(copies, 'the published page sets $.fn.rowquilt.defaults.copies');
     const page = await context.newPage();
     const cdp = await context.newCDPSession(page);
     await cdp.send('Emulation.setDeviceMetricsOverride', { width: 375, height: 812, deviceScaleFactor: 3, mobile: true });
