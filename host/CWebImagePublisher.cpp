@@ -16,6 +16,7 @@
 #include "core/CSitewrightExtension.h"
 #include "host/CImageRecord.h"
 #include "host/CPublishProgress.h"
+#include "host/CWebImageLibrary.h"
 #include "platform/FileSystem.h"
 #include "platform/ReplacingFile.h"
 
@@ -58,7 +59,7 @@ SOutcome WriteImage(const std::string& source, const std::string& target,
     {
         try
         {
-            image = CWebImageEncoder::Encode(source, settings);
+            image = CWebImageLibrary::Encode(source, settings);
         }
         catch (const std::exception& e)
         {
@@ -164,7 +165,7 @@ void CWebImagePublisher::Run(std::vector<std::string>& warnings)
     if (m_jobs.empty())
         return;
     std::string error;
-    const bool encode = CWebImageEncoder::Startup(error);
+    const bool encode = CWebImageLibrary::Startup(error);
     if (!encode)
         warnings.push_back(error + "; the images are published as they are");
 
