@@ -168,7 +168,7 @@ bool CSitePublisher::Publish(std::string& error)
         const std::string path = (m_strOutDir + page.m_strUrl).ToUtf8();
         const std::string utf8 = text.ToUtf8();
         // A page that cannot be written is missing like any other file; the other pages go on.
-        if (platform::WriteFileReplacing(path, utf8.data(), utf8.size()))
+        if (platform::WriteFileIfChanged(path, utf8.data(), utf8.size()))
             m_arrPages.push_back(path);
         CollectFailedWrites();
     }

@@ -1,10 +1,13 @@
 #include "platform/ReplacingFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <sys/stat.h>
 #include <system_error>
@@ -76,6 +79,47 @@ bool SyncFolder(const std::string& folder)
     ::close(fd);
     return ok;
 }
+
+// Reads up to size bytes at offset; fewer only at the end of the file. -1 on a read error.
+ssize_t ReadAt(int fd, char* buffer, std::size_t size, off_t offset)
+{
+    std::size_t have = 0;
+    while (have < size)
+    {
+        const ssize_t n = ::pread(fd, buffer + have, size - have, offset + off_t(have));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        have += std::size_t(n);
+    }
+    return ssize_t(have);
+}
+
+// The target opened for comparing when it is a regular file of the expected size, else -1. Not
+// following a link: a link at a published name is always replaced. Not blocking: a pipe put there
+// must not hold the publish.
+int OpenForComparing(const std::string& path, off_t expectedSize)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != expectedSize)
+    {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Chunks read with pread, not mapped: a file that another process cuts short while it is being
+// compared would end a mapping's reader with SIGBUS.
+constexpr std::size_t kCompareChunk = 1 << 16;
 
 std::mutex g_failedWritesLock;
 std::vector<FailedWrite> g_failedWrites;
@@ -228,6 +272,63 @@ bool WriteFileReplacing(const std::string& path, const void* data, std::size_t s
     if (!ok && error)
         *error = file.ErrorText();
     return ok;
+}
+
+bool FileHoldsBytes(const std::string& path, const void* data, std::size_t size)
+{
+    if (size > std::size_t(std::numeric_limits<off_t>::max()))
+        return false;
+    const int fd = OpenForComparing(path, off_t(size));
+    if (fd < 0)
+        return false;
+    static thread_local char buffer[kCompareChunk];
+    const char* bytes = static_cast<const char*>(data);
+    bool same = true;
+    for (std::size_t at = 0; same && at < size; at += kCompareChunk)
+    {
+        const std::size_t want = std::min(kCompareChunk, size - at);
+        same = ReadAt(fd, buffer, want, off_t(at)) == ssize_t(want) &&
+               std::memcmp(buffer, bytes + at, want) == 0;
+    }
+    // One more byte would mean the file grew while it was read.
+    char extra;
+    same = same && ReadAt(fd, &extra, 1, off_t(size)) == 0;
+    ::close(fd);
+    return same;
+}
+
+bool FileHoldsBytesOf(const std::string& path, int sourceFd)
+{
+    struct stat source
+    {
+    };
+    if (::fstat(sourceFd, &source) != 0 || !S_ISREG(source.st_mode))
+        return false;
+    const int fd = OpenForComparing(path, source.st_size);
+    if (fd < 0)
+        return false;
+    static thread_local char ours[kCompareChunk], theirs[kCompareChunk];
+    bool same = true;
+    for (off_t at = 0;; at += off_t(kCompareChunk))
+    {
+        const ssize_t a = ReadAt(sourceFd, ours, kCompareChunk, at);
+        const ssize_t b = ReadAt(fd, theirs, kCompareChunk, at);
+        if (a < 0 || a != b || std::memcmp(ours, theirs, std::size_t(a)) != 0)
+        {
+            same = false;
+            break;
+        }
+        if (std::size_t(a) < kCompareChunk)
+            break;
+    }
+    ::close(fd);
+    return same;
+}
+
+bool WriteFileIfChanged(const std::string& path, const void* data, std::size_t size,
+                        std::string* error)
+{
+    return FileHoldsBytes(path, data, size) || WriteFileReplacing(path, data, size, false, error);
 }
 
 void ReportFailedWrite(const std::string& path, const std::string& cause)

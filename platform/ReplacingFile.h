@@ -63,6 +63,19 @@ private:
 PLATFORM_API bool WriteFileReplacing(const std::string& path, const void* data, std::size_t size,
                                      bool durable = false, std::string* error = nullptr);
 
+// Whether path is a regular file (a link is not) that holds exactly these bytes, or exactly the
+// bytes of the open regular file sourceFd, so that writing them again would change nothing.
+// Sizes are compared first; the content only when they agree. A file that cannot be read counts
+// as different, which costs one needless write and loses nothing.
+PLATFORM_API bool FileHoldsBytes(const std::string& path, const void* data, std::size_t size);
+PLATFORM_API bool FileHoldsBytesOf(const std::string& path, int sourceFd);
+
+// WriteFileReplacing for a published file: one that already holds the bytes is left as it is, so
+// that publishing a site again writes only what changed and keeps the rest (its time, its
+// inode, what a server or a sync tool knows of it).
+PLATFORM_API bool WriteFileIfChanged(const std::string& path, const void* data, std::size_t size,
+                                     std::string* error = nullptr);
+
 // A write that failed: the file it was meant for and the cause (strerror's text).
 struct FailedWrite
 {

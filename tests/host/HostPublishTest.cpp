@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -318,3 +319,66 @@ TEST_F(HostPublishTest, AReadOnlyImagesFolderGivesWarningsAndExitStatusOne)
     EXPECT_TRUE(fs::is_empty(base + "site/images"));
 }
 } // namespace
+
+namespace
+{
+// Each regular file of a site with its inode and modification time: a file written again shows
+// a new inode (the replacing file is made while the old one still exists).
+std::map<std::string, std::pair<ino_t, std::int64_t>> Identities(const std::string& root)
+{
+    std::map<std::string, std::pair<ino_t, std::int64_t>> files;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+    {
+        struct stat st
+        {
+        };
+        if (::lstat(e.path().c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            files[e.path().lexically_relative(root).string()] = {
+                st.st_ino, std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    }
+    return files;
+}
+} // namespace
+
+TEST_F(HostPublishTest, PublishingAgainRewritesOnlyTheFilesWhoseBytesChange)
+{
+    const std::string dir = MakeTempDir("again");
+    std::vector<std::string> args = {"new", dir + "site.swp"};
+    for (std::size_t i = 0; i < s_pictures.size(); ++i)
+    {
+        const std::string copy = dir + fs::path(s_pictures[i]).filename().string();
+        fs::copy_file(s_pictures[i], copy);
+        args.push_back(copy);
+    }
+    ASSERT_EQ(Swhost(args).code, 0);
+    const std::string site = dir + "site/";
+    Result r = Swhost({"publish", dir + "site.swp", site, "--original-images"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto first = Identities(site);
+    ASSERT_GE(first.size(), 7u) << "the page, its scripts, the lightbox and three pictures";
+
+    r = Swhost({"publish", dir + "site.swp", site, "--original-images"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Identities(site), first) << "nothing changed, so nothing is written";
+
+    // One picture changes but keeps its size: only its copy is replaced, keeping its mode.
+    std::vector<unsigned char> bytes = ReadBytes(args[2]);
+    bytes.back() ^= 0xff;
+    WriteBytes(args[2], bytes);
+    const std::string changed = ImageName(0);
+    ::chmod((site + changed).c_str(), 0604);
+    r = Swhost({"publish", dir + "site.swp", site, "--original-images"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto expected = first;
+    const auto now = Identities(site);
+    ASSERT_EQ(now.count(changed), 1u);
+    EXPECT_NE(now.at(changed).first, first.at(changed).first);
+    expected[changed] = now.at(changed);
+    EXPECT_EQ(now, expected);
+    EXPECT_EQ(ReadBytes(site + changed), bytes);
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat((site + changed).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0604u);
+}
