@@ -40,6 +40,8 @@ struct RunAs
     rlim_t fileSizeLimit = RLIM_INFINITY;
     // Runs as the user nobody, with this HOME; empty for the test's own user.
     std::string nobodyHome;
+    // Another installed copy of swhost; empty for the build's own.
+    std::string program;
 };
 
 Result Swhost(const std::vector<std::string>& args, const RunAs& as = {})
@@ -50,7 +52,7 @@ Result Swhost(const std::vector<std::string>& args, const RunAs& as = {})
     const std::string out = dir + std::to_string(++run) + ".out",
                       err = dir + std::to_string(run) + ".err";
     // Everything the child needs is made before fork: it may only make plain system calls.
-    const std::string program = AppDir() + "swhost";
+    const std::string program = as.program.empty() ? AppDir() + "swhost" : as.program;
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -213,7 +215,7 @@ TEST_F(HostPublishTest, UnderAFileSizeLimitNoCutFileAppearsAndTheMissingOnesAreN
     ASSERT_GE(tooLarge.size(), 3u);
 
     const std::string site = MakeTempDir("limited") + "site";
-    const Result r = Swhost({"publish", s_project, site}, {rlim_t(limit), ""});
+    const Result r = Swhost({"publish", s_project, site}, {rlim_t(limit), "", ""});
     EXPECT_EQ(r.code, 1) << r.err;
     for (const std::string& name : tooLarge)
         EXPECT_NE(r.err.find("warning: cannot write " + site + "/" + name + ": File too large"),
@@ -381,4 +383,22 @@ TEST_F(HostPublishTest, PublishingAgainRewritesOnlyTheFilesWhoseBytesChange)
     };
     ASSERT_EQ(::stat((site + changed).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0604u);
+}
+
+TEST_F(HostPublishTest, WithoutItsImageLibraryPublishingWritesTheImagesAsTheyAreAndSaysWhy)
+{
+    const std::string app = MakeTempDir("app-without-images") + "app/";
+    fs::copy(AppDir(), app, fs::copy_options::recursive | fs::copy_options::create_hard_links);
+    ASSERT_TRUE(fs::remove(app + "libswwebimage.so"));
+    const std::string site = MakeTempDir("site-without-images");
+    RunAs as;
+    as.program = app + "swhost";
+    const Result r = Swhost({"publish", s_project, site}, as);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("cannot load the image library " + app + "libswwebimage.so"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("the images are published as they are"), std::string::npos) << r.err;
+    for (std::size_t i = 0; i < s_pictures.size(); ++i)
+        EXPECT_EQ(ReadBytes(site + ImageName(i)), ReadBytes(s_pictures[i])) << ImageName(i);
 }
