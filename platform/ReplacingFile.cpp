@@ -80,6 +80,14 @@ bool SyncFolder(const std::string& folder)
     return ok;
 }
 
+// Whether a file opened with O_TMPFILE can be given its name: linkat needs its descriptor's
+// entry in /proc (naming it by descriptor alone takes a privilege).
+bool UnnamedFilesWork()
+{
+    static const bool work = ::access("/proc/self/fd", X_OK) == 0;
+    return work;
+}
+
 // Reads up to size bytes at offset; fewer only at the end of the file. -1 on a read error.
 ssize_t ReadAt(int fd, char* buffer, std::size_t size, off_t offset)
 {
@@ -153,14 +161,56 @@ bool CReplacingFile::Open()
     const std::string name = NameOf(m_target);
     if (name.empty() || name == "." || name == "..")
         return Fail(EISDIR);
+    // A file that takes a new name is written without one and linked in when complete: the
+    // folder then changes once, as for a plain create, instead of once for a temporary name and
+    // twice more for renaming it. What replaces a file takes a temporary name, as the rename
+    // that replaces needs one.
+    struct stat existing
+    {
+    };
+    if (UnnamedFilesWork() && ::lstat(m_target.c_str(), &existing) != 0 && errno == ENOENT)
+    {
+        m_fd = ::open(FolderOf(m_target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+        if (m_fd >= 0)
+            return true;
+    }
+    return OpenNamed();
+}
+
+bool CReplacingFile::OpenNamed()
+{
     // A hidden name in the target's own folder, so that the rename never crosses file systems;
     // the name is shortened so that the temporary name stays within the file system's limit.
-    std::string pattern = FolderOf(m_target) + "/." + name.substr(0, 200) + ".XXXXXX";
+    std::string pattern = FolderOf(m_target) + "/." + NameOf(m_target).substr(0, 200) + ".XXXXXX";
     m_fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (m_fd < 0)
         return Fail(errno);
     m_temporary = pattern;
     return true;
+}
+
+bool CReplacingFile::LinkUnnamed(bool durable, bool noReplace)
+{
+    if (durable && ::fsync(m_fd) != 0 && errno != EINVAL)
+        return Fail(errno);
+    const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, m_target.c_str(), AT_SYMLINK_FOLLOW) == 0)
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        if (::close(fd) != 0)
+            return Fail(errno);
+        return true;
+    }
+    if (errno == EEXIST && noReplace)
+        return Fail(EEXIST);
+    // Something took the name since Open, or the file cannot be linked in: its bytes move to a
+    // named temporary file, which then replaces the target as any other would.
+    const int unnamed = m_fd;
+    m_fd = -1;
+    const bool moved = OpenNamed() && ::lseek(unnamed, 0, SEEK_SET) == 0 && CopyFrom(unnamed);
+    ::close(unnamed);
+    return moved;
 }
 
 bool CReplacingFile::Write(const void* data, std::size_t size)
@@ -208,6 +258,16 @@ bool CReplacingFile::Commit(bool durable, bool noReplace)
 {
     if (m_fd < 0)
         return Fail(m_error ? m_error : EBADF);
+    if (m_temporary.empty())
+    {
+        if (!LinkUnnamed(durable, noReplace))
+            return false;
+        if (m_fd < 0)
+        {
+            m_committed = true;
+            return !durable || SyncTargetFolder();
+        }
+    }
     struct stat old
     {
     };
@@ -241,15 +301,18 @@ bool CReplacingFile::Commit(bool durable, bool noReplace)
     else if (::rename(m_temporary.c_str(), m_target.c_str()) != 0)
         return Fail(errno);
     m_committed = true;
-    if (durable && !SyncFolder(FolderOf(m_target)))
-    {
-        // The new file is in place; only its durability is in doubt.
-        m_error = errno;
-        m_errorText = "cannot write " + m_target + ": " + CauseOf(m_error);
-        ReportFailedWrite(m_target, CauseOf(m_error));
-        return false;
-    }
-    return true;
+    return !durable || SyncTargetFolder();
+}
+
+bool CReplacingFile::SyncTargetFolder()
+{
+    if (SyncFolder(FolderOf(m_target)))
+        return true;
+    // The new file is in place; only its durability is in doubt.
+    m_error = errno;
+    m_errorText = "cannot write " + m_target + ": " + CauseOf(m_error);
+    ReportFailedWrite(m_target, CauseOf(m_error));
+    return false;
 }
 
 void CReplacingFile::Discard()

@@ -14,8 +14,10 @@ namespace platform
 // The bytes go to a fresh temporary file in the target's folder, created exclusively, so that a
 // link planted at any name is never written through, and a reader never sees a cut file under
 // the final name: Commit() renames it over the target, which replaces a link instead of
-// following it. The new file takes the mode (and, where the process may set it, the owner) of
-// the regular file it replaces; a new file gets the usual mode for new files. Until Commit()
+// following it. Where no file has the name yet, the temporary file has no name at all
+// (O_TMPFILE) and Commit() links it in, failing over to the renaming way if the name is taken
+// meanwhile. The new file takes the mode (and, where the process may set it, the owner) of the
+// regular file it replaces; a new file gets the usual mode for new files. Until Commit()
 // succeeds, the destructor removes the temporary file.
 //
 // Every failure is kept as an errno value and a text naming the target and the cause, and is
@@ -43,6 +45,7 @@ public:
 
     int Descriptor() const { return m_fd; }
     const std::string& Target() const { return m_target; }
+    // Empty while the file has no name (see above).
     const std::string& TemporaryPath() const { return m_temporary; }
     int Error() const { return m_error; }
     // "cannot write TARGET: cause", empty while nothing failed.
@@ -50,6 +53,11 @@ public:
 
 private:
     bool Fail(int error);
+    bool OpenNamed();
+    // Links a file opened without a name in at the target; when that cannot be, the file moves
+    // to a temporary name (m_fd then stays open) for Commit to go on with.
+    bool LinkUnnamed(bool durable, bool noReplace);
+    bool SyncTargetFolder();
 
     std::string m_target;
     std::string m_temporary;
