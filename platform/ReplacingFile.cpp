@@ -128,6 +128,14 @@ int OpenForComparing(const std::string& path, off_t expectedSize)
 // Chunks read with pread, not mapped: a file that another process cuts short while it is being
 // compared would end a mapping's reader with SIGBUS.
 constexpr std::size_t kCompareChunk = 1 << 16;
+// Files that differ mostly differ at once (a header, a time stamp), so the first read is small:
+// a changed site then costs a page of reading per file, not a chunk.
+constexpr std::size_t kFirstCompareChunk = 1 << 12;
+
+std::size_t CompareChunkAt(std::size_t at)
+{
+    return at == 0 ? kFirstCompareChunk : kCompareChunk;
+}
 
 std::mutex g_failedWritesLock;
 std::vector<FailedWrite> g_failedWrites;
@@ -347,9 +355,9 @@ bool FileHoldsBytes(const std::string& path, const void* data, std::size_t size)
     static thread_local char buffer[kCompareChunk];
     const char* bytes = static_cast<const char*>(data);
     bool same = true;
-    for (std::size_t at = 0; same && at < size; at += kCompareChunk)
+    for (std::size_t at = 0; same && at < size; at += CompareChunkAt(at))
     {
-        const std::size_t want = std::min(kCompareChunk, size - at);
+        const std::size_t want = std::min(CompareChunkAt(at), size - at);
         same = ReadAt(fd, buffer, want, off_t(at)) == ssize_t(want) &&
                std::memcmp(buffer, bytes + at, want) == 0;
     }
@@ -372,16 +380,17 @@ bool FileHoldsBytesOf(const std::string& path, int sourceFd)
         return false;
     static thread_local char ours[kCompareChunk], theirs[kCompareChunk];
     bool same = true;
-    for (off_t at = 0;; at += off_t(kCompareChunk))
+    for (off_t at = 0;; at += off_t(CompareChunkAt(std::size_t(at))))
     {
-        const ssize_t a = ReadAt(sourceFd, ours, kCompareChunk, at);
-        const ssize_t b = ReadAt(fd, theirs, kCompareChunk, at);
+        const std::size_t want = CompareChunkAt(std::size_t(at));
+        const ssize_t a = ReadAt(sourceFd, ours, want, at);
+        const ssize_t b = ReadAt(fd, theirs, want, at);
         if (a < 0 || a != b || std::memcmp(ours, theirs, std::size_t(a)) != 0)
         {
             same = false;
             break;
         }
-        if (std::size_t(a) < kCompareChunk)
+        if (std::size_t(a) < want)
             break;
     }
     ::close(fd);
