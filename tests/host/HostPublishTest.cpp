@@ -42,6 +42,8 @@ struct RunAs
     std::string nobodyHome;
     // Another installed copy of swhost; empty for the build's own.
     std::string program;
+    // The folder swhost starts in; empty for the test's own.
+    std::string workingFolder;
 };
 
 Result Swhost(const std::vector<std::string>& args, const RunAs& as = {})
@@ -82,6 +84,8 @@ Result Swhost(const std::vector<std::string>& args, const RunAs& as = {})
         const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int in = ::open("/dev/null", O_RDONLY);
         if (o < 0 || e < 0 || in < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0 || ::dup2(in, 0) < 0)
+            ::_exit(126);
+        if (!as.workingFolder.empty() && ::chdir(as.workingFolder.c_str()) != 0)
             ::_exit(126);
         // swhost must deal with SIGXFSZ itself: it starts with the default action, which ends it.
         ::signal(SIGXFSZ, SIG_DFL);
@@ -215,7 +219,7 @@ TEST_F(HostPublishTest, UnderAFileSizeLimitNoCutFileAppearsAndTheMissingOnesAreN
     ASSERT_GE(tooLarge.size(), 3u);
 
     const std::string site = MakeTempDir("limited") + "site";
-    const Result r = Swhost({"publish", s_project, site}, {rlim_t(limit), "", ""});
+    const Result r = Swhost({"publish", s_project, site}, {rlim_t(limit), "", "", ""});
     EXPECT_EQ(r.code, 1) << r.err;
     for (const std::string& name : tooLarge)
         EXPECT_NE(r.err.find("warning: cannot write " + site + "/" + name + ": File too large"),
@@ -401,4 +405,19 @@ TEST_F(HostPublishTest, WithoutItsImageLibraryPublishingWritesTheImagesAsTheyAre
     EXPECT_NE(r.err.find("the images are published as they are"), std::string::npos) << r.err;
     for (std::size_t i = 0; i < s_pictures.size(); ++i)
         EXPECT_EQ(ReadBytes(site + ImageName(i)), ReadBytes(s_pictures[i])) << ImageName(i);
+}
+
+// The libraries come from swhost's own folder and the system's, never from the folder it is
+// started in: a library planted there is not loaded.
+TEST_F(HostPublishTest, ALibraryPlantedInTheWorkingFolderIsNotLoaded)
+{
+    const std::string dir = MakeTempDir("planted-libraries");
+    for (const char* name : {"libQt6Core.so.6", "libstdc++.so.6", "libswplatform.so"})
+        WriteTextFile(dir + name, "not a library");
+    RunAs as;
+    as.workingFolder = dir;
+    const std::string site = dir + "site";
+    const Result r = Swhost({"publish", s_project, site, "--original-images"}, as);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ReadBytes(site + "/" + ImageName(0)), ReadBytes(s_pictures[0]));
 }
