@@ -391,6 +391,9 @@ TEST_F(HostPublishTest, PublishingAgainRewritesOnlyTheFilesWhoseBytesChange)
 
 TEST_F(HostPublishTest, WithoutItsImageLibraryPublishingWritesTheImagesAsTheyAreAndSaysWhy)
 {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "under the sanitizers swhost loads the image library at start-up";
+#endif
     const std::string app = MakeTempDir("app-without-images") + "app/";
     fs::copy(AppDir(), app, fs::copy_options::recursive | fs::copy_options::create_hard_links);
     ASSERT_TRUE(fs::remove(app + "libswwebimage.so"));
