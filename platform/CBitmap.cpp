@@ -11,7 +11,8 @@ QImage DecodeBuiltInImage(const unsigned char* data, std::size_t size, const cha
 {
     if (size > std::size_t(INT_MAX))
         return {};
-    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+    QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);

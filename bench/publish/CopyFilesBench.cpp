@@ -160,8 +160,7 @@ SRound TimeRound(benchmark::State& state, ESite site, int round, const fs::path&
     return times;
 }
 
-template <typename Ours>
-void RunAgainstCp(benchmark::State& state, const char* name, Ours&& ours)
+template <typename Ours> void RunAgainstCp(benchmark::State& state, const char* name, Ours&& ours)
 {
     const ESite site = ESite(state.range(0));
     const fs::path oursSite = WorkFolder() / (std::string(name) + "-ours");

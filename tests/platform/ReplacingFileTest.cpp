@@ -127,9 +127,9 @@ TEST(ReplacingFile, ANameTakenWhileTheFileIsWrittenIsReplacedOrKeptAsAsked)
             EXPECT_EQ(ReadText(dir + "victim"), "outside");
         else
             EXPECT_EQ(ModeOf(dir + "page.html"), 0600u);
-        const std::vector<std::string> left =
-            c.link ? std::vector<std::string>{"page.html", "victim"}
-                   : std::vector<std::string>{"page.html"};
+        const std::vector<std::string> left = c.link
+                                                  ? std::vector<std::string>{"page.html", "victim"}
+                                                  : std::vector<std::string>{"page.html"};
         EXPECT_EQ(Names(dir), left);
         EXPECT_EQ(platform::TakeFailedWrites().size(), c.noReplace ? 1u : 0u);
     }
