@@ -55,5 +55,12 @@ bool CWebImageLibrary::Startup(std::string& error)
 
 CWebImage CWebImageLibrary::Encode(const std::string& path, const SWebImageSettings& settings)
 {
+    if (!g_pEntry)
+    {
+        CWebImage image;
+        image.m_outcome = EWebImageOutcome::NotDecoded;
+        image.m_strProblem = "cannot be processed: the image library is not loaded";
+        return image;
+    }
     return g_pEntry->m_pEncode(path, settings);
 }
