@@ -323,7 +323,7 @@ bool CSitePublisher::Publish(std::string& error)
             utf8.insert(at, PluginDefaultsLine(utf8, images.GridSizes()) + "\r\n");
         }
         // A page that cannot be written is missing like any other file; the other pages go on.
-        if (platform::WriteFileReplacing(page.m_strPath, utf8.data(), utf8.size()))
+        if (platform::WriteFileIfChanged(page.m_strPath, utf8.data(), utf8.size()))
             m_arrPages.push_back(page.m_strPath);
         CollectFailedWrites();
     }

@@ -444,7 +444,7 @@ SWebImageResult CWebImageEncoder::Publish(const std::string& source,
             // A cut JPEG is decoded from its mended copy; any other picture from its source.
             if (retry && !prepareStripped())
                 return readError.empty() ? result : unreadable(readError);
-            const VImage picture = DecodeScaled(retry ? stripped.TemporaryPath() : source, facts,
+            const VImage picture = DecodeScaled(retry ? stripped.ReadablePath() : source, facts,
                                                 top.m_nBoxWidth, top.m_nBoxHeight, retry, retry);
             // Evaluated here: a picture that does not decode throws now, not in a later copy.
             if (!finish(top, picture, large))
@@ -484,7 +484,7 @@ SWebImageResult CWebImageEncoder::Publish(const std::string& source,
             const VImage image =
                 // A mended JPEG decodes from its mended copy (renamed into place once committed).
                 fromStripped && retry
-                    ? DecodeScaled(strippedUsed ? first.m_strTarget : stripped.TemporaryPath(),
+                    ? DecodeScaled(strippedUsed ? first.m_strTarget : stripped.ReadablePath(),
                                    facts, c.m_nBoxWidth, c.m_nBoxHeight, false, true)
                 : fromStripped
                     ? DecodeScaled(source, facts, c.m_nBoxWidth, c.m_nBoxHeight, false, false)

@@ -18,6 +18,7 @@
 #include "core/CSitewrightExtension.h"
 #include "host/CImageRecord.h"
 #include "host/CPublishProgress.h"
+#include "host/CWebImageLibrary.h"
 #include "platform/FileSystem.h"
 #include "platform/ReplacingFile.h"
 
@@ -160,9 +161,11 @@ void CWebImagePublisher::Run(std::vector<std::string>& warnings)
     if (m_jobs.empty())
         return;
     std::string error;
-    const bool encode = CWebImageEncoder::Startup(error);
+    const bool encode = CWebImageLibrary::Startup(error);
     if (!encode)
-        warnings.push_back(error + "; the images are published without their metadata, unscaled");
+        warnings.push_back(error + (CWebImageLibrary::Loaded()
+                                        ? "; the images are published without their metadata, unscaled"
+                                        : "; the images are published as they are"));
 
     const std::string recordPath = m_strSiteFolder + CImageRecord::kFileName;
     CImageRecord before, after;
@@ -286,7 +289,7 @@ void CWebImagePublisher::WriteInParallel(std::vector<SWork>& work, bool encode, 
             for (std::size_t c = 1; c < w.m_copies.size(); ++c)
                 MakeFolderOf(w.m_copies[c].m_strTarget);
             const SWebImageResult result =
-                CWebImageEncoder::Publish(w.m_pJob->m_strSource, w.m_copies, m_settings, encode);
+                CWebImageLibrary::Publish(w.m_pJob->m_strSource, w.m_copies, m_settings, encode);
             if (result.m_outcome == EWebImageOutcome::Unreadable)
                 platform::ReportFailedWrite(w.m_pJob->m_strTarget, "cannot read " +
                                                                        w.m_pJob->m_strSource +

@@ -1,7 +1,24 @@
 #include "platform/CBitmap.h"
 
+#include <QBuffer>
+#include <QImageReader>
+#include <climits>
+
 #include "platform/PlatformBitmap.h"
 #include "platform/Resources.h"
+
+QImage DecodeBuiltInImage(const unsigned char* data, std::size_t size, const char* format)
+{
+    if (size > std::size_t(INT_MAX))
+        return {};
+    QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
 
 HBITMAP LoadBitmapW(HMODULE module, LPCWSTR name)
 {
@@ -10,8 +27,10 @@ HBITMAP LoadBitmapW(HMODULE module, LPCWSTR name)
         return nullptr;
     const auto* data = static_cast<const BYTE*>(LockResource(LoadResource(module, res)));
     const DWORD size = SizeofResource(module, res);
-    QImage image;
-    if (!data || size < 30 || !image.loadFromData(data, int(size), "BMP"))
+    if (!data || size < 30)
+        return nullptr;
+    QImage image = DecodeBuiltInImage(data, size, "BMP");
+    if (image.isNull())
         return nullptr;
     auto* bitmap = new PlatformBitmap;
     bitmap->image = std::move(image);

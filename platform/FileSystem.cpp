@@ -56,6 +56,14 @@ BOOL CopyFileAsIs(LPCWSTR source, LPCWSTR target, BOOL failIfExists)
         ::close(in);
         return FALSE;
     }
+    // A copy already holding the source's bytes stays: publishing a site again then writes only
+    // what changed. Only a regular file qualifies; a link there is replaced as always.
+    if (targetExists && S_ISREG(existing.st_mode) && existing.st_size == st.st_size &&
+        FileHoldsBytesOf(to, in))
+    {
+        ::close(in);
+        return TRUE;
+    }
     CReplacingFile copy(to);
     const bool ok = copy.Open() && copy.CopyFrom(in) && copy.Commit(false, failIfExists != FALSE);
     ::close(in);

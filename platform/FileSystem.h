@@ -8,7 +8,8 @@
 // Copies a file, replacing the target unless failIfExists is set. The copy is made under a
 // temporary name beside the target and moved into place only when complete (see CReplacingFile),
 // so a cut copy never appears under the target's name and a link there is replaced, never
-// written through. Returns FALSE on failure; a failed write is also recorded for
+// written through. A target that already holds the source's bytes is left as it is (see
+// platform::FileHoldsBytesOf). Returns FALSE on failure; a failed write is also recorded for
 // platform::TakeFailedWrites(), a source that cannot be read is not.
 PLATFORM_API BOOL CopyFileW(LPCWSTR source, LPCWSTR target, BOOL failIfExists);
 // Creates one folder; FALSE when it exists already or cannot be made.

@@ -1,10 +1,13 @@
 #include "platform/ReplacingFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <sys/stat.h>
 #include <system_error>
@@ -77,6 +80,63 @@ bool SyncFolder(const std::string& folder)
     return ok;
 }
 
+// Whether a file opened with O_TMPFILE can be given its name: linkat needs its descriptor's
+// entry in /proc (naming it by descriptor alone takes a privilege).
+bool UnnamedFilesWork()
+{
+    static const bool work = ::access("/proc/self/fd", X_OK) == 0;
+    return work;
+}
+
+// Reads up to size bytes at offset; fewer only at the end of the file. -1 on a read error.
+ssize_t ReadAt(int fd, char* buffer, std::size_t size, off_t offset)
+{
+    std::size_t have = 0;
+    while (have < size)
+    {
+        const ssize_t n = ::pread(fd, buffer + have, size - have, offset + off_t(have));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        have += std::size_t(n);
+    }
+    return ssize_t(have);
+}
+
+// The target opened for comparing when it is a regular file of the expected size, else -1. Not
+// following a link: a link at a published name is always replaced. Not blocking: a pipe put there
+// must not hold the publish.
+int OpenForComparing(const std::string& path, off_t expectedSize)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != expectedSize)
+    {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Chunks read with pread, not mapped: a file that another process cuts short while it is being
+// compared would end a mapping's reader with SIGBUS.
+constexpr std::size_t kCompareChunk = 1 << 16;
+// Files that differ mostly differ at once (a header, a time stamp), so the first read is small:
+// a changed site then costs a page of reading per file, not a chunk.
+constexpr std::size_t kFirstCompareChunk = 1 << 12;
+
+std::size_t CompareChunkAt(std::size_t at)
+{
+    return at == 0 ? kFirstCompareChunk : kCompareChunk;
+}
+
 std::mutex g_failedWritesLock;
 std::vector<FailedWrite> g_failedWrites;
 } // namespace
@@ -109,14 +169,56 @@ bool CReplacingFile::Open()
     const std::string name = NameOf(m_target);
     if (name.empty() || name == "." || name == "..")
         return Fail(EISDIR);
+    // A file that takes a new name is written without one and linked in when complete: the
+    // folder then changes once, as for a plain create, instead of once for a temporary name and
+    // twice more for renaming it. What replaces a file takes a temporary name, as the rename
+    // that replaces needs one.
+    struct stat existing
+    {
+    };
+    if (UnnamedFilesWork() && ::lstat(m_target.c_str(), &existing) != 0 && errno == ENOENT)
+    {
+        m_fd = ::open(FolderOf(m_target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+        if (m_fd >= 0)
+            return true;
+    }
+    return OpenNamed();
+}
+
+bool CReplacingFile::OpenNamed()
+{
     // A hidden name in the target's own folder, so that the rename never crosses file systems;
     // the name is shortened so that the temporary name stays within the file system's limit.
-    std::string pattern = FolderOf(m_target) + "/." + name.substr(0, 200) + ".XXXXXX";
+    std::string pattern = FolderOf(m_target) + "/." + NameOf(m_target).substr(0, 200) + ".XXXXXX";
     m_fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (m_fd < 0)
         return Fail(errno);
     m_temporary = pattern;
     return true;
+}
+
+bool CReplacingFile::LinkUnnamed(bool durable, bool noReplace)
+{
+    if (durable && ::fsync(m_fd) != 0 && errno != EINVAL)
+        return Fail(errno);
+    const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, m_target.c_str(), AT_SYMLINK_FOLLOW) == 0)
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        if (::close(fd) != 0)
+            return Fail(errno);
+        return true;
+    }
+    if (errno == EEXIST && noReplace)
+        return Fail(EEXIST);
+    // Something took the name since Open, or the file cannot be linked in: its bytes move to a
+    // named temporary file, which then replaces the target as any other would.
+    const int unnamed = m_fd;
+    m_fd = -1;
+    const bool moved = OpenNamed() && ::lseek(unnamed, 0, SEEK_SET) == 0 && CopyFrom(unnamed);
+    ::close(unnamed);
+    return moved;
 }
 
 bool CReplacingFile::Write(const void* data, std::size_t size)
@@ -164,6 +266,16 @@ bool CReplacingFile::Commit(bool durable, bool noReplace)
 {
     if (m_fd < 0)
         return Fail(m_error ? m_error : EBADF);
+    if (m_temporary.empty())
+    {
+        if (!LinkUnnamed(durable, noReplace))
+            return false;
+        if (m_fd < 0)
+        {
+            m_committed = true;
+            return !durable || SyncTargetFolder();
+        }
+    }
     struct stat old
     {
     };
@@ -197,15 +309,18 @@ bool CReplacingFile::Commit(bool durable, bool noReplace)
     else if (::rename(m_temporary.c_str(), m_target.c_str()) != 0)
         return Fail(errno);
     m_committed = true;
-    if (durable && !SyncFolder(FolderOf(m_target)))
-    {
-        // The new file is in place; only its durability is in doubt.
-        m_error = errno;
-        m_errorText = "cannot write " + m_target + ": " + CauseOf(m_error);
-        ReportFailedWrite(m_target, CauseOf(m_error));
-        return false;
-    }
-    return true;
+    return !durable || SyncTargetFolder();
+}
+
+bool CReplacingFile::SyncTargetFolder()
+{
+    if (SyncFolder(FolderOf(m_target)))
+        return true;
+    // The new file is in place; only its durability is in doubt.
+    m_error = errno;
+    m_errorText = "cannot write " + m_target + ": " + CauseOf(m_error);
+    ReportFailedWrite(m_target, CauseOf(m_error));
+    return false;
 }
 
 void CReplacingFile::Discard()
@@ -228,6 +343,64 @@ bool WriteFileReplacing(const std::string& path, const void* data, std::size_t s
     if (!ok && error)
         *error = file.ErrorText();
     return ok;
+}
+
+bool FileHoldsBytes(const std::string& path, const void* data, std::size_t size)
+{
+    if (size > std::size_t(std::numeric_limits<off_t>::max()))
+        return false;
+    const int fd = OpenForComparing(path, off_t(size));
+    if (fd < 0)
+        return false;
+    static thread_local char buffer[kCompareChunk];
+    const char* bytes = static_cast<const char*>(data);
+    bool same = true;
+    for (std::size_t at = 0; same && at < size; at += CompareChunkAt(at))
+    {
+        const std::size_t want = std::min(CompareChunkAt(at), size - at);
+        same = ReadAt(fd, buffer, want, off_t(at)) == ssize_t(want) &&
+               std::memcmp(buffer, bytes + at, want) == 0;
+    }
+    // One more byte would mean the file grew while it was read.
+    char extra;
+    same = same && ReadAt(fd, &extra, 1, off_t(size)) == 0;
+    ::close(fd);
+    return same;
+}
+
+bool FileHoldsBytesOf(const std::string& path, int sourceFd)
+{
+    struct stat source
+    {
+    };
+    if (::fstat(sourceFd, &source) != 0 || !S_ISREG(source.st_mode))
+        return false;
+    const int fd = OpenForComparing(path, source.st_size);
+    if (fd < 0)
+        return false;
+    static thread_local char ours[kCompareChunk], theirs[kCompareChunk];
+    bool same = true;
+    for (off_t at = 0;; at += off_t(CompareChunkAt(std::size_t(at))))
+    {
+        const std::size_t want = CompareChunkAt(std::size_t(at));
+        const ssize_t a = ReadAt(sourceFd, ours, want, at);
+        const ssize_t b = ReadAt(fd, theirs, want, at);
+        if (a < 0 || a != b || std::memcmp(ours, theirs, std::size_t(a)) != 0)
+        {
+            same = false;
+            break;
+        }
+        if (std::size_t(a) < want)
+            break;
+    }
+    ::close(fd);
+    return same;
+}
+
+bool WriteFileIfChanged(const std::string& path, const void* data, std::size_t size,
+                        std::string* error)
+{
+    return FileHoldsBytes(path, data, size) || WriteFileReplacing(path, data, size, false, error);
 }
 
 void ReportFailedWrite(const std::string& path, const std::string& cause)

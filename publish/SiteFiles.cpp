@@ -131,7 +131,7 @@ int WriteResourceFile(LPCWSTR name, LPCWSTR type, const CString& folder)
     path += fileName;
     // No fsync: the pictures published beside it are not synced either, and syncing one file
     // behind hundreds of megabytes of fresh copies stalls the host for longer than the whole copy.
-    const bool written = platform::WriteFileReplacing(path.ToUtf8(), bytes, size);
+    const bool written = platform::WriteFileIfChanged(path.ToUtf8(), bytes, size);
     FreeResource(loaded);
     return written ? 1 : 0;
 }

@@ -1,26 +1,57 @@
-// Publishing a gallery of 1,000 pictures of 256 KB against cp -r of the same files, into an empty
-// folder (cold) and over an earlier copy (warm), in the same run.
+// Publishing a gallery of 1,000 pictures of 256 KB against cp -r of the same files, in the same
+// run, three ways: into an empty folder, over a site whose files all change (the pictures swap
+// between two sets of the same names), and over a site that is already up to date.
+//
+// BM_CopyFiles times the module's CopyFiles inside this process; BM_SwhostPublish times what a
+// user waits for, `swhost publish --original-images` as a process, start-up included. cp is
+// spawned directly, with no shell in between, so both sides pay the same for a process.
+// BM_Startup puts swhost's start-up beside an empty process's.
 #include <benchmark/benchmark.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "core/CSitewrightExtension.h"
 #include "core/RowquiltModule.h"
 #include "platform/CWinApp.h"
 
+extern char** environ;
+
 namespace fs = std::filesystem;
 
 namespace
 {
 using Clock = std::chrono::steady_clock;
-constexpr int kImages = 1000;
 constexpr std::size_t kImageBytes = 256 * 1024;
+
+enum ESite
+{
+    kEmpty,     // a fresh folder each round
+    kExisting,  // every file there, each with other bytes
+    kUnchanged, // every file there with the bytes it would get
+};
+
+// The suite's short run takes fewer pictures (ROWQUILT_BENCH_IMAGES); the figures come from 1,000.
+int ImageCount()
+{
+    static const int count = []
+    {
+        const char* text = std::getenv("ROWQUILT_BENCH_IMAGES");
+        const int n = text ? std::atoi(text) : 0;
+        return n > 0 ? n : 1000;
+    }();
+    return count;
+}
 
 fs::path& WorkFolder()
 {
@@ -28,110 +59,251 @@ fs::path& WorkFolder()
     return folder;
 }
 
-fs::path SourceFolder()
+// Two sets of pictures with the same names and other bytes: publishing them in turn changes
+// every file of the site.
+fs::path SourceFolder(int set)
 {
-    return WorkFolder() / "pictures";
+    return WorkFolder() / (set == 0 ? "pictures" : "pictures-other");
 }
 
-void MakePictures()
+std::string ImageName(int i)
 {
-    fs::create_directories(SourceFolder());
-    std::mt19937 random(7);
+    char name[32];
+    std::snprintf(name, sizeof name, "img_%04d.jpg", i);
+    return name;
+}
+
+void MakePictures(int set)
+{
+    fs::create_directories(SourceFolder(set));
+    std::mt19937 random(7 + set);
     std::vector<char> bytes(kImageBytes);
-    for (int i = 0; i < kImages; ++i)
+    for (int i = 0; i < ImageCount(); ++i)
     {
         for (char& b : bytes)
             b = char(random());
-        char name[32];
-        std::snprintf(name, sizeof name, "img_%04d.jpg", i);
-        std::ofstream(SourceFolder() / name, std::ios::binary).write(bytes.data(), bytes.size());
+        std::ofstream(SourceFolder(set) / ImageName(i), std::ios::binary)
+            .write(bytes.data(), std::streamsize(bytes.size()));
     }
 }
 
-class CBenchGallery : public CSitewrightExtension
+// Runs a program with its output discarded; its exit status, or -1 when it could not run.
+int Spawn(const std::vector<std::string>& words)
 {
-public:
-    CBenchGallery()
-    {
-        m_strLightbox = u"(none)";
-        CStringArray map;
-        map.Add(CString(u"jpg|images"));
-        SetPublishFolders(map);
-        for (int i = 0; i < kImages; ++i)
-        {
-            char name[32];
-            std::snprintf(name, sizeof name, "img_%04d.jpg", i);
-            m_arrImages.Add(CString::FromUtf8((SourceFolder() / name).string() + "|Title||| "));
-        }
-    }
-};
+    std::vector<char*> argv;
+    for (const std::string& w : words)
+        argv.push_back(const_cast<char*>(w.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed)
+        return -1;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR)
+            return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<std::string> CopyCommand(int set, const fs::path& site)
+{
+    return {"cp", "-r", (SourceFolder(set) / ".").string(), (site / "images").string() + "/"};
+}
 
 double Seconds(Clock::time_point from, Clock::time_point to)
 {
     return std::chrono::duration<double>(to - from).count();
 }
 
-void BM_CopyFiles(benchmark::State& state)
+// One round: ours and cp each publish set into their site, taking turns at going first to share
+// out the file system's work left over from the round before (freeing replaced copies).
+struct SRound
 {
-    const bool warm = state.range(0) != 0;
-    CBenchGallery gallery;
-    const fs::path ours = WorkFolder() / "ours";
-    const fs::path theirs = WorkFolder() / "cp";
-    const std::string cp =
-        "cp -r '" + SourceFolder().string() + "/.' '" + (theirs / "images").string() + "/'";
-    double oursSeconds = 0, cpSeconds = 0;
-    if (warm)
+    double m_ours = 0;
+    double m_cp = 0;
+};
+
+template <typename Ours>
+SRound TimeRound(benchmark::State& state, ESite site, int round, const fs::path& oursSite,
+                 const fs::path& cpSite, Ours&& ours)
+{
+    if (site == kEmpty)
     {
-        fs::create_directories(theirs / "images");
-        gallery.CopyFiles(CString::FromUtf8(ours.string() + "/"), u"");
-        (void)std::system(cp.c_str());
+        fs::remove_all(oursSite);
+        fs::remove_all(cpSite);
+        fs::create_directories(oursSite);
     }
+    fs::create_directories(cpSite / "images");
+    const int set = site == kExisting ? round % 2 : 0;
+    SRound times;
+    for (int turn = 0; turn < 2; ++turn)
+    {
+        const auto t0 = Clock::now();
+        if ((turn == 0) == (round % 2 == 0))
+        {
+            if (!ours(set))
+                state.SkipWithError("publishing failed");
+            times.m_ours = Seconds(t0, Clock::now());
+        }
+        else
+        {
+            if (Spawn(CopyCommand(set, cpSite)) != 0)
+                state.SkipWithError("cp failed");
+            times.m_cp = Seconds(t0, Clock::now());
+        }
+    }
+    return times;
+}
+
+template <typename Ours> void RunAgainstCp(benchmark::State& state, const char* name, Ours&& ours)
+{
+    const ESite site = ESite(state.range(0));
+    const fs::path oursSite = WorkFolder() / (std::string(name) + "-ours");
+    const fs::path cpSite = WorkFolder() / (std::string(name) + "-cp");
+    fs::remove_all(oursSite);
+    fs::remove_all(cpSite);
+    int round = 0;
+    // Over an existing site the first timed round must find the other set's files in place.
+    if (site != kEmpty)
+        TimeRound(state, site, site == kExisting ? 1 : 0, oursSite, cpSite, ours);
+    double oursSeconds = 0, cpSeconds = 0;
     for (auto _ : state)
     {
-        if (!warm)
-        {
-            fs::remove_all(ours);
-            fs::remove_all(theirs);
-            fs::create_directories(ours);
-            fs::create_directories(theirs / "images");
-        }
-        // Taking turns at going first shares out the file system's work left over from the
-        // previous round (freeing the deleted copies).
-        const bool oursFirst = state.iterations() % 2 == 0;
-        double oursTime = 0, cpTime = 0;
-        for (int turn = 0; turn < 2; ++turn)
-        {
-            const auto t0 = Clock::now();
-            if ((turn == 0) == oursFirst)
-            {
-                gallery.CopyFiles(CString::FromUtf8(ours.string() + "/"), u"");
-                oursTime = Seconds(t0, Clock::now());
-            }
-            else
-            {
-                if (std::system(cp.c_str()) != 0)
-                    state.SkipWithError("cp failed");
-                cpTime = Seconds(t0, Clock::now());
-            }
-        }
-        oursSeconds += oursTime;
-        cpSeconds += cpTime;
-        state.SetIterationTime(oursTime);
+        const SRound t = TimeRound(state, site, round++, oursSite, cpSite, ours);
+        oursSeconds += t.m_ours;
+        cpSeconds += t.m_cp;
+        state.SetIterationTime(t.m_ours);
     }
     const double n = double(state.iterations());
     state.counters["ms"] = oursSeconds / n * 1e3;
     state.counters["cp_ms"] = cpSeconds / n * 1e3;
     state.counters["ratio_vs_cp"] = oursSeconds / cpSeconds;
-    fs::remove_all(ours);
-    fs::remove_all(theirs);
+    fs::remove_all(oursSite);
+    fs::remove_all(cpSite);
 }
+
+class CBenchGallery : public CSitewrightExtension
+{
+public:
+    explicit CBenchGallery(int set)
+    {
+        m_strLightbox = u"(none)";
+        CStringArray map;
+        map.Add(CString(u"jpg|images"));
+        SetPublishFolders(map);
+        for (int i = 0; i < ImageCount(); ++i)
+            m_arrImages.Add(
+                CString::FromUtf8((SourceFolder(set) / ImageName(i)).string() + "|Title||| "));
+    }
+};
+
+void BM_CopyFiles(benchmark::State& state)
+{
+    CBenchGallery first(0), second(1);
+    const CString site = CString::FromUtf8((WorkFolder() / "copyfiles-ours").string() + "/");
+    RunAgainstCp(state, "copyfiles",
+                 [&](int set) { return (set == 0 ? first : second).CopyFiles(site, u"") == 1; });
+}
+
+std::string Swhost()
+{
+    if (const char* other = std::getenv("ROWQUILT_BENCH_SWHOST"))
+        return other;
+    return std::string(ROWQUILT_APP_DIR) + "/swhost";
+}
+
+fs::path ProjectFile(int set)
+{
+    return WorkFolder() / ("site-" + std::to_string(set) + ".swp");
+}
+
+// A project of one gallery of the pictures, without a lightbox, so that the site holds what cp
+// copies and only the page, its script and jQuery besides.
+bool MakeProject(int set)
+{
+    return Spawn({Swhost(), "new", ProjectFile(set).string(), "--images",
+                  SourceFolder(set).string()}) == 0 &&
+           Spawn({Swhost(), "set", ProjectFile(set).string(), "1", "m_strLightbox=(none)"}) == 0;
+}
+
+void BM_SwhostPublish(benchmark::State& state)
+{
+    if (!fs::exists(ProjectFile(0)) && !(MakeProject(0) && MakeProject(1)))
+    {
+        state.SkipWithError("swhost cannot make the projects");
+        return;
+    }
+    const std::string site = (WorkFolder() / "swhost-ours").string();
+    RunAgainstCp(state, "swhost",
+                 [&](int set)
+                 {
+                     return Spawn({Swhost(), "publish", ProjectFile(set).string(), site,
+                                   "--original-images"}) == 0;
+                 });
+}
+
+// swhost's start-up for commands that draw and encode nothing, against an empty process.
+void BM_Startup(benchmark::State& state)
+{
+    const fs::path project = WorkFolder() / "small.swp";
+    const fs::path site = WorkFolder() / "small-site";
+    if (!fs::exists(project) &&
+        Spawn({Swhost(), "new", project.string(), (SourceFolder(0) / ImageName(0)).string()}) != 0)
+    {
+        state.SkipWithError("swhost cannot make the project");
+        return;
+    }
+    const std::vector<std::string> command =
+        state.range(0) == 0 ? std::vector<std::string>{Swhost(), "show", project.string()}
+                            : std::vector<std::string>{Swhost(), "publish", project.string(),
+                                                       site.string(), "--original-images"};
+    double oursSeconds = 0, emptySeconds = 0;
+    for (auto _ : state)
+    {
+        auto t0 = Clock::now();
+        if (Spawn(command) != 0)
+            state.SkipWithError("swhost failed");
+        const double ours = Seconds(t0, Clock::now());
+        t0 = Clock::now();
+        if (Spawn({"true"}) != 0)
+            state.SkipWithError("true failed");
+        emptySeconds += Seconds(t0, Clock::now());
+        oursSeconds += ours;
+        state.SetIterationTime(ours);
+    }
+    const double n = double(state.iterations());
+    state.counters["ms"] = oursSeconds / n * 1e3;
+    state.counters["empty_process_ms"] = emptySeconds / n * 1e3;
+    state.counters["ratio_vs_empty_process"] = oursSeconds / emptySeconds;
+}
+
+void SiteArguments(benchmark::internal::Benchmark* b)
+{
+    b->ArgName("site")->Arg(kEmpty)->Arg(kExisting)->Arg(kUnchanged);
+}
+
 BENCHMARK(BM_CopyFiles)
-    ->ArgName("warm")
+    ->Apply(SiteArguments)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK(BM_SwhostPublish)
+    ->Apply(SiteArguments)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK(BM_Startup)
+    ->ArgName("publish")
     ->Arg(0)
     ->Arg(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
+    ->MinTime(1.0);
 } // namespace
 
 int main(int argc, char** argv)
@@ -141,7 +313,8 @@ int main(int argc, char** argv)
         AfxRegisterModule(&RowquiltResources(), reinterpret_cast<const void*>(&main)));
     WorkFolder() =
         fs::temp_directory_path() / ("rowquilt-copy-bench-" + std::to_string(::getpid()));
-    MakePictures();
+    MakePictures(0);
+    MakePictures(1);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

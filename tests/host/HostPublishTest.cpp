@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,8 +40,10 @@ struct RunAs
     rlim_t fileSizeLimit = RLIM_INFINITY;
     // Runs as the user nobody, with this HOME; empty for the test's own user.
     std::string nobodyHome;
-    // The program run; empty for the build's swhost.
+    // Another installed copy of swhost; empty for the build's own.
     std::string program;
+    // The folder swhost starts in; empty for the test's own.
+    std::string workingFolder;
 };
 
 // Whether the user nobody may search every folder on the way to path and use it in this mode
@@ -97,6 +100,8 @@ Result Swhost(const std::vector<std::string>& args, const RunAs& as = {})
         const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int in = ::open("/dev/null", O_RDONLY);
         if (o < 0 || e < 0 || in < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0 || ::dup2(in, 0) < 0)
+            ::_exit(126);
+        if (!as.workingFolder.empty() && ::chdir(as.workingFolder.c_str()) != 0)
             ::_exit(126);
         // swhost must deal with SIGXFSZ itself: it starts with the default action, which ends it.
         ::signal(SIGXFSZ, SIG_DFL);
@@ -242,7 +247,7 @@ TEST_F(HostPublishTest, UnderAFileSizeLimitNoCutFileAppearsAndTheMissingOnesAreN
     ASSERT_GE(tooLarge.size(), 3u);
 
     const std::string site = MakeTempDir("limited") + "site";
-    const Result r = Swhost({"publish", s_project, site}, {rlim_t(limit), "", ""});
+    const Result r = Swhost({"publish", s_project, site}, {rlim_t(limit), "", "", ""});
     EXPECT_EQ(r.code, 1) << r.err;
     for (const std::string& name : tooLarge)
         EXPECT_NE(r.err.find("warning: cannot write " + site + "/" + name + ": File too large"),
@@ -364,3 +369,102 @@ TEST_F(HostPublishTest, AReadOnlyImagesFolderGivesWarningsAndExitStatusOne)
     EXPECT_TRUE(fs::is_empty(base + "site/images"));
 }
 } // namespace
+
+namespace
+{
+// Each regular file of a site with its inode and modification time: a file written again shows
+// a new inode (the replacing file is made while the old one still exists).
+std::map<std::string, std::pair<ino_t, std::int64_t>> Identities(const std::string& root)
+{
+    std::map<std::string, std::pair<ino_t, std::int64_t>> files;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+    {
+        struct stat st
+        {
+        };
+        if (::lstat(e.path().c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            files[e.path().lexically_relative(root).string()] = {
+                st.st_ino, std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    }
+    return files;
+}
+} // namespace
+
+TEST_F(HostPublishTest, PublishingAgainRewritesOnlyTheFilesWhoseBytesChange)
+{
+    const std::string dir = MakeTempDir("again");
+    std::vector<std::string> args = {"new", dir + "site.swp"};
+    for (std::size_t i = 0; i < s_pictures.size(); ++i)
+    {
+        const std::string copy = dir + fs::path(s_pictures[i]).filename().string();
+        fs::copy_file(s_pictures[i], copy);
+        args.push_back(copy);
+    }
+    ASSERT_EQ(Swhost(args).code, 0);
+    const std::string site = dir + "site/";
+    Result r = Swhost({"publish", dir + "site.swp", site, "--original-images"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto first = Identities(site);
+    ASSERT_GE(first.size(), 7u) << "the page, its scripts, the lightbox and three pictures";
+
+    r = Swhost({"publish", dir + "site.swp", site, "--original-images"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Identities(site), first) << "nothing changed, so nothing is written";
+
+    // One picture changes but keeps its size: only its copy is replaced, keeping its mode.
+    std::vector<unsigned char> bytes = ReadBytes(args[2]);
+    bytes.back() ^= 0xff;
+    WriteBytes(args[2], bytes);
+    const std::string changed = ImageName(0);
+    ::chmod((site + changed).c_str(), 0604);
+    r = Swhost({"publish", dir + "site.swp", site, "--original-images"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto expected = first;
+    const auto now = Identities(site);
+    ASSERT_EQ(now.count(changed), 1u);
+    EXPECT_NE(now.at(changed).first, first.at(changed).first);
+    expected[changed] = now.at(changed);
+    EXPECT_EQ(now, expected);
+    EXPECT_EQ(ReadBytes(site + changed), bytes);
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat((site + changed).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0604u);
+}
+
+TEST_F(HostPublishTest, WithoutItsImageLibraryPublishingWritesTheImagesAsTheyAreAndSaysWhy)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "under the sanitizers swhost loads the image library at start-up";
+#endif
+    const std::string app = MakeTempDir("app-without-images") + "app/";
+    fs::copy(AppDir(), app, fs::copy_options::recursive | fs::copy_options::create_hard_links);
+    ASSERT_TRUE(fs::remove(app + "libswwebimage.so"));
+    const std::string site = MakeTempDir("site-without-images");
+    RunAs as;
+    as.program = app + "swhost";
+    const Result r = Swhost({"publish", s_project, site}, as);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("cannot load the image library " + app + "libswwebimage.so"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("the images are published as they are"), std::string::npos) << r.err;
+    for (std::size_t i = 0; i < s_pictures.size(); ++i)
+        EXPECT_EQ(ReadBytes(site + ImageName(i)), ReadBytes(s_pictures[i])) << ImageName(i);
+}
+
+// The libraries come from swhost's own folder and the system's, never from the folder it is
+// started in: a library planted there is not loaded.
+TEST_F(HostPublishTest, ALibraryPlantedInTheWorkingFolderIsNotLoaded)
+{
+    const std::string dir = MakeTempDir("planted-libraries");
+    for (const char* name : {"libQt6Core.so.6", "libstdc++.so.6", "libswplatform.so"})
+        WriteTextFile(dir + name, "not a library");
+    RunAs as;
+    as.workingFolder = dir;
+    const std::string site = dir + "site";
+    const Result r = Swhost({"publish", s_project, site, "--original-images"}, as);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ReadBytes(site + "/" + ImageName(0)), ReadBytes(s_pictures[0]));
+}

@@ -693,7 +693,9 @@ TEST_F(WebImagesTest, OriginalImagesGivesTheGallerysOwnCopies)
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(Decode(Published("camera.jpg")).width(), 75);
     EXPECT_NE(r.err.find("2 images"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("; 0 skipped"), std::string::npos) << r.err;
+    // The screenshot's web-sized copy holds its original's bytes (nothing to strip), so the
+    // originals' publish left that file in place and its record still holds.
+    EXPECT_NE(r.err.find("; 1 skipped"), std::string::npos) << r.err;
 }
 
 TEST_F(WebImagesTest, PublishingAgainRedoesOnlyWhatChanged)

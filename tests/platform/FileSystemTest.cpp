@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "platform/CFileFind.h"
 #include "platform/FileSystem.h"
@@ -93,4 +95,99 @@ TEST(FileSystem, CopiesReplaceALinkAtTheTargetAndNeverWriteThroughIt)
     EXPECT_EQ(ReadText(dir + "dangling.jpg"), "picture");
     EXPECT_FALSE(Exists(dir + "nowhere"));
     EXPECT_TRUE(platform::TakeFailedWrites().empty());
+}
+
+namespace
+{
+struct SFileIdentity
+{
+    ino_t inode = 0;
+    timespec modified{};
+    mode_t mode = 0;
+};
+
+SFileIdentity IdentityOf(const std::string& path)
+{
+    struct stat st
+    {
+    };
+    ::lstat(path.c_str(), &st);
+    return {st.st_ino, st.st_mtim, mode_t(st.st_mode & 0777)};
+}
+} // namespace
+
+// Publishing again writes only what changed: a target that already holds the bytes is kept
+// (same inode, same time), any other one is replaced, keeping its mode. Both ways of writing a
+// published file are checked: a copy of a file and a write of bytes held in memory.
+TEST(FileSystem, PublishedFilesAreRewrittenOnlyWhenTheirBytesChange)
+{
+    // Past the size the comparison reads at a time, so that a difference in a later chunk counts.
+    std::string large(200000, 'x');
+    std::string largeChanged = large;
+    largeChanged.back() = 'y';
+    struct SCase
+    {
+        const char* name;
+        std::string source;
+        std::string target;
+        bool link; // the target is a link to a file holding target
+        bool kept;
+    } cases[] = {
+        {"same", "picture", "picture", false, true},
+        {"empty", "", "", false, true},
+        {"same large", large, large, false, true},
+        {"same size, other bytes", "picture", "pictura", false, false},
+        {"large, last byte differs", large, largeChanged, false, false},
+        {"target longer", "picture", "pictures", false, false},
+        {"target shorter", "picture", "pictur", false, false},
+        {"link to the same bytes", "picture", "picture", true, false},
+    };
+    const std::string dir = MakeTempDir("publish-again");
+    platform::TakeFailedWrites();
+    for (const SCase& c : cases)
+        for (const bool copy : {true, false})
+        {
+            SCOPED_TRACE(std::string(c.name) + (copy ? ", copied" : ", written"));
+            const std::string source = dir + "source", target = dir + "target";
+            std::filesystem::remove(target);
+            std::filesystem::remove(dir + "victim");
+            WriteTextFile(source, c.source);
+            if (c.link)
+            {
+                WriteTextFile(dir + "victim", c.target);
+                std::filesystem::create_symlink(dir + "victim", target);
+            }
+            else
+            {
+                WriteTextFile(target, c.target);
+                ::chmod(target.c_str(), 0640);
+                // An old time, so that any rewrite shows.
+                const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+                ::utimensat(AT_FDCWD, target.c_str(), times, AT_SYMLINK_NOFOLLOW);
+            }
+            const SFileIdentity before = IdentityOf(target);
+            const bool ok =
+                copy ? CopyFileW(CString::FromUtf8(source), CString::FromUtf8(target), FALSE) !=
+                           FALSE
+                     : platform::WriteFileIfChanged(target, c.source.data(), c.source.size());
+            EXPECT_TRUE(ok);
+            EXPECT_EQ(ReadText(target), c.source);
+            const SFileIdentity after = IdentityOf(target);
+            EXPECT_FALSE(std::filesystem::is_symlink(target));
+            if (c.kept)
+            {
+                EXPECT_EQ(after.inode, before.inode);
+                EXPECT_EQ(after.modified.tv_sec, before.modified.tv_sec);
+                EXPECT_EQ(after.modified.tv_nsec, before.modified.tv_nsec);
+            }
+            else
+                EXPECT_NE(after.inode, before.inode);
+            if (c.link)
+                EXPECT_EQ(ReadText(dir + "victim"), c.target);
+            else
+                EXPECT_EQ(after.mode, 0640u);
+        }
+    EXPECT_TRUE(platform::TakeFailedWrites().empty());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 3)
+        << "no temporary file is left behind";
 }

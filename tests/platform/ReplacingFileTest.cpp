@@ -80,3 +80,57 @@ TEST(ReplacingFile, FailureLeavesTargetAndFolderUntouchedAndIsReported)
     EXPECT_EQ(failed[1].cause, "File exists");
     EXPECT_TRUE(platform::TakeFailedWrites().empty());
 }
+
+// A file that has no name yet when it is opened gets one only at Commit; a file or a link that
+// takes the name meanwhile is treated as if it had been there from the start.
+TEST(ReplacingFile, ANameTakenWhileTheFileIsWrittenIsReplacedOrKeptAsAsked)
+{
+    struct SCase
+    {
+        const char* name;
+        bool link;
+        bool noReplace;
+    } cases[] = {
+        {"file, replaced", false, false},
+        {"file, kept", false, true},
+        {"link, replaced", true, false},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string dir = MakeTempDir(std::string("replace-race-") + c.name);
+        platform::TakeFailedWrites();
+        platform::CReplacingFile file(dir + "page.html");
+        ASSERT_TRUE(file.Open() && file.Write("new", 3));
+        if (c.link)
+        {
+            WriteTextFile(dir + "victim", "outside");
+            fs::create_symlink(dir + "victim", dir + "page.html");
+        }
+        else
+        {
+            WriteTextFile(dir + "page.html", "raced");
+            ::chmod((dir + "page.html").c_str(), 0600);
+        }
+        EXPECT_EQ(file.Commit(false, c.noReplace), !c.noReplace);
+        if (c.noReplace)
+        {
+            EXPECT_EQ(file.Error(), EEXIST);
+            EXPECT_EQ(ReadText(dir + "page.html"), "raced");
+        }
+        else
+        {
+            EXPECT_FALSE(fs::is_symlink(dir + "page.html"));
+            EXPECT_EQ(ReadText(dir + "page.html"), "new");
+        }
+        if (c.link)
+            EXPECT_EQ(ReadText(dir + "victim"), "outside");
+        else
+            EXPECT_EQ(ModeOf(dir + "page.html"), 0600u);
+        const std::vector<std::string> left = c.link
+                                                  ? std::vector<std::string>{"page.html", "victim"}
+                                                  : std::vector<std::string>{"page.html"};
+        EXPECT_EQ(Names(dir), left);
+        EXPECT_EQ(platform::TakeFailedWrites().size(), c.noReplace ? 1u : 0u);
+    }
+}

@@ -10,6 +10,7 @@
 #include <fontconfig/fontconfig.h>
 #include <string>
 
+#include "platform/PlatformBitmap.h"
 #include "platform/Resources.h"
 #include "platform/ui/QtAccess.h"
 #include "platform/ui/drawing/PlatformGdi.h"
@@ -766,7 +767,7 @@ std::vector<IconEntry> ReadIconFile(const BYTE* data, std::size_t size)
         QImage image;
         static const BYTE png[] = {0x89, 'P', 'N', 'G'};
         if (std::memcmp(data + offset, png, 4) == 0)
-            image.loadFromData(data + offset, int(length), "PNG");
+            image = DecodeBuiltInImage(data + offset, length, "PNG");
         else
             image = DecodeDib(data + offset, length);
         if (!image.isNull())
