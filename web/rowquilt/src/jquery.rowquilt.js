@@ -4,6 +4,7 @@ var $ = window.jQuery;
 var NAME = 'rowquilt';
 var REC = 'rowquiltEntry';
 var VISIBLE = 'rq-entry-visible';
+var MUTE = 'aria-hidden';
 var BUILT_IN = {
   rowHeight: 120,
   maxRowHeight: false,
@@ -107,13 +108,26 @@ function collect(g, appendOnly) {
       w = img && +img.getAttribute('width');
       h = img && +img.getAttribute('height');
       rec = el[REC] = { g, el, img, r: w > 0 && h > 0 ? w / h : 0, done: false, savedStyle: el.getAttribute('style') };
-      if (img) useCopies(g.o.copies, rec, img);
+      if (img) {
+        useCopies(g.o.copies, rec, img);
+        muteTitle(rec, el.querySelector('.caption .title'));
+      }
     }
     rec.i = list.length;
     list.push(rec);
     if (!rec.done) g.loading.push(rec);
   }
   g.recs = list;
+}
+
+// A caption's title that says what the image's alt says would be read twice by a screen reader,
+// once for the picture and once for the caption; the alt is kept as the one it reads. A title
+// the page itself marked stays as the page wants it.
+function muteTitle(rec, t) {
+  if (t && rec.img.alt && t.textContent === rec.img.alt && !t.hasAttribute(MUTE)) {
+    t.setAttribute(MUTE, true);
+    rec.mute = t;
+  }
 }
 
 // A picture published with copies has its size known before it arrives, so its row
@@ -394,6 +408,8 @@ function setCaptions(g) {
         rec.caption = document.createElement('div');
         rec.caption.className = 'caption';
         rec.caption.textContent = text;
+        // The plugin's own caption goes with its mark, so it needs no record of it.
+        if (text === rec.img.alt) rec.caption.setAttribute(MUTE, true);
         rec.el.appendChild(rec.caption);
       }
     } else if (!on && rec.caption) {
@@ -437,6 +453,7 @@ function destroy(el) {
   for (rec of g.recs) {
     restore(rec.el, 'class', VISIBLE);
     restore(rec.el, 'style', rec.savedStyle);
+    if (rec.mute) rec.mute.removeAttribute(MUTE);
     if (rec.cp) {
       rec.img.src = rec.cp.grid;
       if (rec.cp.link) rec.cp.link.href = rec.cp.grid;
