@@ -187,6 +187,12 @@ function scan(g) {
   return need;
 }
 
+function div(name) {
+  var d = document.createElement('div');
+  d.className = name;
+  return d;
+}
+
 function px(v) {
   return v + 'px';
 }
@@ -216,13 +222,14 @@ function hide(rec) {
 // and the page's Load More button, whose outline the page takes away, shows a ring on keyboard
 // focus that stands out on a light page or a dark one. The page's rules that these undo name the
 // gallery by its id, which a shared sheet cannot outweigh; so they are important.
-var SHEET = '.rowquilt.rowquilt>*>img,.rowquilt.rowquilt>*>a>img{left:0;top:0;width:100%;height:100%;max-width:none;object-fit:cover}' +
-  '.rowquilt.rowquilt>a,.rowquilt.rowquilt>div:not(.spinner),.rowquilt.rowquilt>figure{overflow:clip}' +
-  '.rowquilt a:focus-visible{filter:none!important}.rowquilt a:focus-visible .caption{opacity:1!important}' +
-  '.rowquilt a:focus-visible:after{opacity:0!important}' +
-  '@media(hover:none){.rowquilt .caption{opacity:1!important}}' +
-  '@media(prefers-reduced-motion:reduce){.rowquilt *,.rowquilt :after{transition:none!important}}' +
-  '.rowquilt+[id$="-loadmore"] button:focus-visible{outline:2px solid #000!important;outline-offset:2px;box-shadow:0 0 0 2px #fff}';
+// The text is kept short in the file: & stands for the gallery's class and ! for !important.
+var SHEET = '&&>*>img,&&>*>a>img{left:0;top:0;width:100%;height:100%;max-width:none;object-fit:cover}' +
+  '&&>a,&&>div:not(.spinner),&&>figure{overflow:clip}' +
+  '& a:focus-visible{filter:none!}& a:focus-visible .caption{opacity:1!}' +
+  '& a:focus-visible:after{opacity:0!}' +
+  '@media(hover:none){& .caption{opacity:1!}}' +
+  '@media(prefers-reduced-motion:reduce){& *,& :after{transition:none!}}' +
+  '&+[id$="-loadmore"] button:focus-visible{outline:2px solid #000!;outline-offset:2px;box-shadow:0 0 0 2px #fff}';
 var sheet;
 
 // The sheet goes first in the head, so that a page's rule of the same weight still wins.
@@ -232,7 +239,7 @@ function addSheet() {
   var head = document.head || document.documentElement;
   if (!sheet) {
     sheet = document.createElement('style');
-    sheet.appendChild(document.createTextNode(SHEET));
+    sheet.textContent = SHEET.replace(/&/g, '.' + NAME).replace(/!/g, '!important');
   }
   if (sheet.parentNode !== head) head.insertBefore(sheet, head.firstChild);
 }
@@ -242,7 +249,7 @@ function addSheet() {
 function dropSheet() {
   if (sheet && sheet.parentNode && !$('.' + NAME).filter(function () {
     return $.data(this, NAME);
-  }).length) sheet.parentNode.removeChild(sheet);
+  }).length) sheet.remove();
 }
 
 function place(rec, left, top, width, height) {
@@ -286,19 +293,18 @@ function reveal(g) {
 function showSpinner(g) {
   var sp = g.spinner, spans, phase, i;
   if (!g.missing) {
-    if (sp) g.el.removeChild(sp);
+    if (sp) sp.remove();
     g.spinner = null;
     return;
   }
   if (!sp) {
-    sp = g.spinner = document.createElement('div');
-    sp.className = 'spinner';
+    sp = g.spinner = div('spinner');
     sp.innerHTML = '<span></span><span></span><span></span>';
   }
   // Kept last so that it stays after entries appended later.
   if (sp !== g.el.lastChild) g.el.appendChild(sp);
   spans = sp.children;
-  phase = Math.floor(new Date().getTime() / 200) % 3;
+  phase = Math.floor(Date.now() / 200) % 3;
   for (i = 0; i < 3; i++) spans[i].style.opacity = i === phase ? 1 : 0.4;
 }
 
@@ -405,15 +411,14 @@ function setCaptions(g) {
     if (on && !rec.caption && rec.img && !$(rec.el).children('.caption').length) {
       text = rec.img.title || rec.img.alt;
       if (text) {
-        rec.caption = document.createElement('div');
-        rec.caption.className = 'caption';
+        rec.caption = div('caption');
         rec.caption.textContent = text;
         // The plugin's own caption goes with its mark, so it needs no record of it.
         if (text === rec.img.alt) rec.caption.setAttribute(MUTE, true);
         rec.el.appendChild(rec.caption);
       }
     } else if (!on && rec.caption) {
-      rec.el.removeChild(rec.caption);
+      rec.caption.remove();
       rec.caption = null;
     }
   }
