@@ -35,7 +35,7 @@ var isText = (v) => typeof v === 'string';
 // false, a number of pixels, "300" or "300px", or a percentage of rowHeight ("200%").
 // Gives false, [pixels], [percent, true], or null when the value means nothing.
 function parseMax(v) {
-  var m = typeof v === 'string' && /^\s*(\d+(?:\.\d+)?)\s*(px|%)?\s*$/.exec(v);
+  var m = isText(v) && /^\s*(\d+(?:\.\d+)?)\s*(px|%)?\s*$/.exec(v);
   if (v === false || v === 'false') return false;
   if (isNumber(v) && v >= 0) return [v];
   return m ? [+m[1], m[2] === '%'] : null;
@@ -139,10 +139,8 @@ function useCopies(c, rec, img) {
   var at = (folder) => src.replace(/[^/]*$/, (name) => folder + name);
   if (r > 0 && r < 1 / 0) {
     rec.r = r;
-    rec.cp = { size, grid: src, sharpSrc: at(c.sharp) };
-    if (a.nodeName == 'A' && a.getAttribute('href') === src) a.href = at(c.large);
-    else a = 0;
-    rec.cp.link = a;
+    rec.cp = { size, grid: src, sharpSrc: at(c.sharp), link: a.nodeName == 'A' && a.getAttribute('href') === src && a };
+    if (rec.cp.link) a.href = at(c.large);
   }
 }
 
@@ -299,7 +297,7 @@ function showSpinner(g) {
   }
   if (!sp) {
     sp = g.spinner = div('spinner');
-    sp.innerHTML = '<span></span><span></span><span></span>';
+    sp.innerHTML = '<span></span>'.repeat(3);
   }
   // Kept last so that it stays after entries appended later.
   if (sp !== g.el.lastChild) g.el.appendChild(sp);
@@ -317,8 +315,8 @@ function layout(g, full, W) {
   if (W === undefined) W = el.clientWidth;
   var border = o.border < 0 ? o.margins : o.border, cap = parseMax(o.maxRowHeight);
   var idx = [], ratios = [], gone = [], pending = false, out, res, i, j, rec, height;
-  if (W !== g.width) full = true;
-  g.width = W;
+  if (W !== g.wide) full = true;
+  g.wide = W;
   if (W - 2 * border < 1) return; // not displayed: nothing sensible to lay out
   addSheet();
   if (full) {
@@ -377,12 +375,14 @@ function layout(g, full, W) {
   if (!pending) $(el).trigger('rowquilt-complete');
 }
 
+var resized = (g) => g.el.clientWidth !== g.wide;
+
 function poll(g) {
   if (!g.timer && g.loading.length)
     g.timer = setTimeout(() => {
       g.timer = 0;
       var need = scan(g);
-      if (need || g.el.clientWidth !== g.width) layout(g, need > 1);
+      if (need || resized(g)) layout(g, need > 1);
       else {
         reveal(g);
         showSpinner(g);
@@ -395,7 +395,7 @@ function watchWidth(g) {
   var frame = 0;
   var check = () => {
     frame = 0;
-    if (g.el.clientWidth !== g.width) layout(g, true);
+    if (resized(g)) layout(g, true);
   };
   // Resize observations arrive once per rendering step, with layout already done.
   if (window.ResizeObserver) (g.ro = new ResizeObserver(check)).observe(g.el);
@@ -487,7 +487,7 @@ function start(el, options) {
   if (!g) {
     // Read before the first write, so that the page's own layout, already done, is used.
     width = el.clientWidth;
-    g = { el, recs: [], loading: [], unshown: [], open: 0, y: 0, width: -1, savedStyle: el.getAttribute('style'), hadClass: hasClass(el, NAME) };
+    g = { el, recs: [], loading: [], unshown: [], open: 0, y: 0, wide: -1, savedStyle: el.getAttribute('style'), hadClass: hasClass(el, NAME) };
     $.data(el, NAME, g);
     g.o = mergeOptions(null, options);
     $(el).addClass(NAME);
@@ -508,7 +508,7 @@ function noRewind(el) {
   var g = $.data(el, NAME);
   // Reading the width here would make the browser lay the appended entries out once before
   // they are placed; a change of width reaches the resize observer in this same frame anyway.
-  if (g) update(g, false, g.ro && g.width > 0 ? g.width : undefined);
+  if (g) update(g, false, g.ro && g.wide > 0 ? g.wide : undefined);
   else start(el, {});
 }
 
