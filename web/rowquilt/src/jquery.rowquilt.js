@@ -26,6 +26,8 @@ function warn(text) {
   console.warn('rowquilt: ' + text);
 }
 
+var doc = document;
+
 // A number that is not NaN or infinite.
 var isNumber = Number.isFinite;
 
@@ -44,7 +46,7 @@ function parseMax(v) {
 var VALID = {
   rowHeight: (v) => isNumber(v) && v > 0,
   maxRowHeight: (v) => parseMax(v) !== null,
-  lastRow: (v) => LAST_ROWS.indexOf(v) >= 0,
+  lastRow: (v) => LAST_ROWS.includes(v),
   margins: (v) => isNumber(v) && v >= 0,
   border: (v) => isNumber(v) && (v >= 0 || v === -1),
   captions: isFlag,
@@ -186,7 +188,7 @@ function scan(g) {
 }
 
 function div(name) {
-  var d = document.createElement('div');
+  var d = doc.createElement('div');
   d.className = name;
   return d;
 }
@@ -234,9 +236,9 @@ var sheet;
 // Every layout puts it back if it is missing, so a gallery taken out of the document and put
 // back, or a page that rewrote its head, still has it.
 function addSheet() {
-  var head = document.head || document.documentElement;
+  var head = doc.head || doc.documentElement;
   if (!sheet) {
-    sheet = document.createElement('style');
+    sheet = doc.createElement('style');
     sheet.textContent = SHEET.replace(/&/g, '.' + NAME).replace(/!/g, '!important');
   }
   if (sheet.parentNode !== head) head.insertBefore(sheet, head.firstChild);
@@ -274,10 +276,9 @@ function place(rec, left, top, width, height) {
 }
 
 function reveal(g) {
-  var recs = g.unshown, still = [], i, rec;
+  var still = [], rec;
   if (g.hold) return;
-  for (i = 0; i < recs.length; i++) {
-    rec = recs[i];
+  for (rec of g.unshown) {
     if (rec.placed && rec.ok) {
       rec.shown = true;
       rec.el.className += ' ' + VISIBLE;
@@ -338,21 +339,19 @@ function layout(g, full, W) {
   }
   cap = cap ? Math.max(o.rowHeight, cap[1] ? (o.rowHeight * cap[0]) / 100 : cap[0]) : 0;
   out = { left: [], top: [], width: [], height: [] };
-  res = buildRows(ratios, ratios.length, {
+  // The row height, margins and last row go as the options give them.
+  res = buildRows(ratios, ratios.length, $.extend({}, o, {
     width: W - 2 * border,
-    rowHeight: o.rowHeight,
     maxRowHeight: cap,
-    margins: o.margins,
     x: border,
     y: g.y,
     rows: g.rows,
-    lastRow: o.lastRow,
     final: !pending
-  }, out);
+  }), out);
 
-  for (j = 0; j < gone.length; j++) {
-    gone[j].placed = false;
-    gone[j].el.style.display = 'none';
+  for (rec of gone) {
+    rec.placed = false;
+    rec.el.style.display = 'none';
   }
   for (j = 0; j < res.placed; j++) place(recs[idx[j]], out.left[j], out.top[j], out.width[j], out.height[j]);
   height = res.end > border ? res.end - o.margins + border : 0;
