@@ -112,7 +112,7 @@ function collect(g, appendOnly) {
       rec = el[REC] = { g, el, img, r: w > 0 && h > 0 ? w / h : 0, done: false, savedStyle: el.getAttribute('style') };
       if (img) {
         useCopies(g.o.copies, rec, img);
-        muteTitle(rec, captionTitle(el));
+        muteTitle(rec);
       }
     }
     rec.i = list.length;
@@ -124,17 +124,12 @@ function collect(g, appendOnly) {
 
 // A caption's title that says what the image's alt says would be read twice by a screen reader,
 // once for the picture and once for the caption; the alt is kept as the one it reads. A title
-// the page itself marked stays as the page wants it.
-// The title in the entry's caption as the markup writes them (the caption a child of the entry,
-// its title the caption's first child); found from the entry's last child, so that taking in an
-// entry costs no search of its subtree.
-function captionTitle(el) {
-  var c = el.lastElementChild, t = c && hasClass(c, 'caption') && c.firstElementChild;
-  return t && hasClass(t, 'title') ? t : null;
-}
-
-function muteTitle(rec, t) {
-  if (t && rec.img.alt && t.textContent === rec.img.alt && !t.hasAttribute(MUTE)) {
+// the page itself marked stays as the page wants it. The title is looked for where the markup
+// writes it (the caption the entry's last child, the title the caption's first), since a
+// selector search of every entry's subtree would cost the first layout of a long gallery dear.
+function muteTitle(rec) {
+  var c = rec.el.lastElementChild, t = c && hasClass(c, 'caption') && c.firstElementChild, alt = rec.img.alt;
+  if (t && hasClass(t, 'title') && alt && t.textContent === alt && !t.hasAttribute(MUTE)) {
     t.setAttribute(MUTE, true);
     rec.mute = t;
   }
