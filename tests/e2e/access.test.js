@@ -37,20 +37,20 @@ function publish(name, settings, { jq = '1', titles = TITLES } = {}) {
   const project = path.join(dir, 'site.swp');
   const images = sampleImages().slice(0, titles.length);
   swhost('new', project, '--title', name, ...images);
-  const entries = images.map((f, i) => `${f}|${titles[i]}|A description of ${i + 1}||`).join('\n');
+  // Every third has no description, so that its caption holds the title alone.
+  const entries = images.map((f, i) => `${f}|${titles[i]}|${i % 3 ? `A description of ${i + 1}` : ''}||`).join('\n');
   swhost('set', project, 'gallery1', `m_arrImages=${entries}`, 'm_nImagesPerPage=6', ...settings);
   swhost('publish', project, path.join(dir, 'site'));
   if (jq === '3') fs.copyFileSync(JQUERY3, path.join(dir, 'site', 'js', 'jquery-1.12.4.min.js'));
   return `/${name}/site/index.html`;
 }
 
-// The violations axe-core reports, by rule id. Alt and title are the same text by design, which
-// axe reports as redundant; that is all it may report.
+// The violations axe-core reports, by rule id. A caption's title says what the image's alt says;
+// the plugin hides that title from screen readers, so not even a redundant alt is reported.
 async function axeViolations(page) {
   await page.addScriptTag({ path: AXE });
-  const found = await page.evaluate(async () => (await axe.run(document, { resultTypes: ['violations'] })).violations
+  return page.evaluate(async () => (await axe.run(document, { resultTypes: ['violations'] })).violations
     .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).slice(0, 3).join(', ')}`));
-  return found.filter((v) => !v.startsWith('image-redundant-alt:'));
 }
 
 const entries = (page) => page.$$eval('#gallery1 > a', (as) => as.length);

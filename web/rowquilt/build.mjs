@@ -3,7 +3,7 @@
 // the DOM know (options, styles, element properties keep theirs).
 const INTERNAL = ['el', 'img', 'recs', 'loading', 'unshown', 'open', 'order', 'spinner', 'missing', 'timer', 'ro',
   'onResize', 'hadClass', 'caption', 'placed', 'hidden', 'shown', 'queued', 'done', 'ok', 'closed', 'rows', 'end', 'final', 'lookAhead',
-  'savedStyle', 'cp', 'sharpSrc', 'link', 'hold', 'size', 'grid'];
+  'savedStyle', 'cp', 'sharpSrc', 'link', 'hold', 'size', 'grid', 'mute', 'wide'];
 import { build } from 'esbuild';
 
 await build({

@@ -4,6 +4,7 @@ var $ = window.jQuery;
 var NAME = 'rowquilt';
 var REC = 'rowquiltEntry';
 var VISIBLE = 'rq-entry-visible';
+var MUTE = 'aria-hidden';
 var BUILT_IN = {
   rowHeight: 120,
   maxRowHeight: false,
@@ -25,6 +26,8 @@ function warn(text) {
   console.warn('rowquilt: ' + text);
 }
 
+var doc = document;
+
 // A number that is not NaN or infinite.
 var isNumber = Number.isFinite;
 
@@ -34,7 +37,7 @@ var isText = (v) => typeof v === 'string';
 // false, a number of pixels, "300" or "300px", or a percentage of rowHeight ("200%").
 // Gives false, [pixels], [percent, true], or null when the value means nothing.
 function parseMax(v) {
-  var m = typeof v === 'string' && /^\s*(\d+(?:\.\d+)?)\s*(px|%)?\s*$/.exec(v);
+  var m = isText(v) && /^\s*(\d+(?:\.\d+)?)\s*(px|%)?\s*$/.exec(v);
   if (v === false || v === 'false') return false;
   if (isNumber(v) && v >= 0) return [v];
   return m ? [+m[1], m[2] === '%'] : null;
@@ -43,7 +46,7 @@ function parseMax(v) {
 var VALID = {
   rowHeight: (v) => isNumber(v) && v > 0,
   maxRowHeight: (v) => parseMax(v) !== null,
-  lastRow: (v) => LAST_ROWS.indexOf(v) >= 0,
+  lastRow: (v) => LAST_ROWS.includes(v),
   margins: (v) => isNumber(v) && v >= 0,
   border: (v) => isNumber(v) && (v >= 0 || v === -1),
   captions: isFlag,
@@ -107,13 +110,29 @@ function collect(g, appendOnly) {
       w = img && +img.getAttribute('width');
       h = img && +img.getAttribute('height');
       rec = el[REC] = { g, el, img, r: w > 0 && h > 0 ? w / h : 0, done: false, savedStyle: el.getAttribute('style') };
-      if (img) useCopies(g.o.copies, rec, img);
+      if (img) {
+        useCopies(g.o.copies, rec, img);
+        muteTitle(rec);
+      }
     }
     rec.i = list.length;
     list.push(rec);
     if (!rec.done) g.loading.push(rec);
   }
   g.recs = list;
+}
+
+// A caption's title that says what the image's alt says would be read twice by a screen reader,
+// once for the picture and once for the caption; the alt is kept as the one it reads. A title
+// the page itself marked stays as the page wants it. The title is looked for where the markup
+// writes it (the caption the entry's last child, the title the caption's first), since a
+// selector search of every entry's subtree would cost the first layout of a long gallery dear.
+function muteTitle(rec) {
+  var c = rec.el.lastElementChild, t = c && hasClass(c, 'caption') && c.firstElementChild, alt = rec.img.alt;
+  if (t && hasClass(t, 'title') && alt && t.textContent === alt && !t.hasAttribute(MUTE)) {
+    t.setAttribute(MUTE, true);
+    rec.mute = t;
+  }
 }
 
 // A picture published with copies has its size known before it arrives, so its row
@@ -125,10 +144,8 @@ function useCopies(c, rec, img) {
   var at = (folder) => src.replace(/[^/]*$/, (name) => folder + name);
   if (r > 0 && r < 1 / 0) {
     rec.r = r;
-    rec.cp = { size, grid: src, sharpSrc: at(c.sharp) };
-    if (a.nodeName == 'A' && a.getAttribute('href') === src) a.href = at(c.large);
-    else a = 0;
-    rec.cp.link = a;
+    rec.cp = { size, grid: src, sharpSrc: at(c.sharp), link: a.nodeName == 'A' && a.getAttribute('href') === src && a };
+    if (rec.cp.link) a.href = at(c.large);
   }
 }
 
@@ -173,6 +190,12 @@ function scan(g) {
   return need;
 }
 
+function div(name) {
+  var d = doc.createElement('div');
+  d.className = name;
+  return d;
+}
+
 function px(v) {
   return v + 'px';
 }
@@ -202,23 +225,24 @@ function hide(rec) {
 // and the page's Load More button, whose outline the page takes away, shows a ring on keyboard
 // focus that stands out on a light page or a dark one. The page's rules that these undo name the
 // gallery by its id, which a shared sheet cannot outweigh; so they are important.
-var SHEET = '.rowquilt.rowquilt>*>img,.rowquilt.rowquilt>*>a>img{left:0;top:0;width:100%;height:100%;max-width:none;object-fit:cover}' +
-  '.rowquilt.rowquilt>a,.rowquilt.rowquilt>div:not(.spinner),.rowquilt.rowquilt>figure{overflow:clip}' +
-  '.rowquilt a:focus-visible{filter:none!important}.rowquilt a:focus-visible .caption{opacity:1!important}' +
-  '.rowquilt a:focus-visible:after{opacity:0!important}' +
-  '@media(hover:none){.rowquilt .caption{opacity:1!important}}' +
-  '@media(prefers-reduced-motion:reduce){.rowquilt *,.rowquilt :after{transition:none!important}}' +
-  '.rowquilt+[id$="-loadmore"] button:focus-visible{outline:2px solid #000!important;outline-offset:2px;box-shadow:0 0 0 2px #fff}';
+// The text is kept short in the file: & stands for the gallery's class and ! for !important.
+var SHEET = '&&>*>img,&&>*>a>img{left:0;top:0;width:100%;height:100%;max-width:none;object-fit:cover}' +
+  '&&>a,&&>div:not(.spinner),&&>figure{overflow:clip}' +
+  '& a:focus-visible{filter:none!}& a:focus-visible .caption{opacity:1!}' +
+  '& a:focus-visible:after{opacity:0!}' +
+  '@media(hover:none){& .caption{opacity:1!}}' +
+  '@media(prefers-reduced-motion:reduce){& *,& :after{transition:none!}}' +
+  '&+[id$="-loadmore"] button:focus-visible{outline:2px solid #000!;outline-offset:2px;box-shadow:0 0 0 2px #fff}';
 var sheet;
 
 // The sheet goes first in the head, so that a page's rule of the same weight still wins.
 // Every layout puts it back if it is missing, so a gallery taken out of the document and put
 // back, or a page that rewrote its head, still has it.
 function addSheet() {
-  var head = document.head || document.documentElement;
+  var head = doc.head || doc.documentElement;
   if (!sheet) {
-    sheet = document.createElement('style');
-    sheet.appendChild(document.createTextNode(SHEET));
+    sheet = doc.createElement('style');
+    sheet.textContent = SHEET.replace(/&/g, '.' + NAME).replace(/!/g, '!important');
   }
   if (sheet.parentNode !== head) head.insertBefore(sheet, head.firstChild);
 }
@@ -228,7 +252,7 @@ function addSheet() {
 function dropSheet() {
   if (sheet && sheet.parentNode && !$('.' + NAME).filter(function () {
     return $.data(this, NAME);
-  }).length) sheet.parentNode.removeChild(sheet);
+  }).length) sheet.remove();
 }
 
 function place(rec, left, top, width, height) {
@@ -255,10 +279,9 @@ function place(rec, left, top, width, height) {
 }
 
 function reveal(g) {
-  var recs = g.unshown, still = [], i, rec;
+  var still = [], rec;
   if (g.hold) return;
-  for (i = 0; i < recs.length; i++) {
-    rec = recs[i];
+  for (rec of g.unshown) {
     if (rec.placed && rec.ok) {
       rec.shown = true;
       rec.el.className += ' ' + VISIBLE;
@@ -272,19 +295,18 @@ function reveal(g) {
 function showSpinner(g) {
   var sp = g.spinner, spans, phase, i;
   if (!g.missing) {
-    if (sp) g.el.removeChild(sp);
+    if (sp) sp.remove();
     g.spinner = null;
     return;
   }
   if (!sp) {
-    sp = g.spinner = document.createElement('div');
-    sp.className = 'spinner';
-    sp.innerHTML = '<span></span><span></span><span></span>';
+    sp = g.spinner = div('spinner');
+    sp.innerHTML = '<span></span>'.repeat(3);
   }
   // Kept last so that it stays after entries appended later.
   if (sp !== g.el.lastChild) g.el.appendChild(sp);
   spans = sp.children;
-  phase = Math.floor(new Date().getTime() / 200) % 3;
+  phase = Math.floor(Date.now() / 200) % 3;
   for (i = 0; i < 3; i++) spans[i].style.opacity = i === phase ? 1 : 0.4;
 }
 
@@ -297,8 +319,8 @@ function layout(g, full, W) {
   if (W === undefined) W = el.clientWidth;
   var border = o.border < 0 ? o.margins : o.border, cap = parseMax(o.maxRowHeight);
   var idx = [], ratios = [], gone = [], pending = false, out, res, i, j, rec, height;
-  if (W !== g.width) full = true;
-  g.width = W;
+  if (W !== g.wide) full = true;
+  g.wide = W;
   if (W - 2 * border < 1) return; // not displayed: nothing sensible to lay out
   addSheet();
   if (full) {
@@ -320,21 +342,19 @@ function layout(g, full, W) {
   }
   cap = cap ? Math.max(o.rowHeight, cap[1] ? (o.rowHeight * cap[0]) / 100 : cap[0]) : 0;
   out = { left: [], top: [], width: [], height: [] };
-  res = buildRows(ratios, ratios.length, {
+  // The row height, margins and last row go as the options give them.
+  res = buildRows(ratios, ratios.length, $.extend({}, o, {
     width: W - 2 * border,
-    rowHeight: o.rowHeight,
     maxRowHeight: cap,
-    margins: o.margins,
     x: border,
     y: g.y,
     rows: g.rows,
-    lastRow: o.lastRow,
     final: !pending
-  }, out);
+  }), out);
 
-  for (j = 0; j < gone.length; j++) {
-    gone[j].placed = false;
-    gone[j].el.style.display = 'none';
+  for (rec of gone) {
+    rec.placed = false;
+    rec.el.style.display = 'none';
   }
   for (j = 0; j < res.placed; j++) place(recs[idx[j]], out.left[j], out.top[j], out.width[j], out.height[j]);
   height = res.end > border ? res.end - o.margins + border : 0;
@@ -357,12 +377,14 @@ function layout(g, full, W) {
   if (!pending) $(el).trigger('rowquilt-complete');
 }
 
+var resized = (g) => g.el.clientWidth !== g.wide;
+
 function poll(g) {
   if (!g.timer && g.loading.length)
     g.timer = setTimeout(() => {
       g.timer = 0;
       var need = scan(g);
-      if (need || g.el.clientWidth !== g.width) layout(g, need > 1);
+      if (need || resized(g)) layout(g, need > 1);
       else {
         reveal(g);
         showSpinner(g);
@@ -375,7 +397,7 @@ function watchWidth(g) {
   var frame = 0;
   var check = () => {
     frame = 0;
-    if (g.el.clientWidth !== g.width) layout(g, true);
+    if (resized(g)) layout(g, true);
   };
   // Resize observations arrive once per rendering step, with layout already done.
   if (window.ResizeObserver) (g.ro = new ResizeObserver(check)).observe(g.el);
@@ -391,13 +413,14 @@ function setCaptions(g) {
     if (on && !rec.caption && rec.img && !$(rec.el).children('.caption').length) {
       text = rec.img.title || rec.img.alt;
       if (text) {
-        rec.caption = document.createElement('div');
-        rec.caption.className = 'caption';
+        rec.caption = div('caption');
         rec.caption.textContent = text;
+        // The plugin's own caption goes with its mark, so it needs no record of it.
+        if (text === rec.img.alt) rec.caption.setAttribute(MUTE, true);
         rec.el.appendChild(rec.caption);
       }
     } else if (!on && rec.caption) {
-      rec.el.removeChild(rec.caption);
+      rec.caption.remove();
       rec.caption = null;
     }
   }
@@ -437,6 +460,7 @@ function destroy(el) {
   for (rec of g.recs) {
     restore(rec.el, 'class', VISIBLE);
     restore(rec.el, 'style', rec.savedStyle);
+    if (rec.mute) rec.mute.removeAttribute(MUTE);
     if (rec.cp) {
       rec.img.src = rec.cp.grid;
       if (rec.cp.link) rec.cp.link.href = rec.cp.grid;
@@ -465,7 +489,7 @@ function start(el, options) {
   if (!g) {
     // Read before the first write, so that the page's own layout, already done, is used.
     width = el.clientWidth;
-    g = { el, recs: [], loading: [], unshown: [], open: 0, y: 0, width: -1, savedStyle: el.getAttribute('style'), hadClass: hasClass(el, NAME) };
+    g = { el, recs: [], loading: [], unshown: [], open: 0, y: 0, wide: -1, savedStyle: el.getAttribute('style'), hadClass: hasClass(el, NAME) };
     $.data(el, NAME, g);
     g.o = mergeOptions(null, options);
     $(el).addClass(NAME);
@@ -486,7 +510,7 @@ function noRewind(el) {
   var g = $.data(el, NAME);
   // Reading the width here would make the browser lay the appended entries out once before
   // they are placed; a change of width reaches the resize observer in this same frame anyway.
-  if (g) update(g, false, g.ro && g.width > 0 ? g.width : undefined);
+  if (g) update(g, false, g.ro && g.wide > 0 ? g.wide : undefined);
   else start(el, {});
 }
 

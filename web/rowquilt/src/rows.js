@@ -128,13 +128,13 @@ function relax(r, s, j1, span) {
 // entries can bring it down), and at least its cost when it is already lower. Starts from
 // `first` on are taken (t itself only for the last row of all).
 function openStart(r, t, e, first) {
-  var h0 = H0, m = M, low = h0 * LOWEST;
+  var h0 = H0, m = M, low = h0 * LOWEST, cap = CAP ? CAP / h0 : Infinity;
   var top = Infinity, pick = e, S = 0, h, i, c;
   for (i = e - 1; i >= first; i--) {
     S += r[i];
     h = (W - m * (e - i - 1)) / S;
     if (h < low && i < e - 1) break;
-    c = best[i - t] + (h > h0 ? 0 : rowCost(h, h0, CAP));
+    c = best[i - t] + (h > h0 ? 0 : cost(h / h0, cap));
     if (c < top) {
       top = c;
       pick = i;

@@ -126,6 +126,46 @@ for (const jq of ['1', '3']) {
       }
     });
 
+    it('a caption title that repeats the alt is read once, also after norewind; destroy takes back only its own marks', async () => {
+      const marks = await page.evaluate(async () => {
+        // alt, the caption's title and description as markup, and the title's aria-hidden as the
+        // page writes it; Load More writes an empty description.
+        const entry = ([alt, title, hidden, description]) => `<a href="#x"><img src="/img/200/150.png" width="200" height="150" alt="${alt}">` +
+          `<div class="caption"><div class="title"${hidden == null ? '' : ` aria-hidden="${hidden}"`}>${title}</div>` +
+          (description != null ? `<div class="description">${description}</div>` : '') + '</div></a>';
+        const first = [['Sea', 'Sea'], ['Sea &amp; &quot;Sky&quot;', 'Sea &amp; "Sky"', null, 'waves'], ['<b>Bold</b>', '<b>Bold</b>'],
+          ['Dunes', 'Dune'], ['', ''], ['Kept', 'Kept', 'false']];
+        const later = [['Late', 'Late', null, ''], ['Late', 'Other']];
+        document.body.innerHTML = '<div style="width:900px"><div id="G">' + first.map(entry).join('') + '</div></div>';
+        const read = () => [...document.querySelectorAll('#G .title')].map((t) => t.getAttribute('aria-hidden'))
+          .concat([...document.querySelectorAll('#G .description')].map((d) => d.getAttribute('aria-hidden')));
+        const complete = () => new Promise((resolve) => $('#G').one('rowquilt-complete', resolve));
+        let done = complete();
+        $('#G').rowquilt();
+        await done;
+        done = complete();
+        $('#G').append(later.map(entry).join('')).rowquilt('norewind');
+        await done;
+        const on = read();
+        $('#G').rowquilt('destroy');
+        return { on, off: read() };
+      });
+      // Titles: equal to the alt (markup included, as text), different, empty, marked by the page;
+      // then two appended. The description is never marked.
+      assert.deepEqual(marks.on, ['true', 'true', null, null, null, 'false', 'true', null, null, null]);
+      assert.deepEqual(marks.off, [null, null, null, null, null, 'false', null, null, null, null]);
+    });
+
+    it("the plugin's own caption is read once where it repeats the alt", async () => {
+      const marks = await page.evaluate(async () => {
+        document.body.innerHTML = '<div style="width:900px"><div id="G"><a href="#a"><img src="/img/200/150.png" alt="Sea"></a>' +
+          '<a href="#b"><img src="/img/200/150.png" alt="Sea" title="A sea at dusk"></a></div></div>';
+        await new Promise((resolve) => $('#G').one('rowquilt-complete', resolve).rowquilt({ captions: true }));
+        return [...document.querySelectorAll('#G .caption')].map((c) => [c.textContent, c.getAttribute('aria-hidden')]);
+      });
+      assert.deepEqual(marks, [['Sea', 'true'], ['A sea at dusk', null]]);
+    });
+
     it('destroy takes the rules out with the style element', async () => {
       await setUp();
       await page.evaluate(() => $('#G').rowquilt('destroy'));
