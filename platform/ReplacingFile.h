@@ -41,9 +41,7 @@ public:
     // Gives up: the temporary file is removed and the target stays as it was.
     void Discard();
 
-    int Descriptor() const { return m_fd; }
     const std::string& Target() const { return m_target; }
-    const std::string& TemporaryPath() const { return m_temporary; }
     int Error() const { return m_error; }
     // "cannot write TARGET: cause", empty while nothing failed.
     const std::string& ErrorText() const { return m_errorText; }
