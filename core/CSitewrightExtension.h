@@ -78,6 +78,7 @@ protected:
                 break;
             }
     }
+
     void LoadLogo();
     CString GetPublishRoot(LPCWSTR fallback) const;
     CString GetPublishSubFolder(LPCWSTR fileName);
