@@ -341,8 +341,9 @@ RECT ReadGalleryRectangle(CArchive& ar, const std::string& number)
     for (int k = 0; k < 4; ++k)
         if (edges[k] < -kMaxCoordinate || edges[k] > kMaxCoordinate)
             throw Refusal("gallery " + number + " has a rectangle whose " + kEdgeNames[k] +
-                          " edge is " + std::to_string(edges[k]) + ", outside the page's range of -" +
-                          std::to_string(kMaxCoordinate) + " to " + std::to_string(kMaxCoordinate));
+                          " edge is " + std::to_string(edges[k]) +
+                          ", outside the page's range of -" + std::to_string(kMaxCoordinate) +
+                          " to " + std::to_string(kMaxCoordinate));
     return RECT{edges[0], edges[1], edges[2], edges[3]};
 }
 } // namespace

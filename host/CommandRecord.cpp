@@ -1,8 +1,8 @@
 // swhost record: one gallery's settings record, loaded, stored or printed.
 #include <cstdio>
 
-#include "host/CSettingsRecord.h"
 #include "host/CCommandProject.h"
+#include "host/CSettingsRecord.h"
 #include "host/HostSupport.h"
 
 namespace

@@ -47,9 +47,8 @@ std::string CheckRange(const std::string& name, const CSettingsRecord::Value& va
     if (s->HasBounds() && (value.number < s->low || value.number > s->high))
         return name + " must lie between " + std::to_string(s->low) + " and " +
                std::to_string(s->high);
-    if (s->kind == SettingKind::FontSize &&
-        std::find(std::begin(kFontSizes), std::end(kFontSizes), value.number) ==
-            std::end(kFontSizes))
+    if (s->kind == SettingKind::FontSize && std::find(std::begin(kFontSizes), std::end(kFontSizes),
+                                                      value.number) == std::end(kFontSizes))
         return name + " must be one of the font sizes " + FontSizesText() + " (points)";
     return {};
 }

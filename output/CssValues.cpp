@@ -26,9 +26,10 @@ CString PointSizeToPixels(int points)
 {
     // The pixel size of each point size of the Options page's list, in the list's order; a
     // size between two of the list's takes the larger one's pixels.
-    static constexpr const char16_t* kPixels[] = {
-        u"8",  u"9.3", u"11", u"12", u"13", u"15", u"16", u"17", u"19", u"20", u"21", u"24", u"27",
-        u"29", u"32",  u"35", u"37", u"43", u"48", u"53", u"64", u"75", u"85", u"96", u"107", u"128"};
+    static constexpr const char16_t* kPixels[] = {u"8",  u"9.3", u"11", u"12",  u"13", u"15", u"16",
+                                                  u"17", u"19",  u"20", u"21",  u"24", u"27", u"29",
+                                                  u"32", u"35",  u"37", u"43",  u"48", u"53", u"64",
+                                                  u"75", u"85",  u"96", u"107", u"128"};
     static_assert(std::size(kPixels) == std::size(kFontSizes));
     for (std::size_t i = 0; i < std::size(kFontSizes); ++i)
         if (points <= kFontSizes[i])

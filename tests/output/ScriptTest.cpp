@@ -1,8 +1,8 @@
 #include <array>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <map>
 #include <string>
-#include <gtest/gtest.h>
 
 #include "output/PageText.h"
 #include "tests/output/GalleryFixture.h"

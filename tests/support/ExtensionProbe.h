@@ -10,22 +10,23 @@
 class CExtensionProbe : public CSitewrightExtension
 {
 public:
-#define ROWQUILT_EXPOSE_FIELD(member, kind, value, low, high, slot) using CSitewrightExtension::member;
+#define ROWQUILT_EXPOSE_FIELD(member, kind, value, low, high, slot)                                \
+    using CSitewrightExtension::member;
     ROWQUILT_GALLERY_SETTINGS(ROWQUILT_EXPOSE_FIELD)
 #undef ROWQUILT_EXPOSE_FIELD
-    using CSitewrightExtension::m_arrImages;
-    using CSitewrightExtension::VisitRecord;
     using CSitewrightExtension::GetLightboxHeaderHtml;
     using CSitewrightExtension::GetLinkAddress;
     using CSitewrightExtension::GetPublishRoot;
     using CSitewrightExtension::GetPublishSubFolder;
     using CSitewrightExtension::GetSharedFolder;
+    using CSitewrightExtension::m_arrImages;
     using CSitewrightExtension::m_arrPublishFolders;
     using CSitewrightExtension::m_rcObject;
     using CSitewrightExtension::m_strRootFolder;
     using CSitewrightExtension::m_strSharedFolder;
     using CSitewrightExtension::m_xmlSiteStructure;
     using CSitewrightExtension::PrepareImagesFolder;
+    using CSitewrightExtension::VisitRecord;
 
     // The record's values in stream order, each as readable text, for whole-record comparisons.
     std::vector<std::string> FieldTexts() const
