@@ -154,24 +154,24 @@ TEST_F(OptionsPage, ListsOnlyLightboxesAndInstalledOutlineFonts)
 TEST_F(OptionsPage, ListsOfferExactlyTheSettingsTablesChoices)
 {
     TestGallery g;
-    OnOptionsPage(g,
-                  [](CPropertySheet&, CRowquiltPage2& page)
-                  {
-                      const std::pair<int, const GallerySetting&> lists[] = {
-                          {IDC_LAST_ROW, setting::m_nLastRow},
-                          {IDC_FILTER, setting::m_nFilter},
-                          {IDC_CAPTION_DISPLAY, setting::m_nCaptionDisplay},
-                          {IDC_CAPTION_HORIZONTAL_ALIGNMENT, setting::m_nCaptionHAlign},
-                          {IDC_CAPTION_VERTICAL_ALIGNMENT, setting::m_nCaptionVAlign}};
-                      for (const auto& [id, s] : lists)
-                      {
-                          EXPECT_EQ(s.kind, SettingKind::Choice) << s.name;
-                          EXPECT_EQ(s.low, 0) << s.name;
-                          EXPECT_EQ(static_cast<CComboBox*>(page.GetDlgItem(id))->GetCount(),
-                                    s.high + 1)
-                              << s.name;
-                      }
-                  });
+    OnOptionsPage(
+        g,
+        [](CPropertySheet&, CRowquiltPage2& page)
+        {
+            const std::pair<int, const GallerySetting&> lists[] = {
+                {IDC_LAST_ROW, setting::m_nLastRow},
+                {IDC_FILTER, setting::m_nFilter},
+                {IDC_CAPTION_DISPLAY, setting::m_nCaptionDisplay},
+                {IDC_CAPTION_HORIZONTAL_ALIGNMENT, setting::m_nCaptionHAlign},
+                {IDC_CAPTION_VERTICAL_ALIGNMENT, setting::m_nCaptionVAlign}};
+            for (const auto& [id, s] : lists)
+            {
+                EXPECT_EQ(s.kind, SettingKind::Choice) << s.name;
+                EXPECT_EQ(s.low, 0) << s.name;
+                EXPECT_EQ(static_cast<CComboBox*>(page.GetDlgItem(id))->GetCount(), s.high + 1)
+                    << s.name;
+            }
+        });
 }
 
 struct SpinCase
