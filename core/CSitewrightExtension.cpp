@@ -12,34 +12,9 @@ CSitewrightExtension::~CSitewrightExtension() = default;
 
 void CSitewrightExtension::SetDefaults()
 {
-    m_nMargins = 6;
-    m_nLastRow = 1;
-    m_strMaxRowHeight = u"false";
-    m_bRandomize = 0;
-    m_nRowHeight = 120;
-    m_nBorder = -1;
-    m_strLightbox = u"magnificpopup";
-    m_strLightboxOptions =
-        u"delegate:'a', type:'image', gallery: {enabled: true, navigateByImgClick: true}";
-    m_nCaptionDisplay = 0;
-    m_clrCaptionText = 0x00FFFFFF;
-    m_clrCaptionBackground = 0x00000000;
-    m_nCaptionPadding = 10;
-    m_nCaptionAlpha = 128;
-    m_strCaptionFont = u"Arial";
-    m_nTitleFontSize = 12;
-    m_nDescriptionFontSize = 10;
-    m_nCaptionHAlign = 1;
-    m_nCaptionVAlign = 1;
-    m_clrLoadMoreBackground = 0x00000000;
-    m_clrLoadMoreText = 0x00FFFFFF;
-    m_nLoadMoreFontSize = 10;
-    m_nLoadMoreMargin = 10;
-    m_nImagesPerPage = 10;
-    m_strLoadMoreLabel = u"Load More...";
-    m_nLoadMorePaddingX = 10;
-    m_nLoadMorePaddingY = 6;
-    m_nFilter = 0;
+#define ROWQUILT_SET_DEFAULT(member, kind, value, low, high, slot) member = value;
+    ROWQUILT_GALLERY_SETTINGS(ROWQUILT_SET_DEFAULT)
+#undef ROWQUILT_SET_DEFAULT
 }
 
 int CSitewrightExtension::GetVersion()

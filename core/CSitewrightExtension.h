@@ -57,6 +57,28 @@ public:
 
 protected:
     void SetDefaults();
+
+    // Calls visit(value) for each value of the settings record in stream order: the image list
+    // and the settings, each where its slot puts it.
+    template <class Self, class Visit> static void VisitRecord(Self& self, Visit&& visit)
+    {
+        for (std::size_t slot = 1; slot <= kSettingsRecordValueCount; ++slot)
+            switch (slot)
+            {
+            case kImageListRecordSlot:
+                visit(self.m_arrImages);
+                break;
+#define ROWQUILT_RECORD_CASE(member, kind, value, low, high, slot)                                 \
+    case slot:                                                                                     \
+        visit(self.member);                                                                        \
+        break;
+                ROWQUILT_GALLERY_SETTINGS(ROWQUILT_RECORD_CASE)
+#undef ROWQUILT_RECORD_CASE
+            default:
+                break;
+            }
+    }
+
     void LoadLogo();
     CString GetPublishRoot(LPCWSTR fallback) const;
     CString GetPublishSubFolder(LPCWSTR fileName);
@@ -74,33 +96,10 @@ protected:
     CStringArray m_arrImages;
     RECT m_rcObject{};
 
-    int m_nMargins;
-    int m_nLastRow;
-    CString m_strMaxRowHeight;
-    int m_bRandomize;
-    int m_nRowHeight;
-    int m_nBorder;
-    CString m_strLightbox;
-    CString m_strLightboxOptions;
-    int m_nCaptionDisplay;
-    COLORREF m_clrCaptionText;
-    COLORREF m_clrCaptionBackground;
-    int m_nCaptionPadding;
-    int m_nCaptionAlpha;
-    CString m_strCaptionFont;
-    int m_nTitleFontSize;
-    int m_nDescriptionFontSize;
-    int m_nCaptionHAlign;
-    int m_nCaptionVAlign;
-    COLORREF m_clrLoadMoreBackground;
-    COLORREF m_clrLoadMoreText;
-    int m_nLoadMoreFontSize;
-    int m_nLoadMoreMargin;
-    int m_nImagesPerPage;
-    CString m_strLoadMoreLabel;
-    int m_nLoadMorePaddingX;
-    int m_nLoadMorePaddingY;
-    int m_nFilter;
+#define ROWQUILT_SETTING_MEMBER(member, kind, value, low, high, slot)                              \
+    ROWQUILT_SETTING_TYPE(kind) member;
+    ROWQUILT_GALLERY_SETTINGS(ROWQUILT_SETTING_MEMBER)
+#undef ROWQUILT_SETTING_MEMBER
 
     CStringArray m_arrPublishFolders;
     CString m_strRootFolder;

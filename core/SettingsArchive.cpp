@@ -44,20 +44,16 @@ void Load(CArchive& ar, CStringArray& value)
 
 void CSitewrightExtension::Serialize(CArchive& ar)
 {
-#define ROWQUILT_STORE_FIELD(member, kind) Store(ar, member);
-#define ROWQUILT_LOAD_FIELD(member, kind) Load(ar, member);
     if (ar.IsStoring())
     {
         ar << kSettingsRecordVersion;
-        ROWQUILT_SETTINGS_RECORD(ROWQUILT_STORE_FIELD)
+        VisitRecord(*this, [&](auto& value) { Store(ar, value); });
     }
     else
     {
         // Every record is read with this one layout, whatever its version word says.
         int version;
         ar >> version;
-        ROWQUILT_SETTINGS_RECORD(ROWQUILT_LOAD_FIELD)
+        VisitRecord(*this, [&](auto& value) { Load(ar, value); });
     }
-#undef ROWQUILT_STORE_FIELD
-#undef ROWQUILT_LOAD_FIELD
 }

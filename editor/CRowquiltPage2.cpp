@@ -7,28 +7,27 @@
 #include "editor/OpenHelpDocument.h"
 #include "platform/ui/window/CDataExchange.h"
 
-const int CRowquiltPage2::kFontSizes[26] = {6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 18, 20,
-                                            22, 24, 26, 28, 32, 36, 40, 48, 56, 64, 72, 80, 96};
-
 namespace
 {
+// Each spin button with the setting whose bounds its arrows keep to.
 struct SpinRange
 {
     CSpinButtonCtrl CRowquiltPage2::*spin;
     int id;
-    int lower;
-    int upper;
+    const GallerySetting& bounds;
 };
 constexpr SpinRange kSpinRanges[] = {
-    {&CRowquiltPage2::m_spinRowHeight, IDC_ROW_HEIGHT_SPIN, 0, 9999},
-    {&CRowquiltPage2::m_spinMargins, IDC_MARGIN_SPIN, 0, 999},
-    {&CRowquiltPage2::m_spinBorder, IDC_BORDER_SPIN, -1, 999},
-    {&CRowquiltPage2::m_spinCaptionAlpha, IDC_CAPTION_ALPHA_SPIN, 0, 255},
-    {&CRowquiltPage2::m_spinCaptionPadding, IDC_CAPTION_PADDING_SPIN, 0, 99},
-    {&CRowquiltPage2::m_spinImagesPerPage, IDC_IMAGES_PER_PAGE_SPIN, 0, 99},
-    {&CRowquiltPage2::m_spinLoadMorePaddingX, IDC_LOAD_MORE_PADDING_X_SPIN, 0, 99},
-    {&CRowquiltPage2::m_spinLoadMorePaddingY, IDC_LOAD_MORE_PADDING_Y_SPIN, 0, 99},
-    {&CRowquiltPage2::m_spinLoadMoreMargin, IDC_LOAD_MORE_MARGIN_SPIN, 0, 99},
+    {&CRowquiltPage2::m_spinRowHeight, IDC_ROW_HEIGHT_SPIN, setting::m_nRowHeight},
+    {&CRowquiltPage2::m_spinMargins, IDC_MARGIN_SPIN, setting::m_nMargins},
+    {&CRowquiltPage2::m_spinBorder, IDC_BORDER_SPIN, setting::m_nBorder},
+    {&CRowquiltPage2::m_spinCaptionAlpha, IDC_CAPTION_ALPHA_SPIN, setting::m_nCaptionAlpha},
+    {&CRowquiltPage2::m_spinCaptionPadding, IDC_CAPTION_PADDING_SPIN, setting::m_nCaptionPadding},
+    {&CRowquiltPage2::m_spinImagesPerPage, IDC_IMAGES_PER_PAGE_SPIN, setting::m_nImagesPerPage},
+    {&CRowquiltPage2::m_spinLoadMorePaddingX, IDC_LOAD_MORE_PADDING_X_SPIN,
+     setting::m_nLoadMorePaddingX},
+    {&CRowquiltPage2::m_spinLoadMorePaddingY, IDC_LOAD_MORE_PADDING_Y_SPIN,
+     setting::m_nLoadMorePaddingY},
+    {&CRowquiltPage2::m_spinLoadMoreMargin, IDC_LOAD_MORE_MARGIN_SPIN, setting::m_nLoadMoreMargin},
 };
 
 // The decimal number a size item shows.
@@ -95,7 +94,7 @@ BOOL CRowquiltPage2::OnInitDialog()
     m_cbLightbox.SetCurSel(lightbox == CB_ERR ? 0 : lightbox);
 
     for (const SpinRange& r : kSpinRanges)
-        (this->*r.spin).SetRange32(r.lower, r.upper);
+        (this->*r.spin).SetRange32(r.bounds.low, r.bounds.high);
 
     int font = m_cbCaptionFont.FindString(-1, m_strCaptionFont);
     if (font == CB_ERR)

@@ -2,6 +2,7 @@
 
 #include "controls/CColorPicker.h"
 #include "controls/CFontCombobox.h"
+#include "core/GallerySettings.h"
 #include "platform/ui/controls/CComboBox.h"
 #include "platform/ui/controls/CSpinButtonCtrl.h"
 #include "platform/ui/window/CPropertyPage.h"
@@ -19,33 +20,10 @@ public:
     CRowquiltPage2();
     ~CRowquiltPage2() override;
 
-    int m_nMargins = 0;
-    int m_nLastRow = 0;
-    CString m_strMaxRowHeight;
-    int m_bRandomize = 0;
-    int m_nRowHeight = 0;
-    int m_nBorder = 0;
-    CString m_strLightbox;
-    CString m_strLightboxOptions;
-    int m_nCaptionDisplay = 0;
-    COLORREF m_clrCaptionText = 0;
-    COLORREF m_clrCaptionBackground = 0;
-    int m_nCaptionPadding = 0;
-    int m_nCaptionAlpha = 0;
-    CString m_strCaptionFont;
-    int m_nTitleFontSize = 0;
-    int m_nDescriptionFontSize = 0;
-    int m_nCaptionHAlign = 0;
-    int m_nCaptionVAlign = 0;
-    COLORREF m_clrLoadMoreBackground = 0;
-    COLORREF m_clrLoadMoreText = 0;
-    int m_nLoadMoreFontSize = 0;
-    int m_nLoadMoreMargin = 0;
-    int m_nImagesPerPage = 0;
-    CString m_strLoadMoreLabel;
-    int m_nLoadMorePaddingX = 0;
-    int m_nLoadMorePaddingY = 0;
-    int m_nFilter = 0;
+#define ROWQUILT_PAGE_MEMBER(member, kind, value, low, high, slot)                                 \
+    ROWQUILT_SETTING_TYPE(kind) member{};
+    ROWQUILT_GALLERY_SETTINGS(ROWQUILT_PAGE_MEMBER)
+#undef ROWQUILT_PAGE_MEMBER
 
     CColorPicker m_btnCaptionBackground;
     CColorPicker m_btnCaptionText;
@@ -76,9 +54,6 @@ public:
     void OnSelChangeTitleSize();
     void OnSelChangeDescriptionSize();
     void OnSelChangeLoadMoreFontSize();
-
-    // The point sizes the three size lists offer, in their order.
-    static const int kFontSizes[26];
 
 private:
     // The selected item of a size list as a number; false when nothing is selected.

@@ -1,16 +1,9 @@
 // The property sheet of a gallery: the pages work on copies, and only OK brings them back.
 #include "core/CSitewrightExtension.h"
-#include "core/SettingsRecordLayout.h"
+#include "core/GallerySettings.h"
 #include "editor/CRowquiltPage1.h"
 #include "editor/CRowquiltPage2.h"
 #include "platform/ui/window/CPropertySheet.h"
-
-// The 27 settings fields are those of the settings record except the image list; the Options
-// page has a member of the same name for each.
-#define ROWQUILT_OPTION_Int32(field, copy) copy(field)
-#define ROWQUILT_OPTION_Colour(field, copy) copy(field)
-#define ROWQUILT_OPTION_Text(field, copy) copy(field)
-#define ROWQUILT_OPTION_List(field, copy)
 
 void CSitewrightExtension::Properties(HWND hwndParent)
 {
@@ -27,10 +20,9 @@ void CSitewrightExtension::Properties(HWND hwndParent)
 
     images.m_pSiteStructure = &m_xmlSiteStructure;
     images.m_arrImages.Copy(m_arrImages);
-#define ROWQUILT_COPY_IN(field) options.field = field;
-#define ROWQUILT_FIELD(field, kind) ROWQUILT_OPTION_##kind(field, ROWQUILT_COPY_IN)
-    ROWQUILT_SETTINGS_RECORD(ROWQUILT_FIELD)
-#undef ROWQUILT_FIELD
+    // The Options page has a member of the same name for each setting.
+#define ROWQUILT_COPY_IN(member, kind, value, low, high, slot) options.member = member;
+    ROWQUILT_GALLERY_SETTINGS(ROWQUILT_COPY_IN)
 #undef ROWQUILT_COPY_IN
 
     if (sheet.DoModal() != IDOK)
@@ -38,9 +30,7 @@ void CSitewrightExtension::Properties(HWND hwndParent)
 
     if (!(images.m_arrImages == m_arrImages))
         m_arrImages.Copy(images.m_arrImages);
-#define ROWQUILT_COPY_BACK(field) field = options.field;
-#define ROWQUILT_FIELD(field, kind) ROWQUILT_OPTION_##kind(field, ROWQUILT_COPY_BACK)
-    ROWQUILT_SETTINGS_RECORD(ROWQUILT_FIELD)
-#undef ROWQUILT_FIELD
+#define ROWQUILT_COPY_BACK(member, kind, value, low, high, slot) member = options.member;
+    ROWQUILT_GALLERY_SETTINGS(ROWQUILT_COPY_BACK)
 #undef ROWQUILT_COPY_BACK
 }

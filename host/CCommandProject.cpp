@@ -30,3 +30,15 @@ CProject::Gallery* CCommandProject::FindGallery(const std::string& idOrNumber)
                             : "its galleries are " + known + " (or their numbers from 1)"));
     return nullptr;
 }
+
+bool CCommandObject::Open(const HostArgs& args)
+{
+    m_module = LoadModuleFor(args);
+    if (!m_module)
+        return false;
+    m_object = m_module->CreateObject();
+    if (m_object)
+        return true;
+    HostFail("the module could not create an extension object");
+    return false;
+}

@@ -28,3 +28,23 @@ private:
     std::unique_ptr<CProject> m_project;
     std::string m_strPath;
 };
+
+// A new extension object of the module, for the commands that ask one object about itself without
+// a project: a module that cannot be loaded or makes no object is refused with one message.
+class CCommandObject
+{
+public:
+    // Loads the module (--module, or the host's own) and creates an object. False once the
+    // reason has been printed.
+    bool Open(const HostArgs& args);
+
+    CExtensionModule& Module() { return *m_module; }
+    CSitewrightExtension& Object() { return *m_object; }
+    // Deletes the object before the module goes, for a command that is done with it early.
+    void DeleteObject() { m_object.reset(); }
+
+private:
+    // Declared first: the object goes before the module that made it.
+    std::unique_ptr<CExtensionModule> m_module;
+    CExtensionModule::ObjectPtr m_object;
+};

@@ -311,6 +311,82 @@ bool CProject::Load(const std::string& path, std::string& error)
     return false;
 }
 
+// The site's texts after the header: title, structure, shared folder and, in the format that
+// has it, the description.
+void CProject::ReadSite(CArchive& ar, bool described)
+{
+    BYTE skip[kHeaderSize];
+    ar.ReadExact(skip, kHeaderSize);
+    m_strTitle = ReadText(ar);
+    m_strSiteStructure = ReadText(ar);
+    m_strSharedFolder = ReadText(ar);
+    m_strDescription.Empty();
+    if (described)
+        m_strDescription = ReadText(ar);
+}
+
+// The folder map; a sub-folder that would lead out of the site refuses the project.
+void CProject::ReadPublishFolders(CArchive& ar)
+{
+    m_arrPublishFolders.RemoveAll();
+    for (ULONGLONG n = ReadBoundedCount(ar, "folder map entries"); n > 0; --n)
+        m_arrPublishFolders.Add(ReadText(ar));
+    for (const CString& entry : m_arrPublishFolders)
+    {
+        CString folder;
+        AfxExtractSubString(folder, entry, 1, u'|');
+        if (const char* problem = platform::WhyNotInsideFolder(folder.View()))
+            throw Refusal("the publish folder map's entry \"" + entry.ToUtf8() +
+                          "\" is refused: a sub-folder must be a relative path inside the "
+                          "site, and " +
+                          std::string(problem));
+    }
+}
+
+namespace
+{
+// A gallery's rectangle, each edge within the page's range.
+RECT ReadGalleryRectangle(CArchive& ar, const std::string& number)
+{
+    int edges[4];
+    for (int& e : edges)
+        ar >> e;
+    static const char* const kEdgeNames[] = {"left", "top", "right", "bottom"};
+    for (int k = 0; k < 4; ++k)
+        if (edges[k] < -kMaxCoordinate || edges[k] > kMaxCoordinate)
+            throw Refusal("gallery " + number + " has a rectangle whose " + kEdgeNames[k] +
+                          " edge is " + std::to_string(edges[k]) +
+                          ", outside the page's range of -" + std::to_string(kMaxCoordinate) +
+                          " to " + std::to_string(kMaxCoordinate));
+    return RECT{edges[0], edges[1], edges[2], edges[3]};
+}
+} // namespace
+
+// One gallery between its start and end marks: id, rectangle, the module's settings record and
+// the page it sits on. where follows the reading, for the message should it fail.
+void CProject::ReadGallery(CArchive& ar, const std::string& number, std::string& where)
+{
+    where = "gallery " + number;
+    UINT tag = 0;
+    ar >> tag;
+    if (tag != kGalleryTag)
+        throw std::runtime_error("its start mark is missing");
+    const CString id = ReadText(ar);
+    if (!IsValidObjectId(id.ToUtf8()))
+        throw Refusal("gallery " + number + " has the id \"" + id.ToUtf8() +
+                      "\", which cannot name it on a page (a letter, then up to 63 "
+                      "letters, digits, - or _)");
+    const RECT rc = ReadGalleryRectangle(ar, number);
+    Gallery& g = AddGallery(id, CString(), rc);
+    where = "the settings record of gallery " + number;
+    g.m_pObject->Serialize(ar);
+    where = "gallery " + number;
+    g.m_strPage = ReadText(ar);
+    ar >> tag;
+    if (tag != kGalleryEndTag)
+        throw std::runtime_error("its data does not end where its settings record ends");
+}
+
 bool CProject::Parse(const std::vector<BYTE>& bytes, std::string& why)
 {
     m_galleries.clear();
@@ -328,63 +404,13 @@ bool CProject::Parse(const std::vector<BYTE>& bytes, std::string& why)
     std::string where = "the site";
     try
     {
-        BYTE skip[kHeaderSize];
-        ar.ReadExact(skip, kHeaderSize);
-        m_strTitle = ReadText(ar);
-        m_strSiteStructure = ReadText(ar);
-        m_strSharedFolder = ReadText(ar);
-        m_strDescription.Empty();
-        if (ReadLE32(bytes.data() + sizeof(kSignature)) == kFormatWithDescription)
-            m_strDescription = ReadText(ar);
+        ReadSite(ar, ReadLE32(bytes.data() + sizeof(kSignature)) == kFormatWithDescription);
         where = "the publish folder map";
-        m_arrPublishFolders.RemoveAll();
-        for (ULONGLONG n = ReadBoundedCount(ar, "folder map entries"); n > 0; --n)
-            m_arrPublishFolders.Add(ReadText(ar));
-        for (const CString& entry : m_arrPublishFolders)
-        {
-            CString folder;
-            AfxExtractSubString(folder, entry, 1, u'|');
-            if (const char* problem = platform::WhyNotInsideFolder(folder.View()))
-                throw Refusal("the publish folder map's entry \"" + entry.ToUtf8() +
-                              "\" is refused: a sub-folder must be a relative path inside the "
-                              "site, and " +
-                              std::string(problem));
-        }
+        ReadPublishFolders(ar);
         where = "the gallery list";
         const ULONGLONG count = ReadBoundedCount(ar, "galleries");
         for (ULONGLONG i = 0; i < count; ++i)
-        {
-            const std::string number = std::to_string(i + 1);
-            where = "gallery " + number;
-            UINT tag = 0;
-            ar >> tag;
-            if (tag != kGalleryTag)
-                throw std::runtime_error("its start mark is missing");
-            const CString id = ReadText(ar);
-            if (!IsValidObjectId(id.ToUtf8()))
-                throw Refusal("gallery " + number + " has the id \"" + id.ToUtf8() +
-                              "\", which cannot name it on a page (a letter, then up to 63 "
-                              "letters, digits, - or _)");
-            int edges[4];
-            for (int& e : edges)
-                ar >> e;
-            static const char* const kEdgeNames[] = {"left", "top", "right", "bottom"};
-            for (int k = 0; k < 4; ++k)
-                if (edges[k] < -kMaxCoordinate || edges[k] > kMaxCoordinate)
-                    throw Refusal(
-                        "gallery " + number + " has a rectangle whose " + kEdgeNames[k] +
-                        " edge is " + std::to_string(edges[k]) + ", outside the page's range of -" +
-                        std::to_string(kMaxCoordinate) + " to " + std::to_string(kMaxCoordinate));
-            const RECT rc{edges[0], edges[1], edges[2], edges[3]};
-            Gallery& g = AddGallery(id, CString(), rc);
-            where = "the settings record of gallery " + number;
-            g.m_pObject->Serialize(ar);
-            where = "gallery " + number;
-            g.m_strPage = ReadText(ar);
-            ar >> tag;
-            if (tag != kGalleryEndTag)
-                throw std::runtime_error("its data does not end where its settings record ends");
-        }
+            ReadGallery(ar, std::to_string(i + 1), where);
         if (ar.GetRemaining() != 0)
         {
             where = "the end of the project";

@@ -72,6 +72,10 @@ public:
 
 private:
     std::string Named(const std::string& message) const;
+    // The steps of Parse, in the order of the file; each throws what Parse turns into why.
+    void ReadSite(CArchive& ar, bool described);
+    void ReadPublishFolders(CArchive& ar);
+    void ReadGallery(CArchive& ar, const std::string& number, std::string& where);
 
     const CExtensionModule& m_module;
     // The file the project was loaded from, which messages about it name.

@@ -277,40 +277,119 @@ bool PrepareFolder(std::string& folder, std::string& error)
 // dpi a run takes seconds and a gigabyte.
 constexpr int kMaxDpi = 480;
 
+// What edit was asked to do beside showing the sheet.
+struct EditOptions
+{
+    const std::string* press = nullptr;
+    const std::string* screenshot = nullptr;
+    int dpi = 0;
+};
+
+// The command line's options, checked against each other; why says what is wrong.
+bool ReadEditOptions(const HostArgs& args, EditOptions& options, std::string& why)
+{
+    const auto refuse = [&why](std::string text)
+    {
+        why = std::move(text);
+        return false;
+    };
+    if (args.positional.empty())
+        return refuse("edit needs the project file");
+    if (args.positional.size() > 2)
+        return refuse("edit takes a project and a gallery, not " + args.positional[2]);
+    options.press = args.Get("--press");
+    if (options.press && *options.press != "ok" && *options.press != "cancel")
+        return refuse("--press takes ok or cancel");
+    options.screenshot = args.Get("--screenshot");
+    if (options.screenshot && options.press)
+        return refuse("--screenshot cancels the sheet itself; it takes no --press");
+    if (const std::string* dpiText = args.Get("--dpi");
+        dpiText && !ReadWholeNumberOption(*dpiText, 48, kMaxDpi, options.dpi))
+        return refuse("--dpi takes a whole number of dots per inch from 48 to " +
+                      std::to_string(kMaxDpi));
+    if (options.screenshot && options.screenshot->empty())
+        return refuse("--screenshot needs a folder");
+    return true;
+}
+
+// The sheet and every dialog it opens drawn into folder, then cancelled; the project is not
+// written, whatever happened.
+int DrawSheetPictures(CSitewrightExtension& object, CCanvasWnd& canvas, const std::string& folder)
+{
+    CSheetPictures pictures(folder);
+    {
+        CNoSystemDialogs answered;
+        const ModalLoopHandler previous =
+            SetModalLoopHandler([&pictures](CWnd& window) { pictures.OnModal(window); });
+        object.Properties(canvas.m_hWnd);
+        SetModalLoopHandler(previous);
+    }
+    AfxSetMainWnd(nullptr);
+    canvas.DestroyWindow();
+    AfxDeletePendingWindows();
+    for (const std::string& written : pictures.m_written)
+        std::printf("%s\n", written.c_str());
+    for (const std::string& e : pictures.m_errors)
+        HostFail(e);
+    return pictures.m_errors.empty() ? 0 : 1;
+}
+
+// The sheet shown to the user, or for scripts with its button pressed as soon as it shows.
+void ShowSheet(CSitewrightExtension& object, CCanvasWnd& canvas, const std::string* press)
+{
+    ModalLoopHandler previous;
+    if (press)
+    {
+        const int button = *press == "ok" ? IDOK : IDCANCEL;
+        previous = SetModalLoopHandler(
+            [button](CWnd& sheet)
+            { sheet.SendMessage(WM_COMMAND, MAKEWPARAM(unsigned(button), BN_CLICKED), 0); });
+    }
+    object.Properties(canvas.m_hWnd);
+    if (press)
+        SetModalLoopHandler(previous);
+    AfxSetMainWnd(nullptr);
+    canvas.DestroyWindow();
+}
+
+// The project written only when the gallery's record differs from the one before the sheet.
+int SaveWhenChanged(CProject& project, const std::string& path, CProject::Gallery& gallery,
+                    const std::vector<BYTE>& before)
+{
+    if (StoreRecord(*gallery.m_pObject) == before)
+    {
+        std::printf("%s: gallery %s unchanged, nothing written\n", path.c_str(),
+                    gallery.m_strId.ToUtf8().c_str());
+        return 0;
+    }
+    std::string error;
+    if (!project.Save(path, error))
+        return HostFail(error);
+    std::printf("%s: gallery %s changed, project saved\n", path.c_str(),
+                gallery.m_strId.ToUtf8().c_str());
+    return 0;
+}
+
 int RunEdit(const HostArgs& args)
 {
-    if (args.positional.empty())
-        return HostUsage(args, "edit needs the project file");
-    if (args.positional.size() > 2)
-        return HostUsage(args, "edit takes a project and a gallery, not " + args.positional[2]);
-    const std::string* press = args.Get("--press");
-    if (press && *press != "ok" && *press != "cancel")
-        return HostUsage(args, "--press takes ok or cancel");
-    const std::string* screenshot = args.Get("--screenshot");
-    if (screenshot && press)
-        return HostUsage(args, "--screenshot cancels the sheet itself; it takes no --press");
-    int dpi = 0;
-    if (const std::string* dpiText = args.Get("--dpi");
-        dpiText && !ReadWholeNumberOption(*dpiText, 48, kMaxDpi, dpi))
-        return HostUsage(args, "--dpi takes a whole number of dots per inch from 48 to " +
-                                   std::to_string(kMaxDpi));
-    std::string folder = screenshot ? *screenshot : std::string();
+    EditOptions options;
     std::string error;
-    if (screenshot && screenshot->empty())
-        return HostUsage(args, "--screenshot needs a folder");
+    if (!ReadEditOptions(args, options, error))
+        return HostUsage(args, error);
+    std::string folder = options.screenshot ? *options.screenshot : std::string();
     const std::string& path = args.positional[0];
     const std::string galleryName = args.positional.size() > 1 ? args.positional[1] : "1";
 
     const auto qt =
-        StartQtSession(screenshot ? QtNeed::Drawing : QtNeed::Windows,
+        StartQtSession(options.screenshot ? QtNeed::Drawing : QtNeed::Windows,
                        "use --screenshot DIR to draw the sheet offscreen, or --press ok|cancel "
                        "with QT_QPA_PLATFORM=offscreen to answer it at once");
     // Without a display the sheet would wait for a person who cannot see it.
-    if (!screenshot && !press && !QtSessionHasDisplay())
+    if (!options.screenshot && !options.press && !QtSessionHasDisplay())
         return HostFail("no display is available to show the sheet on; use --screenshot DIR to "
                         "draw its pictures, or --press ok|cancel to answer it at once");
-    if (dpi)
-        SetScreenDpi(dpi);
+    if (options.dpi)
+        SetScreenDpi(options.dpi);
     CCommandProject opened;
     if (!opened.Open(args, path))
         return 1;
@@ -319,7 +398,7 @@ int RunEdit(const HostArgs& args)
     if (!gallery)
         return 1;
     // Made only now, so that a run that cannot draw leaves no folder behind.
-    if (screenshot && !PrepareFolder(folder, error))
+    if (options.screenshot && !PrepareFolder(folder, error))
         return HostFail(error);
     CSitewrightExtension& object = *gallery->m_pObject;
     const std::vector<BYTE> before = StoreRecord(object);
@@ -335,53 +414,10 @@ int RunEdit(const HostArgs& args)
         return HostFail("cannot open the host window");
     AfxSetMainWnd(&canvas);
 
-    if (screenshot)
-    {
-        CSheetPictures pictures(folder);
-        {
-            CNoSystemDialogs answered;
-            const ModalLoopHandler previous =
-                SetModalLoopHandler([&pictures](CWnd& window) { pictures.OnModal(window); });
-            object.Properties(canvas.m_hWnd);
-            SetModalLoopHandler(previous);
-        }
-        AfxSetMainWnd(nullptr);
-        canvas.DestroyWindow();
-        AfxDeletePendingWindows();
-        for (const std::string& written : pictures.m_written)
-            std::printf("%s\n", written.c_str());
-        // The sheet was cancelled: the project is not written, whatever happened.
-        for (const std::string& e : pictures.m_errors)
-            HostFail(e);
-        return pictures.m_errors.empty() ? 0 : 1;
-    }
-
-    // For scripts: the sheet's button is pressed as soon as the sheet shows.
-    ModalLoopHandler previous;
-    if (press)
-    {
-        const int button = *press == "ok" ? IDOK : IDCANCEL;
-        previous = SetModalLoopHandler(
-            [button](CWnd& sheet)
-            { sheet.SendMessage(WM_COMMAND, MAKEWPARAM(unsigned(button), BN_CLICKED), 0); });
-    }
-    object.Properties(canvas.m_hWnd);
-    if (press)
-        SetModalLoopHandler(previous);
-    AfxSetMainWnd(nullptr);
-    canvas.DestroyWindow();
-
-    if (StoreRecord(object) == before)
-    {
-        std::printf("%s: gallery %s unchanged, nothing written\n", path.c_str(),
-                    gallery->m_strId.ToUtf8().c_str());
-        return 0;
-    }
-    if (!project.Save(path, error))
-        return HostFail(error);
-    std::printf("%s: gallery %s changed, project saved\n", path.c_str(),
-                gallery->m_strId.ToUtf8().c_str());
-    return 0;
+    if (options.screenshot)
+        return DrawSheetPictures(object, canvas, folder);
+    ShowSheet(object, canvas, options.press);
+    return SaveWhenChanged(project, path, *gallery, before);
 }
 
 const HostCommandRegistration

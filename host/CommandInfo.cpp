@@ -1,6 +1,7 @@
 // swhost info: what the module tells the designer's toolbox about itself.
 #include <cstdio>
 
+#include "host/CCommandProject.h"
 #include "host/HostSupport.h"
 
 namespace
@@ -9,22 +10,21 @@ int RunInfo(const HostArgs& args)
 {
     if (!args.positional.empty())
         return HostUsage(args, "info takes no file: " + args.positional.front());
-    auto module = LoadModuleFor(args);
-    if (!module)
+    CCommandObject opened;
+    if (!opened.Open(args))
         return 1;
-    auto object = module->CreateObject();
-    if (!object)
-        return HostFail("the module could not create an extension object");
+    CExtensionModule& module = opened.Module();
+    CSitewrightExtension& object = opened.Object();
     int cx = 0, cy = 0;
-    object->GetMinimumSize(cx, cy);
+    object.GetMinimumSize(cx, cy);
     BITMAP bm;
-    HBITMAP bitmap = module->GetToolbarBitmap();
+    HBITMAP bitmap = module.GetToolbarBitmap();
     const bool haveBitmap = GetBitmapInfo(bitmap, &bm) != 0;
     DeleteObject(bitmap);
-    std::printf("module:       %s\n", module->GetPath().c_str());
-    std::printf("description:  %s\n", module->GetDescription().ToUtf8().c_str());
-    std::printf("toolbar text: %s\n", module->GetToolbarText().ToUtf8().c_str());
-    std::printf("version:      %d\n", object->GetVersion());
+    std::printf("module:       %s\n", module.GetPath().c_str());
+    std::printf("description:  %s\n", module.GetDescription().ToUtf8().c_str());
+    std::printf("toolbar text: %s\n", module.GetToolbarText().ToUtf8().c_str());
+    std::printf("version:      %d\n", object.GetVersion());
     std::printf("minimum size: %d x %d\n", cx, cy);
     if (haveBitmap)
         std::printf("bitmap:       %d x %d, %d bits per pixel\n", int(bm.bmWidth), int(bm.bmHeight),

@@ -7,6 +7,7 @@
 #include <memory>
 #include <regex>
 
+#include "host/CCommandProject.h"
 #include "host/HostSupport.h"
 #include "host/QtSession.h"
 #include "platform/ui/QtAccess.h"
@@ -38,19 +39,17 @@ int RunPreview(const HostArgs& args)
     if (!out || out->empty())
         return HostUsage(args, "--out FILE.png is needed");
     const auto qt = StartQtSession(QtNeed::Drawing);
-    auto module = LoadModuleFor(args);
-    if (!module)
+    CCommandObject opened;
+    if (!opened.Open(args))
         return 1;
-    auto object = module->CreateObject();
-    if (!object)
-        return HostFail("the module could not create an extension object");
+    CSitewrightExtension& object = opened.Object();
     QImage canvas(width, height, QImage::Format_RGB32);
     canvas.fill(Qt::white);
     HDC dc = AfxCreateImageDC(&canvas);
     const RECT rect{0, 0, width, height};
-    object->Draw(dc, &rect);
+    object.Draw(dc, &rect);
     DeleteDC(dc);
-    object.reset();
+    opened.DeleteObject();
     std::string error;
     if (!WriteImageFile(canvas, *out, "PNG", -1, error))
         return HostFail(error);

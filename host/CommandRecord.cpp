@@ -1,6 +1,7 @@
 // swhost record: one gallery's settings record, loaded, stored or printed.
 #include <cstdio>
 
+#include "host/CCommandProject.h"
 #include "host/CSettingsRecord.h"
 #include "host/HostSupport.h"
 
@@ -10,20 +11,18 @@ int RunRecord(const HostArgs& args)
 {
     if (!args.positional.empty())
         return HostUsage(args, "record takes its files as options, not " + args.positional.front());
-    auto module = LoadModuleFor(args);
-    if (!module)
+    CCommandObject opened;
+    if (!opened.Open(args))
         return 1;
-    auto object = module->CreateObject();
-    if (!object)
-        return HostFail("the module could not create an extension object");
+    CSitewrightExtension& object = opened.Object();
     std::string error;
     if (const std::string* load = args.Get("--load"))
     {
         std::vector<BYTE> bytes;
-        if (!ReadWholeFile(*load, bytes, error) || !LoadRecord(*object, bytes, *load, error))
+        if (!ReadWholeFile(*load, bytes, error) || !LoadRecord(object, bytes, *load, error))
             return HostFail(error);
     }
-    const std::vector<BYTE> stored = StoreRecord(*object);
+    const std::vector<BYTE> stored = StoreRecord(object);
     if (const std::string* store = args.Get("--store"))
         if (!WriteFileAtomically(*store, stored, error))
             return HostFail(error);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/GallerySettings.h"
 #include "host/CCommandProject.h"
 #include "host/CSettingsRecord.h"
 #include "host/HostSupport.h"
@@ -12,26 +13,6 @@
 
 namespace
 {
-// The values the property sheet offers for each number; the module itself copes with any value,
-// but a host that stored one of these out of range would publish a page nobody asked for.
-struct NumberRule
-{
-    const char* name;
-    int low;
-    int high;
-};
-constexpr NumberRule kNumberRules[] = {
-    {"m_nMargins", 0, 999},         {"m_nLastRow", 0, 4},           {"m_bRandomize", 0, 1},
-    {"m_nRowHeight", 0, 9999},      {"m_nBorder", -1, 999},         {"m_nCaptionDisplay", 0, 2},
-    {"m_nCaptionPadding", 0, 99},   {"m_nCaptionAlpha", 0, 255},    {"m_nCaptionHAlign", 0, 3},
-    {"m_nCaptionVAlign", 0, 2},     {"m_nLoadMoreMargin", 0, 99},   {"m_nImagesPerPage", 0, 99},
-    {"m_nLoadMorePaddingX", 0, 99}, {"m_nLoadMorePaddingY", 0, 99}, {"m_nFilter", 0, 5},
-};
-constexpr const char* kFontSizeFields[] = {"m_nTitleFontSize", "m_nDescriptionFontSize",
-                                           "m_nLoadMoreFontSize"};
-constexpr int kFontSizes[] = {6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 18, 20,
-                              22, 24, 26, 28, 32, 36, 40, 48, 56, 64, 72, 80, 96};
-
 bool IsInstalledLightbox(const std::string& name)
 {
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
@@ -41,17 +22,34 @@ bool IsInstalledLightbox(const std::string& name)
                                 CString::FromUtf8(name) + u"/lightbox.ini");
 }
 
-// A value the sheet would never give: refused as a command line the command does not take.
+// "6 to 16, 18, 20 ... 96": the run the list starts with, the two sizes after it, and the last.
+std::string FontSizesText()
+{
+    std::size_t run = 0;
+    while (run + 1 < std::size(kFontSizes) && kFontSizes[run + 1] == kFontSizes[run] + 1)
+        ++run;
+    std::string text = std::to_string(kFontSizes[0]) + " to " + std::to_string(kFontSizes[run]);
+    for (std::size_t i = run + 1; i < std::size(kFontSizes) && i <= run + 2; ++i)
+        text += ", " + std::to_string(kFontSizes[i]);
+    if (run + 3 < std::size(kFontSizes))
+        text += " ... " + std::to_string(kFontSizes[std::size(kFontSizes) - 1]);
+    return text;
+}
+
+// A value the sheet would never give: refused as a command line the command does not take. The
+// module itself copes with any value, but a host that stored one out of range would publish a
+// page nobody asked for.
 std::string CheckRange(const std::string& name, const CSettingsRecord::Value& value)
 {
-    for (const NumberRule& r : kNumberRules)
-        if (name == r.name && (value.number < r.low || value.number > r.high))
-            return name + " must lie between " + std::to_string(r.low) + " and " +
-                   std::to_string(r.high);
-    for (const char* field : kFontSizeFields)
-        if (name == field && std::find(std::begin(kFontSizes), std::end(kFontSizes),
-                                       value.number) == std::end(kFontSizes))
-            return name + " must be one of the font sizes 6 to 16, 18, 20 ... 96 (points)";
+    const GallerySetting* s = FindGallerySetting(name);
+    if (!s)
+        return {};
+    if (s->HasBounds() && (value.number < s->low || value.number > s->high))
+        return name + " must lie between " + std::to_string(s->low) + " and " +
+               std::to_string(s->high);
+    if (s->kind == SettingKind::FontSize && std::find(std::begin(kFontSizes), std::end(kFontSizes),
+                                                      value.number) == std::end(kFontSizes))
+        return name + " must be one of the font sizes " + FontSizesText() + " (points)";
     return {};
 }
 

@@ -1,5 +1,9 @@
 #include "output/CssValues.h"
 
+#include <iterator>
+
+#include "core/GallerySettings.h"
+
 CString FormatCssColor(COLORREF color)
 {
     CString text;
@@ -20,18 +24,15 @@ CString FormatCssRgba(COLORREF color, int alpha)
 
 CString PointSizeToPixels(int points)
 {
-    struct Step
-    {
-        int upTo;
-        const char16_t* pixels;
-    };
-    static constexpr Step kSteps[] = {
-        {6, u"8"},   {7, u"9.3"}, {8, u"11"},  {9, u"12"},   {10, u"13"}, {11, u"15"}, {12, u"16"},
-        {13, u"17"}, {14, u"19"}, {15, u"20"}, {16, u"21"},  {18, u"24"}, {20, u"27"}, {22, u"29"},
-        {24, u"32"}, {26, u"35"}, {28, u"37"}, {32, u"43"},  {36, u"48"}, {40, u"53"}, {48, u"64"},
-        {56, u"75"}, {64, u"85"}, {72, u"96"}, {80, u"107"}, {96, u"128"}};
-    for (const Step& step : kSteps)
-        if (points <= step.upTo)
-            return CString(step.pixels);
+    // The pixel size of each point size of the Options page's list, in the list's order; a
+    // size between two of the list's takes the larger one's pixels.
+    static constexpr const char16_t* kPixels[] = {u"8",  u"9.3", u"11", u"12",  u"13", u"15", u"16",
+                                                  u"17", u"19",  u"20", u"21",  u"24", u"27", u"29",
+                                                  u"32", u"35",  u"37", u"43",  u"48", u"53", u"64",
+                                                  u"75", u"85",  u"96", u"107", u"128"};
+    static_assert(std::size(kPixels) == std::size(kFontSizes));
+    for (std::size_t i = 0; i < std::size(kFontSizes); ++i)
+        if (points <= kFontSizes[i])
+            return CString(kPixels[i]);
     return CString(u"12");
 }

@@ -30,7 +30,6 @@ public:
     std::u16string& Str() { return m_str; }
     std::u16string_view View() const { return m_str; }
 
-    WCHAR GetAt(int index) const { return m_str[std::size_t(index)]; }
     WCHAR operator[](int index) const { return m_str[std::size_t(index)]; }
     void SetAt(int index, WCHAR ch) { m_str[std::size_t(index)] = ch; }
 
@@ -63,7 +62,6 @@ public:
         return *this;
     }
     void Append(std::u16string_view text) { m_str += text; }
-    void AppendChar(WCHAR ch) { m_str += ch; }
 
     friend bool operator==(const CString& a, const CString& b) { return a.m_str == b.m_str; }
     friend bool operator==(const CString& a, LPCWSTR b) { return a.m_str == (b ? b : u""); }

@@ -14,10 +14,8 @@ public:
 
     int GetSize() const { return int(m_items.size()); }
     int GetCount() const { return int(m_items.size()); }
-    int GetUpperBound() const { return GetSize() - 1; }
     bool IsEmpty() const { return m_items.empty(); }
 
-    const CString& GetAt(int index) const { return m_items[std::size_t(index)]; }
     CString& ElementAt(int index) { return m_items[std::size_t(index)]; }
     const CString& operator[](int index) const { return m_items[std::size_t(index)]; }
     CString& operator[](int index) { return m_items[std::size_t(index)]; }

@@ -43,12 +43,9 @@ public:
     // Gives up: the temporary file is removed and the target stays as it was.
     void Discard();
 
-    int Descriptor() const { return m_fd; }
     const std::string& Target() const { return m_target; }
-    // Empty while the file has no name (see above).
-    const std::string& TemporaryPath() const { return m_temporary; }
     // Where what has been written so far can be opened for reading: the temporary name, or,
-    // while the file has none, the descriptor's entry under /proc/self/fd.
+    // while the file has none (see above), the descriptor's entry under /proc/self/fd.
     std::string ReadablePath() const
     {
         return m_temporary.empty() ? "/proc/self/fd/" + std::to_string(m_fd) : m_temporary;

@@ -30,18 +30,18 @@ public:
             m_arrImages.Add(entry);
         }
         // Every value away from its default, so that a value left unread shows.
-#define ROWQUILT_VARY_FIELD(member, kind) Vary(member);
-        ROWQUILT_SETTINGS_RECORD(ROWQUILT_VARY_FIELD)
-#undef ROWQUILT_VARY_FIELD
+        VisitRecord(*this, [](auto& value) { Vary(value); });
     }
     int EntryLength() const { return m_arrImages[0].GetLength(); }
 
     bool SameSettings(const CRecordFixture& other) const
     {
         bool same = true;
-#define ROWQUILT_SAME_FIELD(member, kind) same = same && member == other.member;
-        ROWQUILT_SETTINGS_RECORD(ROWQUILT_SAME_FIELD)
+#define ROWQUILT_SAME_FIELD(member, kind, value, low, high, slot)                                  \
+    same = same && member == other.member;
+        ROWQUILT_GALLERY_SETTINGS(ROWQUILT_SAME_FIELD)
 #undef ROWQUILT_SAME_FIELD
+        same = same && m_arrImages == other.m_arrImages;
         return same;
     }
 

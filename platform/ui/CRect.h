@@ -1,7 +1,5 @@
 #pragma once
 
-#include <algorithm>
-
 #include "platform/Types.h"
 
 // A rectangle with the usual helpers; the same layout as RECT, so it passes where RECT* is taken.
@@ -23,15 +21,11 @@ public:
     SIZE Size() const { return SIZE{Width(), Height()}; }
     POINT TopLeft() const { return POINT{left, top}; }
     POINT BottomRight() const { return POINT{right, bottom}; }
-    POINT CenterPoint() const { return POINT{(left + right) / 2, (top + bottom) / 2}; }
     bool IsRectEmpty() const { return right <= left || bottom <= top; }
-    bool IsRectNull() const { return left == 0 && top == 0 && right == 0 && bottom == 0; }
     bool PtInRect(POINT p) const
     {
         return p.x >= left && p.x < right && p.y >= top && p.y < bottom;
     }
-    void SetRect(int l, int t, int r, int b) { *this = CRect(l, t, r, b); }
-    void SetRectEmpty() { *this = CRect(); }
     void OffsetRect(int dx, int dy)
     {
         left += dx;
@@ -39,7 +33,6 @@ public:
         top += dy;
         bottom += dy;
     }
-    void MoveToXY(int x, int y) { OffsetRect(x - left, y - top); }
     void InflateRect(int dx, int dy)
     {
         left -= dx;
@@ -48,11 +41,6 @@ public:
         bottom += dy;
     }
     void DeflateRect(int dx, int dy) { InflateRect(-dx, -dy); }
-    void UnionRect(const RECT& a, const RECT& b)
-    {
-        *this = CRect(std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-                      std::max(a.bottom, b.bottom));
-    }
     friend bool operator==(const CRect& a, const CRect& b)
     {
         return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include "platform/CArchive.h"
 #include "platform/CException.h"
 #include "tests/support/ExtensionProbe.h"
@@ -240,13 +242,17 @@ TEST(SettingsArchive, RecordCutAtAnyByteKeepsEarlierNewAndLaterOldValues)
                 entryEnds.push_back(inner += measure([&](CArchive& ar) { ar << e; }));
             ends.push_back(at = inner);
         };
-        auto MeasureInt32 = addInt;
-        auto MeasureColour = addInt;
-        auto MeasureText = addText;
-        auto MeasureList = addList;
-#define ROWQUILT_MEASURE(member, kind) Measure##kind(stored.member);
-        ROWQUILT_SETTINGS_RECORD(ROWQUILT_MEASURE)
-#undef ROWQUILT_MEASURE
+        CExtensionProbe::VisitRecord(stored,
+                                     [&](const auto& value)
+                                     {
+                                         using T = std::decay_t<decltype(value)>;
+                                         if constexpr (std::is_same_v<T, CString>)
+                                             addText(value);
+                                         else if constexpr (std::is_same_v<T, CStringArray>)
+                                             addList(value);
+                                         else
+                                             addInt(value);
+                                     });
         ASSERT_EQ(at, full.size());
     }
     const std::size_t listField = 6;

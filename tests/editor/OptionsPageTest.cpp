@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <gtest/gtest.h>
 
+#include "core/GallerySettings.h"
 #include "editor/CRowquiltPage2.h"
 #include "editor/OptionsPageIds.h"
 #include "platform/ui/controls/CComboBox.h"
@@ -144,6 +145,32 @@ TEST_F(OptionsPage, ListsOnlyLightboxesAndInstalledOutlineFonts)
                 fonts.push_back(name);
             }
             EXPECT_EQ(fonts, (std::vector<CString>{u"Arial", u"Arial Black", u"DejaVu Sans"}));
+        });
+}
+
+// The range swhost set allows for a choice is the settings table's; the items are the
+// template's. They must name the same positions, or the host could store a choice the page
+// cannot show.
+TEST_F(OptionsPage, ListsOfferExactlyTheSettingsTablesChoices)
+{
+    TestGallery g;
+    OnOptionsPage(
+        g,
+        [](CPropertySheet&, CRowquiltPage2& page)
+        {
+            const std::pair<int, const GallerySetting&> lists[] = {
+                {IDC_LAST_ROW, setting::m_nLastRow},
+                {IDC_FILTER, setting::m_nFilter},
+                {IDC_CAPTION_DISPLAY, setting::m_nCaptionDisplay},
+                {IDC_CAPTION_HORIZONTAL_ALIGNMENT, setting::m_nCaptionHAlign},
+                {IDC_CAPTION_VERTICAL_ALIGNMENT, setting::m_nCaptionVAlign}};
+            for (const auto& [id, s] : lists)
+            {
+                EXPECT_EQ(s.kind, SettingKind::Choice) << s.name;
+                EXPECT_EQ(s.low, 0) << s.name;
+                EXPECT_EQ(static_cast<CComboBox*>(page.GetDlgItem(id))->GetCount(), s.high + 1)
+                    << s.name;
+            }
         });
 }
 

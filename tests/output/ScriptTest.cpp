@@ -1,6 +1,8 @@
 #include <array>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <map>
+#include <string>
 
 #include "output/PageText.h"
 #include "tests/output/GalleryFixture.h"
@@ -37,6 +39,59 @@ TEST_F(ScriptTest, DefaultsWithThreeImages)
               Crlf(kDefaultOptions + "   $(\"a[data-rel='$ID$']\").attr('rel', '$ID$');\n"
                                      "   $('#$ID$').magnificPopup({delegate:'a', type:'image', "
                                      "gallery: {enabled: true, navigateByImgClick: true}});\n"));
+}
+
+// "key: value" lines of an object literal between the line holding `start` and the next line
+// that closes it, the values as written without a trailing comma.
+std::map<std::string, std::string> LiteralLines(const std::string& text, const std::string& start)
+{
+    std::map<std::string, std::string> out;
+    std::size_t at = text.find(start);
+    if (at == std::string::npos)
+        return out;
+    at = text.find('\n', at) + 1;
+    while (at < text.size())
+    {
+        const std::size_t end = text.find('\n', at);
+        std::string line = text.substr(at, end - at);
+        at = end == std::string::npos ? text.size() : end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const std::size_t colon = line.find(':');
+        if (line.find('}') != std::string::npos && colon == std::string::npos)
+            break;
+        const std::size_t key = line.find_first_not_of(' ');
+        if (colon == std::string::npos || key == std::string::npos)
+            continue;
+        std::string value = line.substr(line.find_first_not_of(' ', colon + 1));
+        if (!value.empty() && value.back() == ',')
+            value.pop_back();
+        out[line.substr(key, colon - key)] = value;
+    }
+    return out;
+}
+
+// The options a new gallery starts the plugin with, against the plugin's own defaults: a
+// default changed on one side only would make galleries and hand-written pages differ without
+// anyone deciding it.
+TEST_F(ScriptTest, NewGalleryPassesThePluginsOwnDefaults)
+{
+    const auto plugin =
+        LiteralLines(ReadText(SourceDir() + "web/rowquilt/src/jquery.rowquilt.js"), "BUILT_IN = {");
+    const auto passed =
+        LiteralLines(gallery.GetDocumentReadyScript().ToUtf8(), "var justifiedOptions");
+    ASSERT_FALSE(plugin.empty());
+    ASSERT_EQ(passed.size(), 7u);
+    for (const auto& [key, value] : passed)
+    {
+        ASSERT_EQ(plugin.count(key), 1u) << key << " is no option of the plugin";
+        // The plugin's margins of 1 pixel are its documented default for pages of their own;
+        // a gallery has always had 6 and always passes them.
+        if (key == "margins")
+            EXPECT_EQ(value + "/" + plugin.at(key), "6/1");
+        else
+            EXPECT_EQ(value, plugin.at(key)) << key;
+    }
 }
 
 TEST_F(ScriptTest, LoadMoreListAndHandler)

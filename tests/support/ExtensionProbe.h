@@ -10,28 +10,29 @@
 class CExtensionProbe : public CSitewrightExtension
 {
 public:
-#define ROWQUILT_EXPOSE_FIELD(member, kind) using CSitewrightExtension::member;
-    ROWQUILT_SETTINGS_RECORD(ROWQUILT_EXPOSE_FIELD)
+#define ROWQUILT_EXPOSE_FIELD(member, kind, value, low, high, slot)                                \
+    using CSitewrightExtension::member;
+    ROWQUILT_GALLERY_SETTINGS(ROWQUILT_EXPOSE_FIELD)
 #undef ROWQUILT_EXPOSE_FIELD
     using CSitewrightExtension::GetLightboxHeaderHtml;
     using CSitewrightExtension::GetLinkAddress;
     using CSitewrightExtension::GetPublishRoot;
     using CSitewrightExtension::GetPublishSubFolder;
     using CSitewrightExtension::GetSharedFolder;
+    using CSitewrightExtension::m_arrImages;
     using CSitewrightExtension::m_arrPublishFolders;
     using CSitewrightExtension::m_rcObject;
     using CSitewrightExtension::m_strRootFolder;
     using CSitewrightExtension::m_strSharedFolder;
     using CSitewrightExtension::m_xmlSiteStructure;
     using CSitewrightExtension::PrepareImagesFolder;
+    using CSitewrightExtension::VisitRecord;
 
     // The record's values in stream order, each as readable text, for whole-record comparisons.
     std::vector<std::string> FieldTexts() const
     {
         std::vector<std::string> out;
-#define ROWQUILT_FIELD_TEXT(member, kind) out.push_back(Text(member));
-        ROWQUILT_SETTINGS_RECORD(ROWQUILT_FIELD_TEXT)
-#undef ROWQUILT_FIELD_TEXT
+        VisitRecord(*this, [&](const auto& value) { out.push_back(Text(value)); });
         return out;
     }
 

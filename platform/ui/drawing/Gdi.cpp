@@ -442,22 +442,6 @@ BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int length, SIZE* size)
     return TRUE;
 }
 
-BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* tm)
-{
-    if (!dc || !tm)
-        return FALSE;
-    const QFontMetrics fm(DCFont(dc));
-    tm->tmHeight = fm.height();
-    tm->tmAscent = fm.ascent();
-    tm->tmDescent = fm.descent();
-    tm->tmInternalLeading = std::max(0, fm.height() - DCFont(dc).pixelSize());
-    tm->tmExternalLeading = fm.leading();
-    tm->tmAveCharWidth = fm.averageCharWidth();
-    tm->tmMaxCharWidth = fm.maxWidth();
-    tm->tmWeight = DCFont(dc).weight();
-    return TRUE;
-}
-
 int GetDeviceCaps(HDC, int index)
 {
     switch (index)

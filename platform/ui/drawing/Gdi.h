@@ -196,7 +196,6 @@ PLATFORM_API COLORREF GetBkColor(HDC dc);
 PLATFORM_API int SetBkMode(HDC dc, int mode);
 PLATFORM_API int GetBkMode(HDC dc);
 PLATFORM_API BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int length, SIZE* size);
-PLATFORM_API BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* metrics);
 PLATFORM_API int GetDeviceCaps(HDC dc, int index);
 PLATFORM_API int DrawTextW(HDC dc, LPCWSTR text, int length, RECT* rect, UINT format);
 PLATFORM_API BOOL BitBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int sx, int sy, DWORD rop);

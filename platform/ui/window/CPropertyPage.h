@@ -35,7 +35,6 @@ public:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     // The tab text: the template's caption.
     CString GetCaption() const;
-    CPropertySheet* GetSheet() const { return m_pSheet; }
 
 private:
     friend class CPropertySheet;

@@ -58,27 +58,14 @@ LRESULT CPropertySheet::NotifyPage(CPropertyPage* page, UINT code)
                              nullptr);
 }
 
-BOOL CPropertySheet::BuildWindow()
+namespace
 {
-    if (m_hWnd || m_pages.empty())
-        return FALSE;
-    QWidget* parentWidget = m_pParentWnd ? WidgetOf(m_pParentWnd->m_hWnd) : nullptr;
-    auto* dialog = new DialogWidget(parentWidget ? parentWidget->window() : nullptr);
-    dialog->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    dialog->setWindowTitle(ToQString(m_strCaption));
-    const QFont font = DialogFont(8, u"MS Shell Dlg");
-    dialog->setFont(font);
-    const DialogUnits units = DialogUnitsOf(font);
-    HWND h = RegisterWindow(dialog, ControlKind::Dialog, 0, WS_POPUP | WS_CAPTION | WS_SYSMENU,
-                            m_strCaption);
-    h->owner = m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr;
-    Attach(h);
-    m_bOwnsWindow = true;
-
-    // The page area fits the largest page.
+// The page area fits the largest page's template; each tab is named by its page's caption.
+QSize LargestPage(const std::vector<CPropertyPage*>& pages, std::vector<CString>& captions)
+{
     QSize pageSize(0, 0);
-    std::vector<CString> captions;
-    for (CPropertyPage* page : m_pages)
+    captions.clear();
+    for (CPropertyPage* page : pages)
     {
         DLGTEMPLATEDATA t;
         CString error;
@@ -91,23 +78,38 @@ BOOL CPropertySheet::BuildWindow()
         else
             captions.emplace_back();
     }
-    const int margin = units.ToPixels(0, 0, 7, 7).width();
+    return pageSize;
+}
+
+// One tab per page, each holding an empty container of the page area's size that the page's
+// window is later created in; tabsSize is the size the tabs were given.
+QTabWidget* AddTabs(QWidget* dialog, const QFont& font, int margin, const QSize& pageSize,
+                    const std::vector<CString>& captions, std::vector<HWND>& containers,
+                    QSize& tabsSize)
+{
     auto* tabs = new QTabWidget(dialog);
     tabs->setFont(font);
     tabs->setDocumentMode(false);
-    m_containers.clear();
-    for (std::size_t i = 0; i < m_pages.size(); ++i)
+    containers.clear();
+    for (const CString& caption : captions)
     {
         auto* container = new QWidget;
         container->setFixedSize(pageSize);
-        tabs->addTab(container, ToolkitText(captions[i], true));
-        m_containers.push_back(
+        tabs->addTab(container, ToolkitText(caption, true));
+        containers.push_back(
             RegisterWindow(container, ControlKind::Window, 0, WS_CHILD | WS_VISIBLE, CString()));
     }
-    const QSize tabsSize =
+    tabsSize =
         tabs->sizeHint().expandedTo(pageSize + QSize(4, tabs->tabBar()->sizeHint().height() + 4));
     tabs->setGeometry(margin, margin, tabsSize.width(), tabsSize.height());
+    return tabs;
+}
 
+// OK, Cancel, and Apply and Help as the flags ask, in a row at the bottom right under the tabs;
+// the dialog takes its size from the tabs and the row.
+void AddButtons(QWidget* dialog, const QFont& font, const DialogUnits& units, int margin,
+                const QSize& tabsSize, DWORD flags)
+{
     const QRect button = units.ToPixels(0, 0, 50, 14);
     const int gap = units.ToPixels(0, 0, 4, 4).width();
     struct SheetButton
@@ -118,8 +120,8 @@ BOOL CPropertySheet::BuildWindow()
     };
     const SheetButton buttons[] = {{IDOK, u"OK", true},
                                    {IDCANCEL, u"Cancel", true},
-                                   {ID_APPLY_NOW, u"&Apply", !(m_psh.dwFlags & PSH_NOAPPLYNOW)},
-                                   {IDHELP, u"Help", (m_psh.dwFlags & PSH_HASHELP) != 0}};
+                                   {ID_APPLY_NOW, u"&Apply", !(flags & PSH_NOAPPLYNOW)},
+                                   {IDHELP, u"Help", (flags & PSH_HASHELP) != 0}};
     int count = 0;
     for (const SheetButton& s : buttons)
         count += s.show ? 1 : 0;
@@ -140,7 +142,34 @@ BOOL CPropertySheet::BuildWindow()
         x += button.width() + gap;
     }
     dialog->setFixedSize(width, top + button.height() + margin);
+}
+} // namespace
 
+BOOL CPropertySheet::BuildWindow()
+{
+    if (m_hWnd || m_pages.empty())
+        return FALSE;
+    QWidget* parentWidget = m_pParentWnd ? WidgetOf(m_pParentWnd->m_hWnd) : nullptr;
+    auto* dialog = new DialogWidget(parentWidget ? parentWidget->window() : nullptr);
+    dialog->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    dialog->setWindowTitle(ToQString(m_strCaption));
+    const QFont font = DialogFont(8, u"MS Shell Dlg");
+    dialog->setFont(font);
+    const DialogUnits units = DialogUnitsOf(font);
+    HWND h = RegisterWindow(dialog, ControlKind::Dialog, 0, WS_POPUP | WS_CAPTION | WS_SYSMENU,
+                            m_strCaption);
+    h->owner = m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr;
+    Attach(h);
+    m_bOwnsWindow = true;
+
+    std::vector<CString> captions;
+    const QSize pageSize = LargestPage(m_pages, captions);
+    const int margin = units.ToPixels(0, 0, 7, 7).width();
+    QSize tabsSize;
+    QTabWidget* tabs = AddTabs(dialog, font, margin, pageSize, captions, m_containers, tabsSize);
+    AddButtons(dialog, font, units, margin, tabsSize, m_psh.dwFlags);
+
+    // A page that refuses to be left keeps its tab showing.
     QObject::connect(tabs, &QTabWidget::currentChanged, dialog,
                      [this, tabs](int index)
                      {

@@ -31,7 +31,6 @@ public:
     virtual INT_PTR DoModal();
     void EndDialog(int result);
     INT_PTR GetModalResult() const;
-    CString GetTitle() const { return m_strCaption; }
 
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void OnClose() override;
