@@ -511,9 +511,9 @@ TEST_F(HostPublishTest, PublishingTheOriginalsCopiesEveryPictureAndNamesTheMissi
     Result r = Swhost({"publish", dir + "site.swp", site, "--original-images"},
                       {rlim_t(kLimit), "", "", ""});
     EXPECT_EQ(r.code, 1) << r.err;
-    EXPECT_EQ(CountOf(r.err, "swhost: published with " + std::to_string(kCount / 2) +
-                                 " files missing\n"),
-              1u)
+    EXPECT_EQ(
+        CountOf(r.err, "swhost: published with " + std::to_string(kCount / 2) + " files missing\n"),
+        1u)
         << r.err;
     std::size_t previous = 0;
     std::vector<std::string> landed;
