@@ -121,16 +121,16 @@ std::string CWebImagePublisher::Key(const std::string& target) const
 void CWebImagePublisher::CaptureCopies(CSitewrightExtension& object, const SGridBox& grid,
                                        const std::function<void()>& copy)
 {
-    if (m_settings.m_bOriginals)
-    {
-        copy();
-        return;
-    }
     // Only the gallery's own pictures are taken: the files of a lightbox package are copied
     // as the package has them, whatever their names.
     std::set<CString> images;
     for (int i = 0; i < object.GetAssetCount(); ++i)
         images.insert(object.GetAssetFileName(i));
+    if (m_settings.m_bOriginals)
+    {
+        CapturePlainCopies(images, copy);
+        return;
+    }
     platform::SetCopyFileHandler(
         [&](LPCWSTR source, LPCWSTR target, BOOL failIfExists) -> BOOL
         {
@@ -156,8 +156,74 @@ void CWebImagePublisher::CaptureCopies(CSitewrightExtension& object, const SGrid
     copy();
 }
 
+void CWebImagePublisher::CapturePlainCopies(const std::set<CString>& images,
+                                            const std::function<void()>& copy)
+{
+    platform::SetCopyFileHandler(
+        [&](LPCWSTR source, LPCWSTR target, BOOL failIfExists) -> BOOL
+        {
+            const CString from(source);
+            const std::string to = CString(target).ToUtf8();
+            const auto queued = m_plainByTarget.find(to);
+            if (!images.count(from) || !HasImageExtension(from))
+            {
+                // This copy comes later than the queued ones to the same file and must win, as
+                // it would have had they been made in turn.
+                if (queued != m_plainByTarget.end())
+                    m_plain[queued->second].m_copies.clear();
+                return platform::CopyFileAsIs(source, target, failIfExists);
+            }
+            // Copies to one file keep their order: they are made in turn by one worker.
+            std::size_t at = queued == m_plainByTarget.end() ? m_plain.size() : queued->second;
+            if (at == m_plain.size())
+            {
+                m_plainByTarget.emplace(to, at);
+                m_plain.push_back({to, {}});
+            }
+            m_plain[at].m_copies.push_back({from, failIfExists});
+            return TRUE;
+        });
+    SHandlerScope scope;
+    copy();
+}
+
+void CWebImagePublisher::CopyPlainInParallel()
+{
+    std::atomic<std::size_t> next{0};
+    const auto worker = [&]
+    {
+        for (std::size_t i; (i = next++) < m_plain.size();)
+            for (const SPlainCopy& c : m_plain[i].m_copies)
+                platform::CopyFileAsIs(c.m_strSource, CString::FromUtf8(m_plain[i].m_strTarget),
+                                       c.m_bFailIfExists);
+    };
+    const int count = std::min<int>(Workers(), int(m_plain.size()));
+    std::vector<std::thread> threads;
+    for (int i = 1; i < count; ++i)
+        threads.emplace_back(worker);
+    worker();
+    for (std::thread& t : threads)
+        t.join();
+    // The workers report failed writes as they happen; the host names them in the order of the
+    // copies, as it would have had they been made in turn.
+    std::vector<platform::FailedWrite> failed = platform::TakeFailedWrites();
+    std::stable_sort(failed.begin(), failed.end(),
+                     [&](const platform::FailedWrite& a, const platform::FailedWrite& b)
+                     { return PlainOrder(a.path) < PlainOrder(b.path); });
+    for (const platform::FailedWrite& f : failed)
+        platform::ReportFailedWrite(f.path, f.cause);
+}
+
+std::size_t CWebImagePublisher::PlainOrder(const std::string& target) const
+{
+    const auto it = m_plainByTarget.find(target);
+    return it == m_plainByTarget.end() ? 0 : it->second + 1;
+}
+
 void CWebImagePublisher::Run(std::vector<std::string>& warnings)
 {
+    if (!m_plain.empty())
+        CopyPlainInParallel();
     if (m_jobs.empty())
         return;
     std::string error;

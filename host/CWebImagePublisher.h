@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -46,12 +47,14 @@ public:
     CWebImagePublisher(const SWebImageSettings& settings, const CString& siteFolder);
 
     // Runs copy (the gallery object's CopyFiles) with the copies of object's images taken over;
-    // every other copy is made as it is. With originals asked for, copy just runs.
+    // every other copy is made as it is. With originals asked for, the images' copies are made
+    // as they are too, but by Run's workers.
     void CaptureCopies(CSitewrightExtension& object, const SGridBox& grid,
                        const std::function<void()>& copy);
 
-    // Writes the images taken over; problems that leave an image published as it is go to
-    // warnings. Progress and the closing summary go to standard error.
+    // Makes the plain copies taken over, then writes the web-sized images taken over; problems that
+    // leave an image published as it is go to warnings. Progress and the closing summary go to
+    // standard error.
     void Run(std::vector<std::string>& warnings);
 
     // For every image whose three copies are on the site after Run: its path in the site (as
@@ -88,6 +91,24 @@ private:
                          CPublishProgress& progress);
     std::string Key(const std::string& target) const;
 
+    // A copy of an original taken over, and every such copy to one file, in the order asked.
+    struct SPlainCopy
+    {
+        CString m_strSource;
+        BOOL m_bFailIfExists;
+    };
+    struct SPlainTarget
+    {
+        std::string m_strTarget;
+        std::vector<SPlainCopy> m_copies;
+    };
+    void CapturePlainCopies(const std::set<CString>& images, const std::function<void()>& copy);
+    // Makes the plain copies with the worker pool; their failed writes are reported in the order
+    // of their files.
+    void CopyPlainInParallel();
+    // Where a target's copies stand among the plain copies (0 for a file that is none of them).
+    std::size_t PlainOrder(const std::string& target) const;
+
     SWebImageSettings m_settings;
     std::string m_strSiteFolder; // ends with "/"
     std::vector<SJob> m_jobs;
@@ -95,4 +116,6 @@ private:
     // not searched, at every copy.
     std::unordered_map<std::string, std::size_t> m_jobByTarget;
     std::map<std::string, std::pair<int, int>> m_gridSizes;
+    std::vector<SPlainTarget> m_plain;
+    std::unordered_map<std::string, std::size_t> m_plainByTarget;
 };

@@ -468,3 +468,75 @@ TEST_F(HostPublishTest, ALibraryPlantedInTheWorkingFolderIsNotLoaded)
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(ReadBytes(site + "/" + ImageName(0)), ReadBytes(s_pictures[0]));
 }
+
+// The originals are copied by several workers at once: every picture still lands with its own
+// bytes, two entries of one file name still give the later entry's file, and the pictures that
+// cannot be written are named in the order of the entries, each once in the count.
+TEST_F(HostPublishTest, PublishingTheOriginalsCopiesEveryPictureAndNamesTheMissingInTurn)
+{
+    const std::string dir = MakeTempDir("originals");
+    fs::create_directories(dir + "a");
+    fs::create_directories(dir + "b");
+    // Below the limit the page and the scripts fit; every odd picture is above it.
+    constexpr std::size_t kLimit = 150000;
+    constexpr int kCount = 40;
+    std::vector<std::string> args = {"new", dir + "site.swp", "--"};
+    std::vector<std::vector<unsigned char>> bytes;
+    const auto name = [](int i) { return "p_" + std::to_string(100 + i) + ".jpg"; };
+    for (int i = 0; i < kCount; ++i)
+    {
+        std::vector<unsigned char> b(i % 2 ? 200000 + i : 10000 + i);
+        for (std::size_t k = 0; k < b.size(); ++k)
+            b[k] = static_cast<unsigned char>(k * 31 + i);
+        WriteBytes(dir + "a/" + name(i), b);
+        args.push_back(dir + "a/" + name(i));
+        bytes.push_back(b);
+    }
+    // The same name as an earlier entry, other bytes.
+    std::vector<unsigned char> later(5000, 'x');
+    WriteBytes(dir + "b/" + name(4), later);
+    args.push_back(dir + "b/" + name(4));
+    bytes[4] = later;
+    ASSERT_EQ(Swhost(args).code, 0);
+
+    const std::string site = dir + "site";
+    const auto pictures = [&]
+    {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(site + "/images"))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    Result r = Swhost({"publish", dir + "site.swp", site, "--original-images"},
+                      {rlim_t(kLimit), "", "", ""});
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_EQ(
+        CountOf(r.err, "swhost: published with " + std::to_string(kCount / 2) + " files missing\n"),
+        1u)
+        << r.err;
+    std::size_t previous = 0;
+    std::vector<std::string> landed;
+    for (int i = 0; i < kCount; ++i)
+    {
+        const std::string path = site + "/images/" + name(i);
+        if (i % 2 == 0)
+        {
+            landed.push_back(name(i));
+            EXPECT_EQ(ReadBytes(path), bytes[std::size_t(i)]) << path;
+            continue;
+        }
+        const std::size_t at = r.err.find("warning: cannot write " + path + ": File too large\n");
+        ASSERT_NE(at, std::string::npos) << r.err;
+        EXPECT_GT(at, previous) << name(i) << " is named out of turn:\n" << r.err;
+        previous = at;
+    }
+    EXPECT_EQ(pictures(), landed) << "no cut file, no temporary file";
+
+    // Without the limit every picture lands over the site.
+    r = Swhost({"publish", dir + "site.swp", site, "--original-images"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(pictures().size(), std::size_t(kCount));
+    for (int i = 0; i < kCount; ++i)
+        EXPECT_EQ(ReadBytes(site + "/images/" + name(i)), bytes[std::size_t(i)]) << name(i);
+}
