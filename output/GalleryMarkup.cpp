@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <deque>
+#include <type_traits>
 #include <vector>
 
 #include "core/CSitewrightExtension.h"
@@ -45,6 +46,24 @@ struct CMarkupEntry
     std::u16string_view rel;
     CImageAddressWriter::CAddress address;
     std::size_t length = 0;
+    // What the title and the description hold that their markup writes otherwise, counted once
+    // for the entry: the title is written twice, and most texts hold none of it, so that the
+    // writing pass copies them without a second look.
+    std::size_t titleQuotes = 0;
+    std::size_t descriptionLines = 0;
+    std::size_t descriptionCRs = 0;
+
+    void Count(bool captions)
+    {
+        titleQuotes = CountUnits(title, u'"', u'"').a;
+        if (!captions)
+            return;
+        const CUnitCounts ends = CountUnits(description, u'\n', u'\r');
+        descriptionLines = ends.a;
+        descriptionCRs = ends.b;
+    }
+    // The caption drops CRs and nothing else.
+    bool HasCaption() const { return description.size() > descriptionCRs; }
 };
 
 // The markup of one image, put into a CTextLength or a CTextCursor.
@@ -66,7 +85,7 @@ public:
             if (m_bStrip)
             {
                 out.Put(u"\" data-strip-group=\"$ID$\" data-strip-caption=\"");
-                PutAttributeText(out, e.title);
+                PutTitle(out, e);
                 if (first && !m_stripOptions.empty())
                 {
                     out.Put(u"\" data-strip-group-options=\"");
@@ -87,11 +106,11 @@ public:
         out.Put(u"\"><img src=\"");
         Put(out, e.address);
         out.Put(u"\" alt=\"");
-        PutAttributeText(out, e.title);
+        PutTitle(out, e);
         if (!e.title.empty())
         {
             out.Put(u"\" title=\"");
-            PutAttributeText(out, e.title);
+            PutTitle(out, e);
         }
         out.Put(u"\">");
         if (m_bCaptions)
@@ -103,10 +122,16 @@ public:
                 out.Put(e.title);
                 out.Put(u"</div>");
             }
-            if (HasCaption(e.description))
+            if (e.HasCaption())
             {
                 out.Put(u"<div class=\"description\">");
-                PutCaptionDescription(out, e.description);
+                if constexpr (std::is_same_v<Sink, CTextLength>)
+                    out.PutUnits(e.description.size() - e.descriptionCRs +
+                                 3 * e.descriptionLines);
+                else if (e.descriptionLines + e.descriptionCRs == 0)
+                    out.Put(e.description);
+                else
+                    PutCaptionDescription(out, e.description);
                 out.Put(u"</div>");
             }
             out.Put(u"</div>");
@@ -120,10 +145,14 @@ private:
         out.Put(address.folder);
         out.Put(address.name);
     }
-    // The caption drops CRs and nothing else.
-    static bool HasCaption(std::u16string_view description)
+    template <class Sink> static void PutTitle(Sink& out, const CMarkupEntry& e)
     {
-        return description.find_first_not_of(u'\r') != description.npos;
+        if constexpr (std::is_same_v<Sink, CTextLength>)
+            out.PutUnits(e.title.size() + 5 * e.titleQuotes);
+        else if (e.titleQuotes == 0)
+            out.Put(e.title);
+        else
+            PutAttributeText(out, e.title);
     }
 };
 
@@ -174,8 +203,8 @@ CString CSitewrightExtension::GetHtml(LPCWSTR)
                        fields.URL(),
                        fields.Target(),
                        {},
-                       addresses.Address(fields.Filename()),
-                       0};
+                       addresses.Address(fields.Filename())};
+        e.Count(item.m_bCaptions);
         if (item.m_bLightbox)
             e.rel = rel.View();
         else if (HoldsFileLink(e.link))

@@ -4,6 +4,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "output/TextScan.h"
 #include "platform/CString.h"
 
@@ -76,19 +80,40 @@ inline char16_t* Extend(std::u16string& out, std::size_t count)
     return out.data() + at;
 }
 
-// The description as a caption shows it: every LF becomes "<br>", every CR is dropped.
+// The description as a caption shows it: every LF becomes "<br>", every CR is dropped. Captions
+// are a few dozen units with a line end or two, so the line ends are found eight units a step
+// and the pieces between them put in place, with no call per piece.
 template <class Sink> void PutCaptionDescription(Sink& out, std::u16string_view description)
 {
+    const char16_t* const p = description.data();
+    const std::size_t n = description.size();
     std::size_t start = 0;
-    for (std::size_t at = FindEitherUnit(description, u'\r', u'\n');
-         at != std::u16string_view::npos; at = FindEitherUnit(description, u'\r', u'\n', start))
+    auto lineEnd = [&](std::size_t at)
     {
-        out.Put(description.substr(start, at - start));
-        if (description[at] == u'\n')
+        out.Put(std::u16string_view(p + start, at - start));
+        if (p[at] == u'\n')
             out.Put(u"<br>");
         start = at + 1;
+    };
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi16(short(u'\r'));
+    const __m128i lf = _mm_set1_epi16(short(u'\n'));
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        // Two mask bits per unit: keep the low one.
+        unsigned mask = unsigned(_mm_movemask_epi8(
+                            _mm_or_si128(_mm_cmpeq_epi16(chunk, cr), _mm_cmpeq_epi16(chunk, lf)))) &
+                        0x5555u;
+        for (; mask != 0; mask &= mask - 1)
+            lineEnd(i + std::size_t(__builtin_ctz(mask)) / 2);
     }
-    out.Put(description.substr(start));
+#endif
+    for (; i < n; ++i)
+        if (p[i] == u'\r' || p[i] == u'\n')
+            lineEnd(i);
+    out.Put(std::u16string_view(p + start, n - start));
 }
 
 // The length of the caption, counted without walking its pieces.

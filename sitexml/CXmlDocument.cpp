@@ -1,6 +1,8 @@
 #include "sitexml/CXmlDocument.h"
 
+#include <iterator>
 #include <memory>
+#include <new>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -233,6 +235,34 @@ void CXmlDocument::ParseText(LPCWSTR text)
         firstChild.pop_back();
         m_pCurrent = m_pCurrent->m_pParent;
     };
+    // Element memory is taken a run at a time; what is left of the last run goes back.
+    struct BlockCache
+    {
+        void* blocks[64];
+        std::size_t next = 0;
+        std::size_t count = 0;
+        BlockCache() = default;
+        BlockCache(const BlockCache&) = delete;
+        BlockCache& operator=(const BlockCache&) = delete;
+        void* Take()
+        {
+            if (next == count)
+            {
+                count = CXmlElement::AllocateMany(blocks, std::size(blocks));
+                next = 0;
+            }
+            return blocks[next++];
+        }
+        ~BlockCache()
+        {
+            CXmlElement* unused[std::size(blocks)];
+            std::size_t k = 0;
+            for (; next < count; ++next)
+                unused[k++] = static_cast<CXmlElement*>(blocks[next]);
+            if (k)
+                CXmlElement::FreeMany(unused, k);
+        }
+    } blocks;
     const std::size_t n = xml.size();
     const char16_t* chars = xml.data();
     std::size_t i = 0;
@@ -263,11 +293,14 @@ void CXmlDocument::ParseText(LPCWSTR text)
                 SetNameAndAttributes(m_root, content, !innerOpen);
             else
             {
-                auto element = std::make_unique<CXmlElement>();
+                // Made in a block of the pool that its delete gives back to.
+                // Its place in the list is made first, so that it is never without an owner.
+                pending.list.push_back(nullptr);
+                CXmlElement* const element = ::new (blocks.Take()) CXmlElement();
+                pending.list.back() = element;
                 element->m_pParent = m_pCurrent;
                 SetNameAndAttributes(*element, content, !innerOpen);
-                pending.list.push_back(element.get());
-                m_pCurrent = element.release();
+                m_pCurrent = element;
                 firstChild.push_back(pending.list.size());
             }
         }

@@ -44,6 +44,34 @@ public:
         return m_slabs.back() + kBlock * m_used++;
     }
 
+    // Up to count blocks under one lock, for a parse that makes thousands of elements in a row:
+    // each lock is an atomic exchange, which costs more than carving a block.
+    std::size_t AllocateMany(void** blocks, std::size_t count)
+    {
+        Lock lock(m_busy);
+        std::size_t got = 0;
+        for (; got < count && m_free; ++got)
+        {
+            blocks[got] = m_free;
+            m_free = m_free->next;
+        }
+        if (got < count)
+        {
+            if (m_used == kBlocksPerSlab || m_slabs.empty())
+            {
+                // Room in the list first, so that a new slab is never without an owner.
+                if (m_slabs.size() == m_slabs.capacity())
+                    m_slabs.reserve(2 * m_slabs.size() + 8);
+                m_slabs.push_back(static_cast<std::byte*>(::operator new(kBlock* kBlocksPerSlab)));
+                m_used = 0;
+            }
+            for (; got < count && m_used < kBlocksPerSlab; ++got)
+                blocks[got] = m_slabs.back() + kBlock * m_used++;
+        }
+        m_live += got;
+        return got;
+    }
+
     void Free(void* p, std::size_t size) noexcept
     {
         if (size > kBlock)
@@ -224,6 +252,18 @@ void CXmlElement::operator delete(void* p, std::size_t size) noexcept
 
 CXmlElement::CXmlElement() = default;
 
+std::size_t CXmlElement::AllocateMany(void** blocks, std::size_t count)
+{
+#if ROWQUILT_ELEMENT_POOL
+    return ElementPool::Instance().AllocateMany(blocks, count);
+#else
+    if (count == 0)
+        return 0;
+    blocks[0] = ::operator new(sizeof(CXmlElement));
+    return 1;
+#endif
+}
+
 void CXmlElement::FreeMany(CXmlElement* const* elements, std::size_t count) noexcept
 {
 #if ROWQUILT_ELEMENT_POOL
@@ -242,18 +282,25 @@ CXmlElement::~CXmlElement()
 
 void CXmlElement::DeleteChildren()
 {
-    // The whole subtree is gathered level by level into one list, each element destroyed once
-    // its children are on the list, and the memory given back at the end, so that deleting a deep
-    // tree never recurses.
+    // The whole subtree is gathered into one list in document order, each element destroyed once
+    // its children are on the stack, and the memory given back at the end, so that deleting a deep
+    // tree never recurses. Document order is the order in which a parse made the elements, so the
+    // walk goes through their memory front to back instead of jumping between levels of the tree.
     std::vector<CXmlElement*> all;
-    all.swap(m_children);
+    std::vector<CXmlElement*> stack;
+    std::vector<CXmlElement*> children;
+    children.swap(m_children);
     m_posNextChild = kNoPosition;
-    for (std::size_t i = 0; i < all.size(); ++i)
+    stack.assign(children.rbegin(), children.rend());
+    std::vector<CXmlElement*>().swap(children);
+    while (!stack.empty())
     {
-        CXmlElement* e = all[i];
+        CXmlElement* e = stack.back();
+        stack.pop_back();
+        all.push_back(e);
         if (!e->m_children.empty())
         {
-            all.insert(all.end(), e->m_children.begin(), e->m_children.end());
+            stack.insert(stack.end(), e->m_children.rbegin(), e->m_children.rend());
             std::vector<CXmlElement*>().swap(e->m_children);
         }
         e->~CXmlElement();

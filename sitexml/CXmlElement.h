@@ -76,6 +76,9 @@ private:
     // The document's parse sets the attribute text as a view into its own copy of the whole text,
     // which outlives the element: no copy per element.
     void SetAttributeTextInPlace(std::u16string_view text);
+    // Memory for up to count elements, at least one; each block goes back through FreeMany or
+    // through the delete of the element made in it.
+    static std::size_t AllocateMany(void** blocks, std::size_t count);
     // Gives back the memory of elements whose destructors have run.
     static void FreeMany(CXmlElement* const* elements, std::size_t count) noexcept;
     void AddAttributes(std::u16string_view text);
