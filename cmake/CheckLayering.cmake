@@ -1,5 +1,6 @@
 cmake_minimum_required(VERSION 3.25)
-# cmake -DROOT=<source folder> -DRULES=<folder>=<allowed>,...;... -P CheckLayering.cmake
+# cmake -DROOT=<source folder> -DRULES=<folder>=<allowed>,...;... [-DROOMS=<folder>;...]
+#   -P CheckLayering.cmake
 # Fails when a file of a folder includes a header of a folder it does not stand on: the folders of
 # the libraries its library links (directly or further down), or for the host the module's headers
 # it uses without linking. The build offers each library only these folders, so a wrong include
@@ -23,6 +24,25 @@ foreach(rule ${RULES})
       endif()
     endforeach()
   endforeach()
+endforeach()
+# ROOMS: the platform's user-interface rooms from the top down. A header includes only its own room
+# and the rooms below it, so every header compiles on what lies beneath; the rooms' .cpp files may
+# call up (the platform library's README says where and why).
+set(index 0)
+foreach(room ${ROOMS})
+  file(GLOB headers "${ROOT}/${room}/*.h")
+  foreach(file ${headers})
+    file(STRINGS "${file}" includes REGEX "^#include \"platform/ui/")
+    foreach(line ${includes})
+      string(REGEX REPLACE "^#include \"(.*)/[^/]*\".*" "\\1" target "${line}")
+      list(FIND ROOMS "${target}" at)
+      if(at GREATER -1 AND at LESS index)
+        file(RELATIVE_PATH shown "${ROOT}" "${file}")
+        list(APPEND failed "${shown}: ${line} (a header includes a room above its own)")
+      endif()
+    endforeach()
+  endforeach()
+  math(EXPR index "${index} + 1")
 endforeach()
 if(failed)
   list(JOIN failed "\n" text)
