@@ -81,6 +81,65 @@ void ReadOrientation(CImageBytes& in, std::uint64_t pos, std::uint64_t length, S
     }
 }
 
+// The frame header's facts: the picture's size, whether it is progressive, and for a progressive
+// picture the memory its decoder holds.
+void ReadJpegFrame(CImageBytes& in, unsigned char marker, std::uint64_t payload,
+                   std::size_t payloadSize, SImageFacts& f)
+{
+    const unsigned char* sof = in.At(payload, std::min<std::size_t>(payloadSize, 6 + 3 * 255));
+    if (!sof || payloadSize < 6)
+        return;
+    f.m_nHeight = sof[1] << 8 | sof[2];
+    f.m_nWidth = sof[3] << 8 | sof[4];
+    const int components = sof[5];
+    f.m_bProgressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+    if (!f.m_bProgressive || payloadSize < std::size_t(6 + 3 * components))
+        return;
+    // A progressive decoder keeps every coefficient of the picture: 64 of 16 bits for each block
+    // of each component, at the component's sampling.
+    int hMax = 1, vMax = 1;
+    for (int c = 0; c < components; ++c)
+    {
+        hMax = std::max(hMax, sof[7 + 3 * c] >> 4);
+        vMax = std::max(vMax, sof[7 + 3 * c] & 15);
+    }
+    for (int c = 0; c < components; ++c)
+    {
+        const double w = std::ceil(double(f.m_nWidth) * (sof[7 + 3 * c] >> 4) / hMax);
+        const double h = std::ceil(double(f.m_nHeight) * (sof[7 + 3 * c] & 15) / vMax);
+        f.m_dDecodeBytes += std::ceil(w / 8) * std::ceil(h / 8) * 128;
+    }
+}
+
+// Moves pos over a scan's coded data, which runs to the next marker other than a stuffed byte or
+// a restart marker; false when the file ends first.
+bool WalkScanData(CImageBytes& in, std::uint64_t& pos, std::uint64_t size)
+{
+    for (;;)
+    {
+        std::size_t chunk = 0;
+        const unsigned char* data = in.Run(pos, size - pos, chunk);
+        if (!data)
+            return false;
+        const void* ff = std::memchr(data, 0xFF, chunk);
+        if (!ff)
+        {
+            pos += chunk;
+            continue;
+        }
+        pos += std::uint64_t(static_cast<const unsigned char*>(ff) - data);
+        const unsigned char* next = in.At(pos + 1, 1);
+        if (!next)
+            return false;
+        if (*next == 0x00 || (*next >= 0xD0 && *next <= 0xD7))
+        {
+            pos += 2;
+            continue;
+        }
+        return true;
+    }
+}
+
 bool PlanJpeg(CImageBytes& in, SStripPlan& plan, SImageFacts& f, std::string& why)
 {
     const std::uint64_t size = in.Size();
@@ -167,35 +226,7 @@ bool PlanJpeg(CImageBytes& in, SStripPlan& plan, SImageFacts& f, std::string& wh
                  marker != 0xCC && !frame)
         {
             frame = true;
-            const unsigned char* sof =
-                in.At(payload, std::min<std::size_t>(payloadSize, 6 + 3 * 255));
-            if (sof && payloadSize >= 6)
-            {
-                f.m_nHeight = sof[1] << 8 | sof[2];
-                f.m_nWidth = sof[3] << 8 | sof[4];
-                const int components = sof[5];
-                f.m_bProgressive =
-                    marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
-                if (f.m_bProgressive && payloadSize >= std::size_t(6 + 3 * components))
-                {
-                    // A progressive decoder keeps every coefficient of the picture: 64 of 16
-                    // bits for each block of each component, at the component's sampling.
-                    int hMax = 1, vMax = 1;
-                    for (int c = 0; c < components; ++c)
-                    {
-                        hMax = std::max(hMax, sof[7 + 3 * c] >> 4);
-                        vMax = std::max(vMax, sof[7 + 3 * c] & 15);
-                    }
-                    for (int c = 0; c < components; ++c)
-                    {
-                        const double w =
-                            std::ceil(double(f.m_nWidth) * (sof[7 + 3 * c] >> 4) / hMax);
-                        const double h =
-                            std::ceil(double(f.m_nHeight) * (sof[7 + 3 * c] & 15) / vMax);
-                        f.m_dDecodeBytes += std::ceil(w / 8) * std::ceil(h / 8) * 128;
-                    }
-                }
-            }
+            ReadJpegFrame(in, marker, payload, payloadSize, f);
         }
         if (keep)
             plan.Keep(at, 2 + length);
@@ -205,39 +236,12 @@ bool PlanJpeg(CImageBytes& in, SStripPlan& plan, SImageFacts& f, std::string& wh
         if (!frame)
             return broken("damaged: a scan comes before the frame header");
         ++f.m_nScans;
-        // Coded data runs to the next marker other than a stuffed byte or a restart marker.
         scan = true;
         const std::uint64_t start = pos;
-        for (;;)
-        {
-            std::size_t chunk = 0;
-            const unsigned char* data = in.Run(pos, size - pos, chunk);
-            if (!data)
-            {
-                plan.Keep(start, pos - start);
-                return broken("cut short");
-            }
-            const void* ff = std::memchr(data, 0xFF, chunk);
-            if (!ff)
-            {
-                pos += chunk;
-                continue;
-            }
-            pos += std::uint64_t(static_cast<const unsigned char*>(ff) - data);
-            const unsigned char* next = in.At(pos + 1, 1);
-            if (!next)
-            {
-                plan.Keep(start, pos - start);
-                return broken("cut short");
-            }
-            if (*next == 0x00 || (*next >= 0xD0 && *next <= 0xD7))
-            {
-                pos += 2;
-                continue;
-            }
-            break;
-        }
+        const bool whole = WalkScanData(in, pos, size);
         plan.Keep(start, pos - start);
+        if (!whole)
+            return broken("cut short");
     }
 }
 

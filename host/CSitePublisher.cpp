@@ -11,6 +11,7 @@
 #include "host/CSettingsRecord.h"
 #include "host/CWebImagePublisher.h"
 #include "host/HostSupport.h"
+#include "output/HtmlText.h"
 #include "platform/CWinApp.h"
 #include "platform/FileSystem.h"
 #include "platform/ReplacingFile.h"
@@ -208,27 +209,7 @@ std::string PluginDefaultsLine(const std::string& page,
 CString EscapeHtml(const CString& text)
 {
     CString out;
-    for (int i = 0; i < text.GetLength(); ++i)
-    {
-        const WCHAR c = text[i];
-        switch (c)
-        {
-        case u'&':
-            out += u"&amp;";
-            break;
-        case u'<':
-            out += u"&lt;";
-            break;
-        case u'>':
-            out += u"&gt;";
-            break;
-        case u'"':
-            out += u"&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
+    AppendHtmlText(out.Str(), text.View());
     return out;
 }
 

@@ -229,6 +229,32 @@ bool Fits(int width, int height, const SWebImageCopy& c)
 {
     return width <= c.m_nBoxWidth && height <= c.m_nBoxHeight;
 }
+
+// Opens the picture to read; the cause when it cannot be read as a file.
+std::string OpenSource(const std::string& source, SFd& fd, struct stat& st)
+{
+    // Not blocking on open: a pipe put where the picture was would otherwise hold the worker
+    // for ever.
+    fd.m_fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd.m_fd < 0)
+        return std::strerror(errno);
+    if (::fstat(fd.m_fd, &st) != 0)
+        return std::strerror(errno);
+    if (!S_ISREG(st.st_mode))
+        return "it is not a regular file";
+    return "";
+}
+
+// The copy with the largest box, the first of equals.
+std::size_t LargestBox(const std::vector<SWebImageCopy>& copies)
+{
+    std::size_t largest = 0;
+    for (std::size_t i = 1; i < copies.size(); ++i)
+        if (double(copies[i].m_nBoxWidth) * copies[i].m_nBoxHeight >
+            double(copies[largest].m_nBoxWidth) * copies[largest].m_nBoxHeight)
+            largest = i;
+    return largest;
+}
 } // namespace
 
 bool CWebImageEncoder::Startup(std::string& error)
@@ -281,18 +307,12 @@ SWebImageResult CWebImageEncoder::Publish(const std::string& source,
         result.m_strProblem = cause;
         return result;
     };
-    // Not blocking on open: a pipe put where the picture was would otherwise hold the worker
-    // for ever.
-    SFd fd{::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
-    if (fd.m_fd < 0)
-        return unreadable(std::strerror(errno));
+    SFd fd{-1};
     struct stat st
     {
     };
-    if (::fstat(fd.m_fd, &st) != 0)
-        return unreadable(std::strerror(errno));
-    if (!S_ISREG(st.st_mode))
-        return unreadable("it is not a regular file");
+    if (const std::string cause = OpenSource(source, fd, st); !cause.empty())
+        return unreadable(cause);
 
     CFileImageBytes in(fd.m_fd, std::uint64_t(st.st_size));
     const std::size_t headSize = std::size_t(std::min<off_t>(st.st_size, 16));
@@ -399,11 +419,7 @@ SWebImageResult CWebImageEncoder::Publish(const std::string& source,
 
     // The copy with the largest box is made from the source; the others, smaller, from it: the
     // source is decoded once, and the small copies cost a decode of a web-sized file.
-    std::size_t largest = 0;
-    for (std::size_t i = 1; i < copies.size(); ++i)
-        if (double(copies[i].m_nBoxWidth) * copies[i].m_nBoxHeight >
-            double(copies[largest].m_nBoxWidth) * copies[largest].m_nBoxHeight)
-            largest = i;
+    const std::size_t largest = LargestBox(copies);
     // A JPEG that only lacked its end marker is whole once it decodes strictly.
     bool whole = !facts.m_bIncomplete;
     Bytes large;               // the largest copy as written when it was encoded

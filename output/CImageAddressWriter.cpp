@@ -7,6 +7,7 @@
 #endif
 
 #include "core/SiteFolders.h"
+#include "output/HtmlText.h"
 #include "output/TextScan.h"
 
 namespace
@@ -161,31 +162,15 @@ std::u16string_view CImageAddressWriter::Encoded(std::u16string_view text, bool 
 
     std::u16string& out = m_encoded.emplace_back();
     out.reserve(text.size() + 16);
+    if (!fileName)
+    {
+        AppendHtmlText(out, text);
+        return out;
+    }
     firstSegment = startsAddress;
     for (std::size_t i = 0; i < text.size(); ++i)
     {
         const char16_t c = text[i];
-        if (!fileName)
-        {
-            switch (c)
-            {
-            case u'&':
-                out += u"&amp;";
-                break;
-            case u'"':
-                out += u"&quot;";
-                break;
-            case u'<':
-                out += u"&lt;";
-                break;
-            case u'>':
-                out += u"&gt;";
-                break;
-            default:
-                out += c;
-            }
-            continue;
-        }
         if (c >= 0x80)
         {
             if (IsC1Control(c))

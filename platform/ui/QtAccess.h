@@ -6,7 +6,8 @@
 #include <QWidget>
 
 #include "platform/CBitmap.h"
-#include "platform/ui/drawing/Gdi.h"
+#include "platform/PlatformApi.h"
+#include "platform/Types.h"
 
 PLATFORM_API QWidget* AfxWidgetFromHandle(HWND window);
 PLATFORM_API HWND AfxHandleFromWidget(QWidget* widget);

@@ -8,7 +8,6 @@
 #include "platform/ui/controls/ControlWidgets.h"
 #include "platform/ui/drawing/PlatformGdi.h"
 #include "platform/ui/drawing/SystemMetrics.h"
-#include "platform/ui/system/PlatformHooks.h"
 #include "platform/ui/templates/ControlFactory.h"
 #include "platform/ui/templates/DialogTemplate.h"
 #include "platform/ui/window/ModalLoop.h"

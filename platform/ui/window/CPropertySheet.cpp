@@ -5,7 +5,6 @@
 #include <QTabWidget>
 
 #include "platform/ui/drawing/PlatformGdi.h"
-#include "platform/ui/system/PlatformHooks.h"
 #include "platform/ui/templates/ControlFactory.h"
 #include "platform/ui/templates/DialogTemplate.h"
 #include "platform/ui/window/ModalLoop.h"

@@ -14,7 +14,6 @@
 #include "platform/ui/QtAccess.h"
 #include "platform/ui/drawing/CDC.h"
 #include "platform/ui/drawing/PlatformGdi.h"
-#include "platform/ui/system/PlatformHooks.h"
 #include "platform/ui/templates/ControlFactory.h"
 #include "platform/ui/window/CDataExchange.h"
 #include "platform/ui/window/Widgets.h"
