@@ -25,20 +25,20 @@ foreach(rule ${RULES})
     endforeach()
   endforeach()
 endforeach()
-# ROOMS: the platform's user-interface rooms from the top down. A header includes only its own room
-# and the rooms below it, so every header compiles on what lies beneath; the rooms' .cpp files may
-# call up (the platform library's README says where and why).
+# ROOMS: the platform's user-interface rooms from the top down. A file includes only its own room
+# and the rooms below it, so every header compiles on what lies beneath and calls go one way; what
+# a lower room needs from a higher one is handed down to it at run time.
 set(index 0)
 foreach(room ${ROOMS})
-  file(GLOB headers "${ROOT}/${room}/*.h")
-  foreach(file ${headers})
+  file(GLOB files "${ROOT}/${room}/*.h" "${ROOT}/${room}/*.cpp")
+  foreach(file ${files})
     file(STRINGS "${file}" includes REGEX "^#include \"platform/ui/")
     foreach(line ${includes})
       string(REGEX REPLACE "^#include \"(.*)/[^/]*\".*" "\\1" target "${line}")
       list(FIND ROOMS "${target}" at)
       if(at GREATER -1 AND at LESS index)
         file(RELATIVE_PATH shown "${ROOT}" "${file}")
-        list(APPEND failed "${shown}: ${line} (a header includes a room above its own)")
+        list(APPEND failed "${shown}: ${line} (a file includes a room above its own)")
       endif()
     endforeach()
   endforeach()

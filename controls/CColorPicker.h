@@ -3,7 +3,7 @@
 #include "controls/CColorPopup.h"
 #include "controls/CUxThemeLoader.h"
 #include "platform/ui/controls/CButton.h"
-#include "platform/ui/window/CDataExchange.h"
+#include "platform/ui/dialogs/CDataExchange.h"
 
 // A button that shows a colour swatch with a drop-down arrow and opens the colour popup below
 // itself. The value 0xFF000000 is no colour and shows as the button face.

@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/ui/window/CDialog.h"
+#include "platform/ui/dialogs/CDialog.h"
 
 constexpr DWORD DRS_SIZE_X = 0x0001;
 constexpr DWORD DRS_SIZE_Y = 0x0002;

@@ -5,7 +5,7 @@
 #include "editor/ImageItemDlgIds.h"
 #include "platform/ui/controls/CComboBox.h"
 #include "platform/ui/system/CFileDialog.h"
-#include "platform/ui/window/CDataExchange.h"
+#include "platform/ui/dialogs/CDataExchange.h"
 #include "sitexml/CXmlDocument.h"
 
 const WCHAR CAddImageDlg::kChoosePagePrompt[] = u"Click 'Select' to choose a page";

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "controls/CHistoryCombo.h"
-#include "platform/ui/window/CDialog.h"
+#include "platform/ui/dialogs/CDialog.h"
 
 class CXmlDocument;
 

@@ -9,7 +9,7 @@
 #include "platform/ui/drawing/SystemMetrics.h"
 #include "platform/ui/system/CFileDialog.h"
 #include "platform/ui/system/Shell.h"
-#include "platform/ui/window/CDataExchange.h"
+#include "platform/ui/dialogs/CDataExchange.h"
 
 const WCHAR kImageFileFilter[] =
     u"All Web Images (*.gif,*.jpg,*.jpeg,*.png,*.webp)|*.gif;*.jpg;*.jpeg;*.png;*.webp;|GIF Images "

@@ -2,7 +2,7 @@
 
 #include "platform/CStringArray.h"
 #include "platform/ui/controls/CListCtrl.h"
-#include "platform/ui/window/CPropertyPage.h"
+#include "platform/ui/dialogs/CPropertyPage.h"
 
 class CXmlDocument;
 

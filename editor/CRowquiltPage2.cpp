@@ -5,7 +5,7 @@
 
 #include "core/Lightbox.h"
 #include "editor/OpenHelpDocument.h"
-#include "platform/ui/window/CDataExchange.h"
+#include "platform/ui/dialogs/CDataExchange.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 #include "core/GallerySettings.h"
 #include "platform/ui/controls/CComboBox.h"
 #include "platform/ui/controls/CSpinButtonCtrl.h"
-#include "platform/ui/window/CPropertyPage.h"
+#include "platform/ui/dialogs/CPropertyPage.h"
 
 // The Options tab: the gallery's 27 settings in the groups General, Lightbox, Caption and
 // Load More. Each member is named like the setting it edits.

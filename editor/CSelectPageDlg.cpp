@@ -5,7 +5,7 @@
 #include "editor/CAddImageDlg.h"
 #include "platform/CWinApp.h"
 #include "platform/ui/drawing/CDC.h"
-#include "platform/ui/window/CDataExchange.h"
+#include "platform/ui/dialogs/CDataExchange.h"
 #include "sitexml/CXmlDocument.h"
 
 namespace

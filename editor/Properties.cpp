@@ -3,7 +3,7 @@
 #include "core/GallerySettings.h"
 #include "editor/CRowquiltPage1.h"
 #include "editor/CRowquiltPage2.h"
-#include "platform/ui/window/CPropertySheet.h"
+#include "platform/ui/dialogs/CPropertySheet.h"
 
 void CSitewrightExtension::Properties(HWND hwndParent)
 {

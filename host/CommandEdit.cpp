@@ -23,8 +23,8 @@
 #include "platform/ui/drawing/CDC.h"
 #include "platform/ui/drawing/SystemMetrics.h"
 #include "platform/ui/system/PlatformHooks.h"
-#include "platform/ui/window/CDialog.h"
-#include "platform/ui/window/CPropertySheet.h"
+#include "platform/ui/dialogs/CDialog.h"
+#include "platform/ui/dialogs/CPropertySheet.h"
 #include "platform/ui/window/CWnd.h"
 
 namespace

@@ -2,7 +2,7 @@
 #include <QTest>
 
 #include "controls/CColorPicker.h"
-#include "platform/ui/window/CDialog.h"
+#include "platform/ui/dialogs/CDialog.h"
 #include "tests/controls/PopupTestSupport.h"
 
 namespace

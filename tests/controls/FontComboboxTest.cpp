@@ -1,8 +1,8 @@
 #include <filesystem>
 
 #include "controls/CFontCombobox.h"
-#include "platform/ui/window/CDataExchange.h"
-#include "platform/ui/window/CDialog.h"
+#include "platform/ui/dialogs/CDataExchange.h"
+#include "platform/ui/dialogs/CDialog.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace

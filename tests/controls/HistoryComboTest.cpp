@@ -2,8 +2,8 @@
 
 #include "controls/CHistoryCombo.h"
 #include "platform/CWinApp.h"
-#include "platform/ui/window/CDataExchange.h"
-#include "platform/ui/window/CDialog.h"
+#include "platform/ui/dialogs/CDataExchange.h"
+#include "platform/ui/dialogs/CDialog.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace

@@ -10,8 +10,8 @@
 
 #include "core/CSitewrightExtension.h"
 #include "platform/ui/system/PlatformHooks.h"
-#include "platform/ui/window/CDialog.h"
-#include "platform/ui/window/CPropertySheet.h"
+#include "platform/ui/dialogs/CDialog.h"
+#include "platform/ui/dialogs/CPropertySheet.h"
 #include "tests/support/ExtensionProbe.h"
 #include "tests/support/TestSupport.h"
 

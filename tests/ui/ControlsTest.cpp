@@ -8,7 +8,7 @@
 #include "platform/ui/controls/CListCtrl.h"
 #include "platform/ui/controls/CSpinButtonCtrl.h"
 #include "platform/ui/controls/CTreeCtrl.h"
-#include "platform/ui/window/CDialog.h"
+#include "platform/ui/dialogs/CDialog.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace

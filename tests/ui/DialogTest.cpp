@@ -11,8 +11,8 @@
 #include "platform/ui/controls/CComboBox.h"
 #include "platform/ui/controls/CEdit.h"
 #include "platform/ui/controls/CStatic.h"
-#include "platform/ui/window/CDataExchange.h"
-#include "platform/ui/window/CDialog.h"
+#include "platform/ui/dialogs/CDataExchange.h"
+#include "platform/ui/dialogs/CDialog.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace

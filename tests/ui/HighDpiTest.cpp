@@ -12,7 +12,7 @@
 #include "platform/ui/controls/CListCtrl.h"
 #include "platform/ui/drawing/Gdi.h"
 #include "platform/ui/controls/CTreeCtrl.h"
-#include "platform/ui/window/CDialog.h"
+#include "platform/ui/dialogs/CDialog.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace

@@ -2,8 +2,8 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "platform/ui/window/CDataExchange.h"
-#include "platform/ui/window/CPropertySheet.h"
+#include "platform/ui/dialogs/CDataExchange.h"
+#include "platform/ui/dialogs/CPropertySheet.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace

@@ -10,6 +10,14 @@
 #include "platform/ui/drawing/CDC.h"
 #include "platform/ui/window/PlatformWindow.h"
 
+namespace
+{
+// FromHandle gives an unattached window of these kinds an object of this class.
+[[maybe_unused]] const bool g_permanentMakerRegistered = RegisterPermanentObjectMaker(
+    {ControlKind::PushButton, ControlKind::CheckBox, ControlKind::RadioButton,
+     ControlKind::GroupBox}, []() -> std::unique_ptr<CWnd> { return std::make_unique<CButton>(); });
+} // namespace
+
 int CButton::GetCheck() const
 {
     QWidget* w = WidgetOf(m_hWnd);

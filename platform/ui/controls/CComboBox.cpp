@@ -11,6 +11,13 @@
 
 namespace
 {
+// FromHandle gives an unattached window of these kinds an object of this class.
+[[maybe_unused]] const bool g_permanentMakerRegistered = RegisterPermanentObjectMaker(
+    {ControlKind::ComboBox}, []() -> std::unique_ptr<CWnd> { return std::make_unique<CComboBox>(); });
+} // namespace
+
+namespace
+{
 QComboBox* Combo(HWND h)
 {
     return qobject_cast<QComboBox*>(WidgetOf(h));

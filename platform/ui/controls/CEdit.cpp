@@ -7,6 +7,13 @@
 #include "platform/ui/drawing/PlatformGdi.h"
 #include "platform/ui/window/PlatformWindow.h"
 
+namespace
+{
+// FromHandle gives an unattached window of these kinds an object of this class.
+[[maybe_unused]] const bool g_permanentMakerRegistered = RegisterPermanentObjectMaker(
+    {ControlKind::Edit}, []() -> std::unique_ptr<CWnd> { return std::make_unique<CEdit>(); });
+} // namespace
+
 HWND CreateEditWidget(const ControlParams& params)
 {
     HWND h = nullptr;

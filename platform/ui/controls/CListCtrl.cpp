@@ -12,6 +12,13 @@
 
 namespace
 {
+// FromHandle gives an unattached window of these kinds an object of this class.
+[[maybe_unused]] const bool g_permanentMakerRegistered = RegisterPermanentObjectMaker(
+    {ControlKind::ListView}, []() -> std::unique_ptr<CWnd> { return std::make_unique<CListCtrl>(); });
+} // namespace
+
+namespace
+{
 QTreeWidget* List(HWND h)
 {
     return qobject_cast<QTreeWidget*>(WidgetOf(h));

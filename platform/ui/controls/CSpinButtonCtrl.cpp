@@ -12,6 +12,13 @@
 
 namespace
 {
+// FromHandle gives an unattached window of these kinds an object of this class.
+[[maybe_unused]] const bool g_permanentMakerRegistered = RegisterPermanentObjectMaker(
+    {ControlKind::UpDown}, []() -> std::unique_ptr<CWnd> { return std::make_unique<CSpinButtonCtrl>(); });
+} // namespace
+
+namespace
+{
 int Clamp(HWND h, int pos)
 {
     const int lo = std::min(h->lower, h->upper);

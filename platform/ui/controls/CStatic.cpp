@@ -10,6 +10,13 @@
 
 namespace
 {
+// FromHandle gives an unattached window of these kinds an object of this class.
+[[maybe_unused]] const bool g_permanentMakerRegistered = RegisterPermanentObjectMaker(
+    {ControlKind::Static}, []() -> std::unique_ptr<CWnd> { return std::make_unique<CStatic>(); });
+} // namespace
+
+namespace
+{
 // A label's mnemonic goes, as in a dialog of the system, to the first control after the label
 // that can take the focus now: the one right after it may be hidden (two controls sharing a row,
 // one shown at a time) or disabled.

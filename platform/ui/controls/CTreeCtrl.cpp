@@ -11,6 +11,13 @@
 
 namespace
 {
+// FromHandle gives an unattached window of these kinds an object of this class.
+[[maybe_unused]] const bool g_permanentMakerRegistered = RegisterPermanentObjectMaker(
+    {ControlKind::TreeView}, []() -> std::unique_ptr<CWnd> { return std::make_unique<CTreeCtrl>(); });
+} // namespace
+
+namespace
+{
 constexpr int kDataRole = Qt::UserRole;
 constexpr int kImageRole = Qt::UserRole + 1;
 constexpr int kSelectedImageRole = Qt::UserRole + 2;

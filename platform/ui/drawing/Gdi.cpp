@@ -15,7 +15,6 @@
 #include "platform/ui/QtAccess.h"
 #include "platform/ui/drawing/PlatformGdi.h"
 #include "platform/ui/drawing/SystemMetrics.h"
-#include "platform/ui/system/PlatformHooks.h"
 
 QString ToQString(LPCWSTR text)
 {

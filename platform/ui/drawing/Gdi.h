@@ -3,6 +3,7 @@
 // Drawing objects and the drawing calls on device contexts. Every device context draws into an
 // image, so pixels can always be read back (BitBlt from any context).
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/CBitmap.h"
@@ -228,3 +229,11 @@ using FONTENUMPROCW = int (*)(const LOGFONTW* font, const TEXTMETRICW* metrics, 
                               LPARAM data);
 // Calls proc once per family (face name null) until it returns 0.
 PLATFORM_API int EnumFontsW(HDC dc, LPCWSTR faceName, FONTENUMPROCW proc, LPARAM data);
+// The replaceable answers of the GDI (see PlatformHooks.h): false forces the classic drawing;
+// a source lists the fonts instead of the system; the system's enumeration reads this fontconfig
+// configuration file instead of the system's own (a test's fixture), empty goes back to it.
+// Each source setter returns the source it replaced.
+PLATFORM_API void SetVisualStylesEnabled(bool enabled);
+PLATFORM_API std::function<std::vector<FontFace>()>
+SetFontEnumerationSource(std::function<std::vector<FontFace>()> source);
+PLATFORM_API void SetFontConfigurationFile(const std::string& path);

@@ -48,9 +48,6 @@ using ModalLoopHandler = std::function<void(CWnd& dialog)>;
 PLATFORM_API ModalLoopHandler SetModalLoopHandler(ModalLoopHandler handler);
 PLATFORM_API const ModalLoopHandler& GetModalLoopHandler();
 
-PLATFORM_API void SetVisualStylesEnabled(bool enabled);
-PLATFORM_API std::function<std::vector<FontFace>()>
-SetFontEnumerationSource(std::function<std::vector<FontFace>()> source);
-// The system's font enumeration reads this fontconfig configuration file instead of the
-// system's own (a test's fixture); empty goes back to the system's.
-PLATFORM_API void SetFontConfigurationFile(const std::string& path);
+// The visual styles and the font enumeration are replaced where the GDI answers them: Gdi.h,
+// included above, declares SetVisualStylesEnabled, SetFontEnumerationSource and
+// SetFontConfigurationFile.

@@ -135,3 +135,12 @@ HWND CreateControlWidget(QWidget* parent, const CString& className, const CStrin
         widget->lower();
     return h;
 }
+
+namespace
+{
+// Windows lie below the factory; this is how CWnd::Create reaches it.
+[[maybe_unused]] const bool g_childMakerRegistered = RegisterChildControlMaker(
+    [](QWidget* parent, const CString& className, const CString& text, DWORD style, DWORD exStyle,
+       int id, const QRect& rect, const QFont& font)
+    { return CreateControlWidget(parent, className, text, style, exStyle, id, rect, font, {}); });
+} // namespace

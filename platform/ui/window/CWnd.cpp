@@ -14,8 +14,6 @@
 #include "platform/ui/QtAccess.h"
 #include "platform/ui/drawing/CDC.h"
 #include "platform/ui/drawing/PlatformGdi.h"
-#include "platform/ui/templates/ControlFactory.h"
-#include "platform/ui/window/CDataExchange.h"
 #include "platform/ui/window/Widgets.h"
 
 namespace
@@ -135,10 +133,11 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
     if (style & WS_CHILD)
     {
         QWidget* parentWidget = parent ? WidgetOf(parent->m_hWnd) : nullptr;
-        if (!parentWidget)
+        const ChildControlMaker makeControl = RegisteredChildControlMaker();
+        if (!parentWidget || !makeControl)
             return FALSE;
-        h = CreateControlWidget(parentWidget, CString(className), CString(windowName), style,
-                                exStyle, int(id), r, parentWidget->font(), {});
+        h = makeControl(parentWidget, CString(className), CString(windowName), style, exStyle,
+                        int(id), r, parentWidget->font());
     }
     else
     {
@@ -408,20 +407,6 @@ void CWnd::OnPaletteChanged(CWnd*)
 void CWnd::OnClose()
 {
     Default();
-}
-
-BOOL CWnd::UpdateData(BOOL saveAndValidate)
-{
-    CDataExchange dx(this, saveAndValidate);
-    try
-    {
-        DoDataExchange(&dx);
-    }
-    catch (const CUserException&)
-    {
-        return FALSE;
-    }
-    return TRUE;
 }
 
 void CWnd::DoDataExchange(CDataExchange*) {}

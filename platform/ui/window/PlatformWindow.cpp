@@ -10,13 +10,6 @@
 #include <vector>
 
 #include "platform/ui/QtAccess.h"
-#include "platform/ui/controls/CButton.h"
-#include "platform/ui/controls/CComboBox.h"
-#include "platform/ui/controls/CEdit.h"
-#include "platform/ui/controls/CListCtrl.h"
-#include "platform/ui/controls/CSpinButtonCtrl.h"
-#include "platform/ui/controls/CStatic.h"
-#include "platform/ui/controls/CTreeCtrl.h"
 #include "platform/ui/drawing/PlatformGdi.h"
 #include "platform/ui/drawing/PlatformStyle.h"
 #include "platform/ui/window/CWnd.h"
@@ -486,42 +479,55 @@ void DestroyWindowTree(HWND window)
     }
 }
 
+namespace
+{
+// ToolTip is the last kind.
+constexpr std::size_t kControlKinds = std::size_t(ControlKind::ToolTip) + 1;
+
+// A function's static, so that registrations from other files' initialisers find it constructed.
+PermanentObjectMaker& MakerSlot(ControlKind kind)
+{
+    static PermanentObjectMaker makers[kControlKinds] = {};
+    return makers[std::size_t(kind)];
+}
+} // namespace
+
+bool RegisterPermanentObjectMaker(std::initializer_list<ControlKind> kinds,
+                                  PermanentObjectMaker maker)
+{
+    for (ControlKind kind : kinds)
+        MakerSlot(kind) = maker;
+    return true;
+}
+
+namespace
+{
+ChildControlMaker& ChildMakerSlot()
+{
+    static ChildControlMaker maker = nullptr;
+    return maker;
+}
+} // namespace
+
+bool RegisterChildControlMaker(ChildControlMaker maker)
+{
+    ChildMakerSlot() = maker;
+    return true;
+}
+
+ChildControlMaker RegisteredChildControlMaker()
+{
+    return ChildMakerSlot();
+}
+
 CWnd* PermanentObject(PlatformWindow* window)
 {
     if (!window)
         return nullptr;
     if (!window->permanent)
     {
-        switch (window->kind)
-        {
-        case ControlKind::PushButton:
-        case ControlKind::CheckBox:
-        case ControlKind::RadioButton:
-        case ControlKind::GroupBox:
-            window->permanent = std::make_unique<CButton>();
-            break;
-        case ControlKind::Edit:
-            window->permanent = std::make_unique<CEdit>();
-            break;
-        case ControlKind::Static:
-            window->permanent = std::make_unique<CStatic>();
-            break;
-        case ControlKind::ComboBox:
-            window->permanent = std::make_unique<CComboBox>();
-            break;
-        case ControlKind::ListView:
-            window->permanent = std::make_unique<CListCtrl>();
-            break;
-        case ControlKind::TreeView:
-            window->permanent = std::make_unique<CTreeCtrl>();
-            break;
-        case ControlKind::UpDown:
-            window->permanent = std::make_unique<CSpinButtonCtrl>();
-            break;
-        default:
-            window->permanent = std::make_unique<CWnd>();
-            break;
-        }
+        const PermanentObjectMaker maker = MakerSlot(window->kind);
+        window->permanent = maker ? maker() : std::make_unique<CWnd>();
         window->permanent->m_hWnd = window;
     }
     return window->permanent.get();

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+#include <initializer_list>
 #include <memory>
 
 #include "platform/CString.h"
@@ -84,8 +85,21 @@ void SendCommandToParent(HWND control, UINT code);
 LRESULT SendNotifyToParent(HWND control, NMHDR* header);
 // Sends WM_DESTROY and WM_NCDESTROY to the window's objects (children first) and detaches them.
 void DestroyWindowTree(HWND window);
-// The permanent object of a window for FromHandle.
+// The permanent object of a window for FromHandle: an object of the control's own class, made by
+// the maker its class registered for the window's kind, or a plain CWnd.
 CWnd* PermanentObject(PlatformWindow* window);
+// The control classes stand on windows, so each hands its maker down when the library loads
+// (a namespace-scope initialiser in its own file); returns true so that can be the initialiser.
+using PermanentObjectMaker = std::unique_ptr<CWnd> (*)();
+bool RegisterPermanentObjectMaker(std::initializer_list<ControlKind> kinds,
+                                  PermanentObjectMaker maker);
+// CWnd::Create of a child window makes the control of the class it names; the control factory
+// sits above windows and hands its maker down the same way.
+using ChildControlMaker = HWND (*)(QWidget* parent, const CString& className, const CString& text,
+                                   DWORD style, DWORD exStyle, int id, const QRect& rect,
+                                   const QFont& font);
+bool RegisterChildControlMaker(ChildControlMaker maker);
+ChildControlMaker RegisteredChildControlMaker();
 // The message in hand asks for the toolkit's own processing (false when it did not come from it).
 bool RequestDefaultProcessing();
 bool CurrentMessage(UINT& message, WPARAM& wParam, LPARAM& lParam);

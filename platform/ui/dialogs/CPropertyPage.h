@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/window/CDialog.h"
+#include "platform/ui/dialogs/CDialog.h"
 
 struct PROPSHEETPAGEW
 {

@@ -1,4 +1,4 @@
-#include "platform/ui/window/CPropertyPage.h"
+#include "platform/ui/dialogs/CPropertyPage.h"
 
 #include "platform/ui/templates/DialogTemplate.h"
 

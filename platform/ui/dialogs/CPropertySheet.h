@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/ui/window/CPropertyPage.h"
+#include "platform/ui/dialogs/CPropertyPage.h"
 
 struct PROPSHEETHEADERW
 {

@@ -1,4 +1,4 @@
-#include "platform/ui/window/CPropertySheet.h"
+#include "platform/ui/dialogs/CPropertySheet.h"
 
 #include <QPushButton>
 #include <QTabBar>
@@ -7,7 +7,7 @@
 #include "platform/ui/drawing/PlatformGdi.h"
 #include "platform/ui/templates/ControlFactory.h"
 #include "platform/ui/templates/DialogTemplate.h"
-#include "platform/ui/window/ModalLoop.h"
+#include "platform/ui/dialogs/ModalLoop.h"
 #include "platform/ui/window/Widgets.h"
 
 CPropertySheet::CPropertySheet(LPCWSTR caption, CWnd* parent, UINT selectPage)

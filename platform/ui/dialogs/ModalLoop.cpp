@@ -1,4 +1,4 @@
-#include "platform/ui/window/ModalLoop.h"
+#include "platform/ui/dialogs/ModalLoop.h"
 
 #include <QDialog>
 

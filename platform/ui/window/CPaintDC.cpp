@@ -1,3 +1,5 @@
+// The paint and client contexts belong to the drawing room's CDC family, but each draws into a
+// window's buffer, so they are made where windows are known.
 #include <QPainter>
 
 #include "platform/ui/drawing/CDC.h"

@@ -1,4 +1,4 @@
-#include "platform/ui/window/CDialog.h"
+#include "platform/ui/dialogs/CDialog.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -10,7 +10,7 @@
 #include "platform/ui/drawing/SystemMetrics.h"
 #include "platform/ui/templates/ControlFactory.h"
 #include "platform/ui/templates/DialogTemplate.h"
-#include "platform/ui/window/ModalLoop.h"
+#include "platform/ui/dialogs/ModalLoop.h"
 #include "platform/ui/window/Widgets.h"
 
 DialogWidget::DialogWidget(QWidget* parent) : QDialog(parent) {}

@@ -1,4 +1,4 @@
-#include "platform/ui/window/CDataExchange.h"
+#include "platform/ui/dialogs/CDataExchange.h"
 
 #include <QLineEdit>
 #include <cerrno>
@@ -84,6 +84,21 @@ void CDataExchange::Fail()
                 edit->selectAll();
     }
     throw CUserException();
+}
+
+// A window member, defined beside the exchange it runs so that windows need not know it.
+BOOL CWnd::UpdateData(BOOL saveAndValidate)
+{
+    CDataExchange dx(this, saveAndValidate);
+    try
+    {
+        DoDataExchange(&dx);
+    }
+    catch (const CUserException&)
+    {
+        return FALSE;
+    }
+    return TRUE;
 }
 
 void DDX_Text(CDataExchange* dx, int id, int& value)
