@@ -292,206 +292,221 @@ bool CWebImageEncoder::Startup(std::string& error)
     return started;
 }
 
-SWebImageResult CWebImageEncoder::Publish(const std::string& source,
-                                          std::vector<SWebImageCopy>& copies,
-                                          const SWebImageSettings& settings, bool decode)
+namespace
 {
-    SWebImageResult result;
-    for (SWebImageCopy& c : copies)
-        c.m_bWritten = false;
-    if (copies.empty())
-        return result;
-    const auto unreadable = [&](const std::string& cause)
+// One source published at the addresses of its copies: what the walk learnt of it, and the
+// steps that write each copy. The first copy stands at the image's own address.
+class CSourcePublisher
+{
+public:
+    CSourcePublisher(const std::string& source, std::vector<SWebImageCopy>& copies,
+                     const SWebImageSettings& settings)
+        : m_strSource(source), m_copies(copies), m_settings(settings), m_first(copies.front()),
+          m_stripped(copies.front().m_strTarget)
     {
-        result.m_outcome = EWebImageOutcome::Unreadable;
-        result.m_strProblem = cause;
-        return result;
-    };
-    SFd fd{-1};
-    struct stat st
-    {
-    };
-    if (const std::string cause = OpenSource(source, fd, st); !cause.empty())
-        return unreadable(cause);
-
-    CFileImageBytes in(fd.m_fd, std::uint64_t(st.st_size));
-    const std::size_t headSize = std::size_t(std::min<off_t>(st.st_size, 16));
-    const unsigned char* head = in.At(0, headSize);
-    if (!head)
-        return unreadable(std::strerror(in.Failed() ? in.Failed() : EIO));
-    const EImageFormat format = CMetadataStripper::Sniff(head, headSize);
-    SStripPlan plan;
-    SImageFacts facts;
-    std::string why;
-    SWebImageCopy& first = copies.front();
-    if (format == EImageFormat::Unknown || !CMetadataStripper::Plan(format, in, plan, facts, why))
-    {
-        if (in.Failed())
-            return unreadable(std::strerror(in.Failed()));
-        // Nothing in it can be told apart from a picture's data, so nothing can be taken out.
-        result.m_strProblem = (format == EImageFormat::Unknown
-                                   ? std::string("is not a JPEG, PNG, WebP or GIF image")
-                                   : "is damaged before its picture begins (" + why + ")") +
-                              "; it is published as it is and may carry private data";
-        platform::CReplacingFile file(first.m_strTarget);
-        if (::lseek(fd.m_fd, 0, SEEK_SET) == 0 && file.Open() && file.CopyFrom(fd.m_fd) &&
-            file.Commit())
-        {
-            result.m_outcome = EWebImageOutcome::AsIs;
-            first.m_bWritten = true;
-        }
-        return result;
     }
 
-    const bool swap = facts.m_nOrientation >= 5;
-    const int uprightWidth = swap ? facts.m_nHeight : facts.m_nWidth;
-    const int uprightHeight = swap ? facts.m_nWidth : facts.m_nHeight;
+    SWebImageResult Run(bool decode);
+
+private:
+    SWebImageResult Unreadable(const std::string& cause);
+    // A file whose picture cannot be found in it: published as it is, with a warning.
+    SWebImageResult PublishAsIs(EImageFormat format, const std::string& why);
     // The original without its metadata at the image's own address, written when it is needed
     // there or as the file a cut JPEG is decoded from.
-    platform::CReplacingFile stripped(first.m_strTarget);
-    std::string readError;
-    bool strippedReady = false, strippedFailed = false;
-    const auto prepareStripped = [&]
-    {
-        if (!strippedReady && !strippedFailed)
-        {
-            strippedReady = stripped.Open() && WritePlan(plan, fd.m_fd, stripped, readError);
-            strippedFailed = !strippedReady;
-        }
-        return strippedReady;
-    };
-    bool strippedUsed = false;
+    bool PrepareStripped();
     // The original without its metadata, at a copy's address.
-    const auto writeStripped = [&](SWebImageCopy& c)
-    {
-        bool ok = false;
-        if (&c == &first)
-        {
-            strippedUsed = true;
-            ok = prepareStripped() && stripped.Commit();
-        }
-        else
-        {
-            platform::CReplacingFile file(c.m_strTarget);
-            ok = file.Open() && WritePlan(plan, fd.m_fd, file, readError) && file.Commit();
-        }
-        c.m_bWritten = ok;
-        c.m_nWidth = uprightWidth;
-        c.m_nHeight = uprightHeight;
-        return ok;
-    };
+    bool WriteStripped(SWebImageCopy& c);
     // Only the image's own address, as the original without its metadata.
-    const auto publishStripped = [&](std::string problem)
-    {
-        if (!problem.empty())
-            result.m_strProblem =
-                problem + "; it is published without its metadata, otherwise as it is";
-        if (writeStripped(first))
-            result.m_outcome = EWebImageOutcome::Stripped;
-        else if (!readError.empty())
-            return unreadable(readError);
-        return result;
-    };
-
-    const bool upright = facts.m_nOrientation <= 1;
-    bool fitsAll = true;
-    int boxWidth = 0, boxHeight = 0;
-    for (const SWebImageCopy& c : copies)
-    {
-        fitsAll = fitsAll && Fits(facts.m_nWidth, facts.m_nHeight, c);
-        boxWidth = std::max(boxWidth, c.m_nBoxWidth);
-        boxHeight = std::max(boxHeight, c.m_nBoxHeight);
-    }
-    // A JPEG that lacks only its end marker decodes whole once the marker is back; one cut inside
-    // its data would decode into grey, so any warning of the decoder keeps it as it is.
-    const bool retry = facts.m_bIncomplete && format == EImageFormat::Jpeg;
-    const std::string incomplete = facts.m_bIncomplete ? "is " + facts.m_strProblem : "";
-    if (format == EImageFormat::Gif || facts.m_bAnimated || (facts.m_bIncomplete && !retry) ||
-        !decode)
-        return publishStripped(incomplete);
-    // A picture within every box is the same file at every address: it has only its own, so a
-    // small picture costs one file, and nothing is fetched twice.
-    if (fitsAll && upright && !facts.m_bIncomplete)
-        return publishStripped("");
-    if (const std::string refused = WhyNotDecoded(format, facts, std::max(boxWidth, boxHeight));
-        !refused.empty())
-        return publishStripped(refused + (upright ? "" : " (nor turned upright)"));
-
-    // The copy with the largest box is made from the source; the others, smaller, from it: the
-    // source is decoded once, and the small copies cost a decode of a web-sized file.
-    const std::size_t largest = LargestBox(copies);
-    // A JPEG that only lacked its end marker is whole once it decodes strictly.
-    bool whole = !facts.m_bIncomplete;
-    Bytes large;               // the largest copy as written when it was encoded
-    bool fromStripped = false; // the largest copy is the original: smaller ones decode that
+    SWebImageResult PublishStripped(const std::string& problem);
     // Encodes image for c, or writes the original where that is no larger; false when the
     // image could not be encoded.
-    const auto finish = [&](SWebImageCopy& c, const VImage& image, Bytes& encoded)
+    bool Finish(SWebImageCopy& c, const VImage& image, Bytes& encoded);
+    // The copy with the largest box, from the source; false (with the result in early) when the
+    // image ends there.
+    bool MakeLargest(SWebImageResult& early);
+    // The other copies, smaller, from the largest: the source is decoded once, and the small
+    // copies cost a decode of a web-sized file.
+    void MakeSmaller();
+
+    const std::string& m_strSource;
+    std::vector<SWebImageCopy>& m_copies;
+    const SWebImageSettings& m_settings;
+    SWebImageCopy& m_first;
+    SWebImageResult m_result;
+    SFd m_fd{-1};
+    EImageFormat m_format = EImageFormat::Unknown;
+    SStripPlan m_plan;
+    SImageFacts m_facts;
+    int m_nUprightWidth = 0;
+    int m_nUprightHeight = 0;
+    bool m_bUpright = true;
+    platform::CReplacingFile m_stripped;
+    std::string m_strReadError;
+    bool m_bStrippedReady = false;
+    bool m_bStrippedFailed = false;
+    bool m_bStrippedUsed = false;
+    // A JPEG that lacks only its end marker decodes whole once the marker is back; one cut
+    // inside its data would decode into grey, so any warning of the decoder keeps it as it is.
+    bool m_bRetry = false;
+    std::string m_strIncomplete;
+    // A JPEG that only lacked its end marker is whole once it decodes strictly.
+    bool m_bWhole = true;
+    std::size_t m_nLargest = 0;
+    Bytes m_large;               // the largest copy as written when it was encoded
+    bool m_bFromStripped = false; // the largest copy is the original: smaller ones decode that
+};
+
+SWebImageResult CSourcePublisher::Unreadable(const std::string& cause)
+{
+    m_result.m_outcome = EWebImageOutcome::Unreadable;
+    m_result.m_strProblem = cause;
+    return m_result;
+}
+
+SWebImageResult CSourcePublisher::PublishAsIs(EImageFormat format, const std::string& why)
+{
+    // Nothing in it can be told apart from a picture's data, so nothing can be taken out.
+    m_result.m_strProblem = (format == EImageFormat::Unknown
+                                 ? std::string("is not a JPEG, PNG, WebP or GIF image")
+                                 : "is damaged before its picture begins (" + why + ")") +
+                            "; it is published as it is and may carry private data";
+    platform::CReplacingFile file(m_first.m_strTarget);
+    if (::lseek(m_fd.m_fd, 0, SEEK_SET) == 0 && file.Open() && file.CopyFrom(m_fd.m_fd) &&
+        file.Commit())
     {
-        if (!EncodeCopy(format, image, facts, settings.m_nQuality, &c != &copies[largest], encoded))
-        {
-            result.m_strProblem = VipsProblem("cannot be encoded again");
-            return false;
-        }
-        // A copy never weighs more than the original it stands for; one that must be turned
-        // is the exception, as the original would show sideways.
-        if (upright && whole && encoded.size() >= plan.m_nSize)
-        {
-            encoded.clear();
-            writeStripped(c);
-            return true;
-        }
+        m_result.m_outcome = EWebImageOutcome::AsIs;
+        m_first.m_bWritten = true;
+    }
+    return m_result;
+}
+
+bool CSourcePublisher::PrepareStripped()
+{
+    if (!m_bStrippedReady && !m_bStrippedFailed)
+    {
+        m_bStrippedReady =
+            m_stripped.Open() && WritePlan(m_plan, m_fd.m_fd, m_stripped, m_strReadError);
+        m_bStrippedFailed = !m_bStrippedReady;
+    }
+    return m_bStrippedReady;
+}
+
+bool CSourcePublisher::WriteStripped(SWebImageCopy& c)
+{
+    bool ok = false;
+    if (&c == &m_first)
+    {
+        m_bStrippedUsed = true;
+        ok = PrepareStripped() && m_stripped.Commit();
+    }
+    else
+    {
         platform::CReplacingFile file(c.m_strTarget);
-        c.m_bWritten = file.Open() && file.Write(encoded.data(), encoded.size()) && file.Commit();
-        c.m_nWidth = image.width();
-        c.m_nHeight = image.height();
+        ok = file.Open() && WritePlan(m_plan, m_fd.m_fd, file, m_strReadError) && file.Commit();
+    }
+    c.m_bWritten = ok;
+    c.m_nWidth = m_nUprightWidth;
+    c.m_nHeight = m_nUprightHeight;
+    return ok;
+}
+
+SWebImageResult CSourcePublisher::PublishStripped(const std::string& problem)
+{
+    if (!problem.empty())
+        m_result.m_strProblem =
+            problem + "; it is published without its metadata, otherwise as it is";
+    if (WriteStripped(m_first))
+        m_result.m_outcome = EWebImageOutcome::Stripped;
+    else if (!m_strReadError.empty())
+        return Unreadable(m_strReadError);
+    return m_result;
+}
+
+bool CSourcePublisher::Finish(SWebImageCopy& c, const VImage& image, Bytes& encoded)
+{
+    if (!EncodeCopy(m_format, image, m_facts, m_settings.m_nQuality, &c != &m_copies[m_nLargest],
+                    encoded))
+    {
+        m_result.m_strProblem = VipsProblem("cannot be encoded again");
+        return false;
+    }
+    // A copy never weighs more than the original it stands for; one that must be turned is the
+    // exception, as the original would show sideways.
+    if (m_bUpright && m_bWhole && encoded.size() >= m_plan.m_nSize)
+    {
+        encoded.clear();
+        WriteStripped(c);
         return true;
-    };
+    }
+    platform::CReplacingFile file(c.m_strTarget);
+    c.m_bWritten = file.Open() && file.Write(encoded.data(), encoded.size()) && file.Commit();
+    c.m_nWidth = image.width();
+    c.m_nHeight = image.height();
+    return true;
+}
+
+bool CSourcePublisher::MakeLargest(SWebImageResult& early)
+{
     try
     {
-        SWebImageCopy& top = copies[largest];
-        if (upright && whole && Fits(facts.m_nWidth, facts.m_nHeight, top))
+        SWebImageCopy& top = m_copies[m_nLargest];
+        if (m_bUpright && m_bWhole && Fits(m_facts.m_nWidth, m_facts.m_nHeight, top))
         {
-            writeStripped(top);
-            fromStripped = true;
+            WriteStripped(top);
+            m_bFromStripped = true;
+            return true;
         }
-        else
+        // A cut JPEG is decoded from its mended copy; any other picture from its source.
+        if (m_bRetry && !PrepareStripped())
         {
-            // A cut JPEG is decoded from its mended copy; any other picture from its source.
-            if (retry && !prepareStripped())
-                return readError.empty() ? result : unreadable(readError);
-            const VImage picture = DecodeScaled(retry ? stripped.ReadablePath() : source, facts,
-                                                top.m_nBoxWidth, top.m_nBoxHeight, retry, retry);
-            // Evaluated here: a picture that does not decode throws now, not in a later copy.
-            if (!finish(top, picture, large))
-                return publishStripped(result.m_strProblem);
-            whole = true;
-            fromStripped = large.empty();
+            early = m_strReadError.empty() ? m_result : Unreadable(m_strReadError);
+            return false;
         }
+        const VImage picture =
+            DecodeScaled(m_bRetry ? m_stripped.ReadablePath() : m_strSource, m_facts,
+                         top.m_nBoxWidth, top.m_nBoxHeight, m_bRetry, m_bRetry);
+        // Evaluated here: a picture that does not decode throws now, not in a later copy.
+        if (!Finish(top, picture, m_large))
+        {
+            early = PublishStripped(m_result.m_strProblem);
+            return false;
+        }
+        m_bWhole = true;
+        m_bFromStripped = m_large.empty();
+        return true;
     }
     catch (const vips::VError& e)
     {
         vips_error_clear();
-        if (retry)
-            return publishStripped(incomplete);
+        if (m_bRetry)
+        {
+            early = PublishStripped(m_strIncomplete);
+            return false;
+        }
         std::string message = e.what();
         message = message.substr(0, message.find('\n'));
-        return publishStripped("does not decode (" + message + ")");
+        early = PublishStripped("does not decode (" + message + ")");
+        return false;
     }
     catch (const std::exception& e)
     {
         // Out of memory, most likely: the picture is still published, without its metadata.
-        return publishStripped(std::string("could not be processed (") + e.what() + ")");
+        early = PublishStripped(std::string("could not be processed (") + e.what() + ")");
+        return false;
     }
-    result.m_outcome = EWebImageOutcome::Encoded;
-    for (std::size_t i = 0; i < copies.size(); ++i)
+}
+
+void CSourcePublisher::MakeSmaller()
+{
+    for (std::size_t i = 0; i < m_copies.size(); ++i)
     {
-        SWebImageCopy& c = copies[i];
-        if (i == largest)
+        SWebImageCopy& c = m_copies[i];
+        if (i == m_nLargest)
             continue;
-        if (upright && whole && Fits(facts.m_nWidth, facts.m_nHeight, c))
+        if (m_bUpright && m_bWhole && Fits(m_facts.m_nWidth, m_facts.m_nHeight, c))
         {
-            writeStripped(c);
+            WriteStripped(c);
             continue;
         }
         try
@@ -499,22 +514,93 @@ SWebImageResult CWebImageEncoder::Publish(const std::string& source,
             Bytes encoded;
             const VImage image =
                 // A mended JPEG decodes from its mended copy (renamed into place once committed).
-                fromStripped && retry
-                    ? DecodeScaled(strippedUsed ? first.m_strTarget : stripped.ReadablePath(),
-                                   facts, c.m_nBoxWidth, c.m_nBoxHeight, false, true)
-                : fromStripped
-                    ? DecodeScaled(source, facts, c.m_nBoxWidth, c.m_nBoxHeight, false, false)
-                    : ScaledFromCopy(large, c.m_nBoxWidth, c.m_nBoxHeight);
+                m_bFromStripped && m_bRetry
+                    ? DecodeScaled(m_bStrippedUsed ? m_first.m_strTarget
+                                                   : m_stripped.ReadablePath(),
+                                   m_facts, c.m_nBoxWidth, c.m_nBoxHeight, false, true)
+                : m_bFromStripped
+                    ? DecodeScaled(m_strSource, m_facts, c.m_nBoxWidth, c.m_nBoxHeight, false,
+                                   false)
+                    : ScaledFromCopy(m_large, c.m_nBoxWidth, c.m_nBoxHeight);
             VImage clean = image.copy();
             RemoveMetadata(clean);
-            finish(c, clean, encoded);
+            Finish(c, clean, encoded);
         }
         catch (const std::exception& e)
         {
-            result.m_strProblem = std::string("cannot be encoded again (") + e.what() + ")";
+            m_result.m_strProblem = std::string("cannot be encoded again (") + e.what() + ")";
         }
     }
-    if (!first.m_bWritten && !strippedUsed && result.m_strProblem.size())
-        return publishStripped(result.m_strProblem);
-    return result;
+}
+
+SWebImageResult CSourcePublisher::Run(bool decode)
+{
+    struct stat st
+    {
+    };
+    if (const std::string cause = OpenSource(m_strSource, m_fd, st); !cause.empty())
+        return Unreadable(cause);
+    CFileImageBytes in(m_fd.m_fd, std::uint64_t(st.st_size));
+    const std::size_t headSize = std::size_t(std::min<off_t>(st.st_size, 16));
+    const unsigned char* head = in.At(0, headSize);
+    if (!head)
+        return Unreadable(std::strerror(in.Failed() ? in.Failed() : EIO));
+    m_format = CMetadataStripper::Sniff(head, headSize);
+    std::string why;
+    if (m_format == EImageFormat::Unknown ||
+        !CMetadataStripper::Plan(m_format, in, m_plan, m_facts, why))
+    {
+        if (in.Failed())
+            return Unreadable(std::strerror(in.Failed()));
+        return PublishAsIs(m_format, why);
+    }
+
+    const bool swap = m_facts.m_nOrientation >= 5;
+    m_nUprightWidth = swap ? m_facts.m_nHeight : m_facts.m_nWidth;
+    m_nUprightHeight = swap ? m_facts.m_nWidth : m_facts.m_nHeight;
+    m_bUpright = m_facts.m_nOrientation <= 1;
+    bool fitsAll = true;
+    int boxWidth = 0, boxHeight = 0;
+    for (const SWebImageCopy& c : m_copies)
+    {
+        fitsAll = fitsAll && Fits(m_facts.m_nWidth, m_facts.m_nHeight, c);
+        boxWidth = std::max(boxWidth, c.m_nBoxWidth);
+        boxHeight = std::max(boxHeight, c.m_nBoxHeight);
+    }
+    m_bRetry = m_facts.m_bIncomplete && m_format == EImageFormat::Jpeg;
+    m_strIncomplete = m_facts.m_bIncomplete ? "is " + m_facts.m_strProblem : "";
+    if (m_format == EImageFormat::Gif || m_facts.m_bAnimated ||
+        (m_facts.m_bIncomplete && !m_bRetry) || !decode)
+        return PublishStripped(m_strIncomplete);
+    // A picture within every box is the same file at every address: it has only its own, so a
+    // small picture costs one file, and nothing is fetched twice.
+    if (fitsAll && m_bUpright && !m_facts.m_bIncomplete)
+        return PublishStripped("");
+    if (const std::string refused =
+            WhyNotDecoded(m_format, m_facts, std::max(boxWidth, boxHeight));
+        !refused.empty())
+        return PublishStripped(refused + (m_bUpright ? "" : " (nor turned upright)"));
+
+    m_nLargest = LargestBox(m_copies);
+    m_bWhole = !m_facts.m_bIncomplete;
+    SWebImageResult early;
+    if (!MakeLargest(early))
+        return early;
+    m_result.m_outcome = EWebImageOutcome::Encoded;
+    MakeSmaller();
+    if (!m_first.m_bWritten && !m_bStrippedUsed && m_result.m_strProblem.size())
+        return PublishStripped(m_result.m_strProblem);
+    return m_result;
+}
+} // namespace
+
+SWebImageResult CWebImageEncoder::Publish(const std::string& source,
+                                          std::vector<SWebImageCopy>& copies,
+                                          const SWebImageSettings& settings, bool decode)
+{
+    for (SWebImageCopy& c : copies)
+        c.m_bWritten = false;
+    if (copies.empty())
+        return {};
+    return CSourcePublisher(source, copies, settings).Run(decode);
 }
