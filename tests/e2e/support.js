@@ -14,12 +14,17 @@ fs.mkdirSync(home);
 export function swhost(...args) {
   const exe = process.env.SWHOST;
   if (!exe) throw new Error('SWHOST names the swhost program to test');
-  return execFileSync(exe, args, {
-    encoding: 'utf8',
-    stdio: ['ignore', 'pipe', 'pipe'],
-    timeout: 60000,
-    env: { ...process.env, HOME: home, XDG_CONFIG_HOME: path.join(home, '.config'), XDG_RUNTIME_DIR: home, QT_QPA_PLATFORM: 'offscreen' }
-  });
+  try {
+    return execFileSync(exe, args, {
+      encoding: 'utf8',
+      stdio: ['ignore', 'pipe', 'pipe'],
+      timeout: 60000,
+      env: { ...process.env, HOME: home, XDG_CONFIG_HOME: path.join(home, '.config'), XDG_RUNTIME_DIR: home, QT_QPA_PLATFORM: 'offscreen' }
+    });
+  } catch (e) {
+    // What swhost said is what tells a failed run apart; the exception alone names the command.
+    throw new Error(`${e.message.split('\n')[0]}: status ${e.status}, signal ${e.signal}\n${e.stderr || ''}`);
+  }
 }
 
 let samples = null;
