@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -113,6 +114,18 @@ int CWebImagePublisher::Workers()
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+void CWebImagePublisher::RunWorkers(std::size_t jobs, const std::function<void()>& worker)
+{
+    // The calling thread is one of the workers; each takes jobs until none is left.
+    const int count = std::min<int>(Workers(), int(jobs));
+    std::vector<std::thread> threads;
+    for (int i = 1; i < count; ++i)
+        threads.emplace_back(worker);
+    worker();
+    for (std::thread& t : threads)
+        t.join();
+}
+
 std::string CWebImagePublisher::Key(const std::string& target) const
 {
     return target.rfind(m_strSiteFolder, 0) == 0 ? target.substr(m_strSiteFolder.size()) : target;
@@ -197,13 +210,7 @@ void CWebImagePublisher::CopyPlainInParallel()
                 platform::CopyFileAsIs(c.m_strSource, CString::FromUtf8(m_plain[i].m_strTarget),
                                        c.m_bFailIfExists);
     };
-    const int count = std::min<int>(Workers(), int(m_plain.size()));
-    std::vector<std::thread> threads;
-    for (int i = 1; i < count; ++i)
-        threads.emplace_back(worker);
-    worker();
-    for (std::thread& t : threads)
-        t.join();
+    RunWorkers(m_plain.size(), worker);
     // The workers report failed writes as they happen; the host names them in the order of the
     // copies, as it would have had they been made in turn.
     std::vector<platform::FailedWrite> failed = platform::TakeFailedWrites();
@@ -407,11 +414,5 @@ void CWebImagePublisher::WriteInParallel(std::vector<SWork>& work, bool encode, 
                 progress.Failed();
         }
     };
-    const int count = std::min<int>(Workers(), int(work.size()));
-    std::vector<std::thread> threads;
-    for (int i = 1; i < count; ++i)
-        threads.emplace_back(worker);
-    worker();
-    for (std::thread& t : threads)
-        t.join();
+    RunWorkers(work.size(), worker);
 }

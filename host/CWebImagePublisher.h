@@ -63,6 +63,8 @@ public:
 
     // The workers Run uses at most: the cores this process may run on.
     static int Workers();
+    // Runs worker on as many threads as there are workers for jobs (at least the caller's).
+    static void RunWorkers(std::size_t jobs, const std::function<void()>& worker);
 
 private:
     struct SJob
