@@ -218,19 +218,27 @@ CImageAddressWriter::CImageAddressWriter(CString sharedFolder, SubFolderLookup l
 
 CImageAddressWriter::CAddress CImageAddressWriter::Address(std::u16string_view fileName)
 {
+    return Address(fileName, FindLastEitherUnit(fileName, u'\\', u'/'),
+                   FindUnitPair(fileName, u':', u'/') != fileName.npos);
+}
+
+CImageAddressWriter::CAddress CImageAddressWriter::Address(std::u16string_view fileName,
+                                                           std::size_t lastSeparator,
+                                                           bool colonSlash)
+{
     // Every web address holds "://", and no letter-case mapping produces ':' or '/', so a name
-    // without it needs no full test.
-    for (std::size_t colon = FindUnitPair(fileName, u':', u'/'); colon != fileName.npos;
-         colon = FindUnitPair(fileName, u':', u'/', colon + 1))
-        if (fileName.substr(colon, 3) == u"://")
-        {
-            if (IsWebAddress(CString(fileName)))
-                return {{}, Encoded(fileName, false, true, true)};
-            break;
-        }
-    const std::size_t separator = FindLastEitherUnit(fileName, u'\\', u'/');
+    // without ":/" needs no full test.
+    if (colonSlash)
+        for (std::size_t colon = FindUnitPair(fileName, u':', u'/'); colon != fileName.npos;
+             colon = FindUnitPair(fileName, u':', u'/', colon + 1))
+            if (fileName.substr(colon, 3) == u"://")
+            {
+                if (IsWebAddress(CString(fileName)))
+                    return {{}, Encoded(fileName, false, true, true)};
+                break;
+            }
     const std::u16string_view name =
-        separator == fileName.npos ? fileName : fileName.substr(separator + 1);
+        lastSeparator == fileName.npos ? fileName : fileName.substr(lastSeparator + 1);
     const std::u16string_view folder = FolderOf(name).View();
     return {folder, Encoded(name, true, folder.empty(), true)};
 }

@@ -40,6 +40,9 @@ public:
 
     // The address of the file field of an entry.
     CAddress Address(std::u16string_view fileName);
+    // The same, for a caller that has found the last "\\" or "/" of the field (npos for none)
+    // and whether a ":" in it is followed by "/".
+    CAddress Address(std::u16string_view fileName, std::size_t lastSeparator, bool colonSlash);
 
 private:
     const CString& FolderOf(std::u16string_view name);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "platform/CString.h"
@@ -9,7 +11,29 @@
 class CImageEntryFields
 {
 public:
+    // What the markup writes otherwise or looks for in the first three fields, noted in the same
+    // pass that finds the bars, so that a field is never scanned a second time for it.
+    struct CMarks
+    {
+        static constexpr std::size_t npos = std::u16string_view::npos;
+        // In the file name: the last "\" or "/", and whether a ":" is followed by "/" (which
+        // every web address holds).
+        std::size_t fileSeparator = npos;
+        bool fileColonSlash = false;
+        // The double quotes of the title.
+        std::size_t titleQuotes = 0;
+        // The LFs and CRs of the description, and where the first kKeptLineEnds of them stand
+        // (in the description); beyond that many, a writer finds them itself.
+        static constexpr std::size_t kKeptLineEnds = 8;
+        std::size_t descriptionLFs = 0;
+        std::size_t descriptionCRs = 0;
+        std::uint32_t lineEnds[kKeptLineEnds];
+        std::size_t LineEnds() const { return descriptionLFs + descriptionCRs; }
+        bool LineEndsKept() const { return LineEnds() <= kKeptLineEnds; }
+    };
+
     explicit CImageEntryFields(const CString& entry);
+    CImageEntryFields(const CString& entry, CMarks& marks);
 
     std::u16string_view Filename() const { return m_fields[0]; }
     std::u16string_view Title() const { return m_fields[1]; }

@@ -36,7 +36,9 @@ CString CSitewrightExtension::GetLinkAddress(const CString& url)
 namespace
 {
 // What one image of the markup shows, read from its entry once: views into the entry, into the
-// address writer and into the texts kept for the call.
+// address writer and into the texts kept for the call, and what the entry's one pass noted of
+// the title and the description. The title is written twice or more, and most texts hold
+// nothing that their markup writes otherwise, so that they are copied without a further look.
 struct CMarkupEntry
 {
     std::u16string_view title;
@@ -45,25 +47,11 @@ struct CMarkupEntry
     std::u16string_view target;
     std::u16string_view rel;
     CImageAddressWriter::CAddress address;
-    std::size_t length = 0;
-    // What the title and the description hold that their markup writes otherwise, counted once
-    // for the entry: the title is written twice, and most texts hold none of it, so that the
-    // writing pass copies them without a second look.
-    std::size_t titleQuotes = 0;
-    std::size_t descriptionLines = 0;
-    std::size_t descriptionCRs = 0;
+    const CImageEntryFields::CMarks* marks = nullptr;
 
-    void Count(bool captions)
-    {
-        titleQuotes = CountUnits(title, u'"', u'"').a;
-        if (!captions)
-            return;
-        const CUnitCounts ends = CountUnits(description, u'\n', u'\r');
-        descriptionLines = ends.a;
-        descriptionCRs = ends.b;
-    }
+    std::size_t TitleQuotes() const { return marks->titleQuotes; }
     // The caption drops CRs and nothing else.
-    bool HasCaption() const { return description.size() > descriptionCRs; }
+    bool HasCaption() const { return description.size() > marks->descriptionCRs; }
 };
 
 // The markup of one image, put into a CTextLength or a CTextCursor.
@@ -125,11 +113,14 @@ public:
             if (e.HasCaption())
             {
                 out.Put(u"<div class=\"description\">");
+                const CImageEntryFields::CMarks& marks = *e.marks;
                 if constexpr (std::is_same_v<Sink, CTextLength>)
-                    out.PutUnits(e.description.size() - e.descriptionCRs +
-                                 3 * e.descriptionLines);
-                else if (e.descriptionLines + e.descriptionCRs == 0)
+                    out.PutUnits(e.description.size() - marks.descriptionCRs +
+                                 3 * marks.descriptionLFs);
+                else if (marks.LineEnds() == 0)
                     out.Put(e.description);
+                else if (marks.LineEndsKept())
+                    PutCaptionDescription(out, e.description, marks.lineEnds, marks.LineEnds());
                 else
                     PutCaptionDescription(out, e.description);
                 out.Put(u"</div>");
@@ -148,8 +139,8 @@ private:
     template <class Sink> static void PutTitle(Sink& out, const CMarkupEntry& e)
     {
         if constexpr (std::is_same_v<Sink, CTextLength>)
-            out.PutUnits(e.title.size() + 5 * e.titleQuotes);
-        else if (e.titleQuotes == 0)
+            out.PutUnits(e.title.size() + 5 * e.TitleQuotes());
+        else if (e.TitleQuotes() == 0)
             out.Put(e.title);
         else
             PutAttributeText(out, e.title);
@@ -176,12 +167,11 @@ CString CSitewrightExtension::GetHtml(LPCWSTR)
     item.m_bCaptions = m_nCaptionDisplay != 0;
     item.m_stripOptions = m_strLightboxOptions.View();
 
-    // Every image is read once into its pieces, which also give the exact length of the text.
+    // Every image is read once into its pieces, which give the exact length of its markup; the
+    // text is lengthened by that much and the pieces written there while the entry is at hand.
     CImageAddressWriter addresses(GetSharedFolder(),
                                   [this](LPCWSTR name) { return GetPublishSubFolder(name); });
     std::deque<CString> texts;
-    std::vector<CMarkupEntry> entries;
-    entries.reserve(std::size_t(std::max(shown, 0)));
     const std::u16string_view opening = u"<div id=\"$ID$\">\r\n"sv;
     CString closing(u"</div>\r\n");
     if (m_nImagesPerPage != 0)
@@ -190,40 +180,47 @@ CString CSitewrightExtension::GetHtml(LPCWSTR)
         closing += m_strLoadMoreLabel;
         closing += u"</button></div>\r\n";
     }
-    std::size_t length = opening.size() + closing.View().size();
     // Read once for the whole text: checking the definition's file for changes costs more than
     // an image's whole link, and within one call every link must carry the same value anyway.
     const CString rel =
         item.m_bLightbox ? ReadLightboxValue(m_strLightbox, u"attribute", u"rel", 256) : CString();
+
+    CString html;
+    std::u16string& out = html.Str();
+    // Room for what most galleries need, so that the text is seldom moved while it grows: the
+    // markup of an image is its fixed part and about twice its entry.
+    {
+        CImageEntryFields::CMarks none;
+        CMarkupEntry empty{{}, {}, {}, {}, rel.View(), {}, &none};
+        CTextLength fixed;
+        item.Put(fixed, empty, false);
+        std::size_t room = opening.size() + closing.View().size() + fixed.Length() +
+                           m_strLightboxOptions.View().size();
+        for (int i = 0; i < shown; ++i)
+            room += fixed.Length() + 2 * std::size_t(m_arrImages[i].GetLength());
+        out.reserve(room);
+    }
+    out.append(opening);
+    CImageEntryFields::CMarks marks;
     for (int i = 0; i < shown; ++i)
     {
-        const CImageEntryFields fields(m_arrImages[i]);
+        const CImageEntryFields fields(m_arrImages[i], marks);
         CMarkupEntry e{fields.Title(),
                        fields.Description(),
                        fields.URL(),
                        fields.Target(),
                        {},
-                       addresses.Address(fields.Filename())};
-        e.Count(item.m_bCaptions);
+                       addresses.Address(fields.Filename(), marks.fileSeparator,
+                                         marks.fileColonSlash),
+                       &marks};
         if (item.m_bLightbox)
             e.rel = rel.View();
         else if (HoldsFileLink(e.link))
             e.link = texts.emplace_back(GetLinkAddress(CString(e.link))).View();
-        CTextLength entryLength;
-        item.Put(entryLength, e, i == 0);
-        e.length = entryLength.Length();
-        length += e.length;
-        entries.push_back(e);
-    }
-
-    CString html;
-    std::u16string& out = html.Str();
-    out.reserve(length);
-    out.append(opening);
-    for (std::size_t i = 0; i < entries.size(); ++i)
-    {
-        CTextCursor cursor(Extend(out, entries[i].length));
-        item.Put(cursor, entries[i], i == 0);
+        CTextLength length;
+        item.Put(length, e, i == 0);
+        CTextCursor cursor(Extend(out, length.Length()));
+        item.Put(cursor, e, i == 0);
     }
     out.append(closing.View());
     return html;

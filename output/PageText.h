@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -114,6 +115,25 @@ template <class Sink> void PutCaptionDescription(Sink& out, std::u16string_view 
         if (p[i] == u'\r' || p[i] == u'\n')
             lineEnd(i);
     out.Put(std::u16string_view(p + start, n - start));
+}
+
+// The same, for a description whose line ends (CR or LF) are known to stand at ends[0..count),
+// in order.
+template <class Sink>
+void PutCaptionDescription(Sink& out, std::u16string_view description, const std::uint32_t* ends,
+                           std::size_t count)
+{
+    const char16_t* const p = description.data();
+    std::size_t start = 0;
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        const std::size_t at = ends[k];
+        out.Put(std::u16string_view(p + start, at - start));
+        if (p[at] == u'\n')
+            out.Put(u"<br>");
+        start = at + 1;
+    }
+    out.Put(std::u16string_view(p + start, description.size() - start));
 }
 
 // The length of the caption, counted without walking its pieces.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "output/CImageEntryFields.h"
 #include "output/PageText.h"
@@ -37,6 +39,61 @@ TEST(EntryText, FieldsFollowTheBarRuleWhereverTheBarsFall)
                         << "field " << k << " of " << entry.ToUtf8();
                 }
             }
+}
+
+// What the markup notes of an entry in the pass that splits it must equal what the fields hold,
+// wherever the bars and the noted units fall, and a unit counts only in its own field.
+TEST(EntryText, MarksAreThoseOfTheirOwnField)
+{
+    const std::u16string_view specials[] = {u"\"", u"\r", u"\n", u":/", u"\\", u"/", u":"};
+    for (std::size_t length = 0; length <= 40; ++length)
+        for (std::size_t first = 0; first <= length; first += 3)
+            for (std::size_t at = 0; at + 1 < length; ++at)
+                for (const std::u16string_view special : specials)
+                {
+                    std::u16string text(length, u'a');
+                    for (std::size_t k = 0; k < length; ++k)
+                        text[k] = char16_t(u'a' + k % 26);
+                    // The noted unit twice, so that counts and kept positions are both tested.
+                    text.replace(at, special.size(), special);
+                    if (at + 9 + special.size() <= length)
+                        text.replace(at + 9, special.size(), special);
+                    for (std::size_t bar = first, n = 0; bar < length && n < 5; bar += 5, ++n)
+                        text[bar] = u'|';
+                    const CString entry(text);
+                    CImageEntryFields::CMarks marks;
+                    const CImageEntryFields fields(entry, marks);
+
+                    const std::u16string_view file = fields.Filename();
+                    const std::u16string_view title = fields.Title();
+                    const std::u16string_view description = fields.Description();
+                    const std::size_t separator = file.find_last_of(u"\\/");
+                    std::vector<std::uint32_t> ends;
+                    for (std::size_t k = 0; k < description.size(); ++k)
+                        if (description[k] == u'\r' || description[k] == u'\n')
+                            ends.push_back(std::uint32_t(k));
+                    const std::string where = entry.ToUtf8();
+                    ASSERT_EQ(marks.fileSeparator, separator) << where;
+                    ASSERT_EQ(marks.fileColonSlash, file.find(u":/") != file.npos) << where;
+                    ASSERT_EQ(marks.titleQuotes, std::size_t(std::count(title.begin(), title.end(), u'"')))
+                        << where;
+                    ASSERT_EQ(marks.descriptionLFs,
+                              std::size_t(std::count(description.begin(), description.end(), u'\n')))
+                        << where;
+                    ASSERT_EQ(marks.descriptionCRs,
+                              std::size_t(std::count(description.begin(), description.end(), u'\r')))
+                        << where;
+                    ASSERT_TRUE(marks.LineEndsKept());
+                    ASSERT_EQ(std::vector<std::uint32_t>(marks.lineEnds, marks.lineEnds + marks.LineEnds()),
+                              ends)
+                        << where;
+                    ASSERT_EQ(std::u16string(fields.URL()), [&]
+                              {
+                                  CString expected;
+                                  AfxExtractSubString(expected, entry.GetString(), 3, u'|');
+                                  return expected.Str();
+                              }()) << where;
+                }
 }
 
 TEST(EntryText, CaptionLineEndsAreWrittenWhereverTheyFall)

@@ -93,6 +93,10 @@ TEST_F(MarkupTest, CaptionBlocks)
          "<div class=\"caption\"><div class=\"description\">"
          "one<br>two<br>threefour</div></div>"},
         {"", "\r", "<div class=\"caption\"></div>"},
+        // More line ends than the entry's pass keeps the places of.
+        {"", "1\r\n2\r\n3\r\n4\r\n5\n6",
+         "<div class=\"caption\"><div class=\"description\">"
+         "1<br>2<br>3<br>4<br>5<br>6</div></div>"},
         {"<b>Bold</b>", "", "<div class=\"caption\"><div class=\"title\"><b>Bold</b></div></div>"},
     };
     for (const Case& c : cases)
