@@ -1,5 +1,6 @@
 #include "output/CImageAddressWriter.h"
 
+#include <algorithm>
 #include <array>
 
 #if defined(__SSE2__)
@@ -240,6 +241,10 @@ CImageAddressWriter::CAddress CImageAddressWriter::Address(std::u16string_view f
     const std::u16string_view name =
         lastSeparator == fileName.npos ? fileName : fileName.substr(lastSeparator + 1);
     const std::u16string_view folder = FolderOf(name).View();
+    // Nearly every name is kept as it is: told here, without the full encoder's set-up.
+    if (!name.empty() && name.back() != u' ' && (!folder.empty() || name.front() != u' ') &&
+        !MayNeedWork(name, true))
+        return {folder, name};
     return {folder, Encoded(name, true, folder.empty(), true)};
 }
 
@@ -254,7 +259,8 @@ const CString& CImageAddressWriter::FolderOf(std::u16string_view name)
         --i;
     const std::u16string_view key =
         i > 0 && name[i - 1] == u'.' ? name.substr(i - 1) : std::u16string_view();
-    if (m_pLastFolder && key == m_strLastKey)
+    if (m_pLastFolder && key.size() == m_strLastKey.size() &&
+        std::equal(key.begin(), key.end(), m_strLastKey.begin()))
         return *m_pLastFolder;
     auto found = m_folders.find(std::u16string(key));
     if (found == m_folders.end())
