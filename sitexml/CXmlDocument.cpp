@@ -1,5 +1,6 @@
 #include "sitexml/CXmlDocument.h"
 
+#include <algorithm>
 #include <iterator>
 #include <memory>
 #include <new>
@@ -39,6 +40,87 @@ std::size_t FindAngle(const char16_t* text, std::size_t i, std::size_t n)
     for (; i < n; ++i)
         if (text[i] == u'<' || text[i] == u'>')
             return i;
+    return n;
+}
+
+} // namespace
+
+// The "=" and double quotes met while a tag was scanned, as offsets from its "<", so that its
+// attributes are read without looking at its characters a second time. A tag with more of them
+// than there is room for, or with a stray "<", is read the slow way.
+struct CXmlDocument::TagMarks
+{
+    static constexpr std::uint32_t kRoom = 32;
+    std::uint32_t equals[kRoom];
+    std::uint32_t quotes[kRoom];
+    std::uint32_t equalsCount = 0;
+    std::uint32_t quotesCount = 0;
+    bool complete = true;
+
+    void Clear()
+    {
+        equalsCount = quotesCount = 0;
+        complete = true;
+    }
+    void Add(std::uint32_t* list, std::uint32_t& count, std::size_t offset)
+    {
+        if (count == kRoom || offset > std::uint32_t(-1))
+            complete = false;
+        else
+            list[count++] = std::uint32_t(offset);
+    }
+};
+
+namespace
+{
+// The position of the first "<" or ">" at or after i, or n, noting on the way the "=" and double
+// quotes, whose offsets from tagBegin go into marks. One look at each character of a tag serves
+// both its end and its attributes.
+std::size_t ScanTag(const char16_t* text, std::size_t i, std::size_t n, std::size_t tagBegin,
+                    CXmlDocument::TagMarks& marks)
+{
+#if defined(__SSE2__)
+    const __m128i lt = _mm_set1_epi16(short(u'<'));
+    const __m128i gt = _mm_set1_epi16(short(u'>'));
+    const __m128i eq = _mm_set1_epi16(short(u'='));
+    const __m128i quote = _mm_set1_epi16(short(u'"'));
+    for (; i + 16 <= n; i += 16)
+    {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 8));
+        unsigned angles = unsigned(_mm_movemask_epi8(
+            _mm_packs_epi16(_mm_or_si128(_mm_cmpeq_epi16(a, lt), _mm_cmpeq_epi16(a, gt)),
+                            _mm_or_si128(_mm_cmpeq_epi16(b, lt), _mm_cmpeq_epi16(b, gt)))));
+        unsigned equals = unsigned(_mm_movemask_epi8(
+            _mm_packs_epi16(_mm_cmpeq_epi16(a, eq), _mm_cmpeq_epi16(b, eq))));
+        unsigned quotes = unsigned(_mm_movemask_epi8(
+            _mm_packs_epi16(_mm_cmpeq_epi16(a, quote), _mm_cmpeq_epi16(b, quote))));
+        if (angles)
+        {
+            const unsigned before = (angles & (0u - angles)) - 1;
+            equals &= before;
+            quotes &= before;
+        }
+        for (; equals; equals &= equals - 1)
+            marks.Add(marks.equals, marks.equalsCount,
+                      i + std::size_t(__builtin_ctz(equals)) - tagBegin);
+        for (; quotes; quotes &= quotes - 1)
+            marks.Add(marks.quotes, marks.quotesCount,
+                      i + std::size_t(__builtin_ctz(quotes)) - tagBegin);
+        if (angles)
+            return i + std::size_t(__builtin_ctz(angles));
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        const char16_t ch = text[i];
+        if (ch == u'<' || ch == u'>')
+            return i;
+        if (ch == u'=')
+            marks.Add(marks.equals, marks.equalsCount, i - tagBegin);
+        else if (ch == u'"')
+            marks.Add(marks.quotes, marks.quotesCount, i - tagBegin);
+    }
     return n;
 }
 
@@ -176,19 +258,29 @@ struct PendingElements
 } // namespace
 
 void CXmlDocument::SetNameAndAttributes(CXmlElement& element, std::u16string_view content,
-                                        bool inPlace)
+                                        const char16_t* tag, const TagMarks* marks)
 {
-    const std::size_t space = content.find(u' ');
-    if (space == std::u16string_view::npos)
+    // Names are a few characters: a plain loop finds their end soonest.
+    std::size_t space = 0;
+    while (space < content.size() && content[space] != u' ')
+        ++space;
+    element.m_strName.Str().assign(content.data(), space);
+    if (space == content.size())
+        return;
+    const std::u16string_view text = content.substr(space + 1);
+    if (!tag)
     {
-        element.m_strName = CString(content);
+        element.SetAttributeText(text);
         return;
     }
-    element.m_strName = CString(content.substr(0, space));
-    if (inPlace)
-        element.SetAttributeTextInPlace(content.substr(space + 1));
-    else
-        element.SetAttributeText(content.substr(space + 1));
+    if (!marks || !marks->complete)
+    {
+        element.SetAttributeTextInPlace(text, nullptr);
+        return;
+    }
+    const CXmlElement::Marks found{marks->equals, marks->equalsCount, marks->quotes,
+                                   marks->quotesCount, std::uint32_t(text.data() - tag)};
+    element.SetAttributeTextInPlace(text, &found);
 }
 
 void CXmlDocument::Parse(LPCWSTR text)
@@ -208,14 +300,38 @@ void CXmlDocument::Parse(LPCWSTR text)
 void CXmlDocument::ParseText(LPCWSTR text)
 {
     Reset();
-    // Site structures run to megabytes; the length is found before the one copy.
-    m_strXml = text ? CString(std::u16string_view(text, TextLength(text))) : CString();
-    if (m_strXml.IsEmpty())
+    const std::size_t n = text ? TextLength(text) : 0;
+    std::u16string& copy = m_strXml.Str();
+    std::u16string().swap(copy);
+    if (n == 0)
         return;
+    // Site structures run to megabytes, more than the processor's caches hold. The text is copied
+    // a stretch at a time just ahead of the scan, so that the scan reads the copy while it is
+    // still in the cache; one large copy would go past the cache and be read again from memory.
+    // The room is reserved first: the elements point into the copy, which must not move, and
+    // appending within it cannot fail.
+    copy.reserve(n);
+    std::size_t copied = 0;
+    constexpr std::size_t kStretch = 8192;
+    auto copyMore = [&]
+    {
+        const std::size_t count = std::min(kStretch, n - copied);
+        copy.append(text + copied, count);
+        copied += count;
+    };
+    // Should the scan stop on an exception, the document still holds the whole text.
+    struct CopyRest
+    {
+        std::u16string& copy;
+        const char16_t* text;
+        std::size_t& copied;
+        std::size_t n;
+        ~CopyRest() { copy.append(text + copied, n - copied); }
+    } copyRest{copy, text, copied, n};
+    copyMore();
     // Character data is never kept, and a tag buffer is always one stretch of the text: from the
     // first "<" after the previous ">" up to the next ">" (or a lone ">" outside any tag). So the
     // scan keeps positions instead of copying characters into buffers.
-    const std::u16string_view xml = m_strXml.View();
     std::u16string scratch;
     std::u16string_view content;
     // The children of the open elements wait in one list, in document order; an element gets its
@@ -263,12 +379,24 @@ void CXmlDocument::ParseText(LPCWSTR text)
                 CXmlElement::FreeMany(unused, k);
         }
     } blocks;
-    const std::size_t n = xml.size();
-    const char16_t* chars = xml.data();
+    const char16_t* chars = copy.data();
+    const std::u16string_view xml(chars, n);
+    // The next "<" or ">" at or after i in the whole text, copying further as the scan needs it.
+    auto findAngle = [&](std::size_t i)
+    {
+        for (;;)
+        {
+            i = FindAngle(chars, i, copied);
+            if (i < copied || copied == n)
+                return i;
+            copyMore();
+        }
+    };
+    TagMarks marks;
     std::size_t i = 0;
     while (i < n)
     {
-        i = FindAngle(chars, i, n);
+        i = findAngle(i);
         if (i == n)
             break;
         const std::size_t tagBegin = i;
@@ -276,9 +404,22 @@ void CXmlDocument::ParseText(LPCWSTR text)
         if (chars[i] == u'<')
         {
             // Up to the next ">"; a further "<" on the way stays in the tag buffer.
-            for (i = FindAngle(chars, i + 1, n); i < n && chars[i] == u'<';
-                 i = FindAngle(chars, i + 1, n))
+            marks.Clear();
+            for (++i;; ++i)
+            {
+                i = ScanTag(chars, i, copied, tagBegin, marks);
+                if (i == copied)
+                {
+                    if (copied == n)
+                        break;
+                    copyMore();
+                    --i;
+                    continue;
+                }
+                if (chars[i] == u'>')
+                    break;
                 innerOpen = true;
+            }
             if (i == n)
                 break; // a tag left open at the end of the text is never classified
         }
@@ -289,8 +430,11 @@ void CXmlDocument::ParseText(LPCWSTR text)
             continue;
         if (kind == TagKind::Start || kind == TagKind::Empty)
         {
+            // A tag with a stray "<" has its content in the scratch text, which does not last.
+            const char16_t* const inPlace = innerOpen ? nullptr : tag.data();
+            const TagMarks* const tagMarks = tag.front() == u'<' ? &marks : nullptr;
             if (m_root.m_strName.IsEmpty())
-                SetNameAndAttributes(m_root, content, !innerOpen);
+                SetNameAndAttributes(m_root, content, inPlace, tagMarks);
             else
             {
                 // Made in a block of the pool that its delete gives back to.
@@ -299,7 +443,7 @@ void CXmlDocument::ParseText(LPCWSTR text)
                 CXmlElement* const element = ::new (blocks.Take()) CXmlElement();
                 pending.list.back() = element;
                 element->m_pParent = m_pCurrent;
-                SetNameAndAttributes(*element, content, !innerOpen);
+                SetNameAndAttributes(*element, content, inPlace, tagMarks);
                 m_pCurrent = element;
                 firstChild.push_back(pending.list.size());
             }

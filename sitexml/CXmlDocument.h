@@ -26,9 +26,12 @@ public:
     CXmlElement m_root;
     CXmlElement* m_pCurrent;
 
+    struct TagMarks;
+
 private:
     void ParseText(LPCWSTR text);
-    // content is a view into m_strXml when inPlace, a passing text otherwise.
+    // content is a view into m_strXml within the tag that starts at tag, or a passing text when
+    // tag is null; marks, when given, are those of that tag.
     static void SetNameAndAttributes(CXmlElement& element, std::u16string_view content,
-                                     bool inPlace);
+                                     const char16_t* tag, const TagMarks* marks);
 };
