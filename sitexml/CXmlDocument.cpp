@@ -55,19 +55,19 @@ struct CXmlDocument::TagMarks
     std::uint32_t quotes[kRoom];
     std::uint32_t equalsCount = 0;
     std::uint32_t quotesCount = 0;
-    bool complete = true;
 
-    void Clear()
-    {
-        equalsCount = quotesCount = 0;
-        complete = true;
-    }
+    void Clear() { equalsCount = quotesCount = 0; }
+    // An offset that does not fit (a tag of more than 4 Gi characters) is caught by the caller,
+    // which knows the tag's length.
     void Add(std::uint32_t* list, std::uint32_t& count, std::size_t offset)
     {
-        if (count == kRoom || offset > std::uint32_t(-1))
-            complete = false;
-        else
-            list[count++] = std::uint32_t(offset);
+        if (count < kRoom)
+            list[count] = std::uint32_t(offset);
+        ++count;
+    }
+    bool Usable(std::size_t tagLength) const
+    {
+        return equalsCount <= kRoom && quotesCount <= kRoom && tagLength <= std::uint32_t(-1);
     }
 };
 
@@ -124,8 +124,8 @@ std::size_t ScanTag(const char16_t* text, std::size_t i, std::size_t n, std::siz
     return n;
 }
 
-// The length of a NUL-terminated text, eight characters at a time. The loads are aligned to 16
-// bytes, so that they never reach into the next page; the part of the last load beyond the NUL is
+// The length of a NUL-terminated text, eight characters at a time. The loads are aligned, so
+// that they never reach into the next page; the part of the last load beyond the NUL is
 // not looked at, which the address checker cannot know.
 __attribute__((no_sanitize("address"))) std::size_t TextLength(const char16_t* text)
 {
@@ -138,12 +138,30 @@ __attribute__((no_sanitize("address"))) std::size_t TextLength(const char16_t* t
         ++i;
     }
     const __m128i zero = _mm_setzero_si128();
-    for (;; i += 8)
+    // Whole cache lines first, four loads to a test: the pass is bound by memory, and fewer
+    // instructions keep more loads in flight.
+    while ((reinterpret_cast<std::uintptr_t>(text + i) & 63) != 0)
     {
         const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(text + i));
         const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(v, zero));
         if (mask)
             return i + std::size_t(__builtin_ctz(unsigned(mask))) / 2;
+        i += 8;
+    }
+    for (;; i += 32)
+    {
+        const __m128i* line = reinterpret_cast<const __m128i*>(text + i);
+        const __m128i a = _mm_cmpeq_epi16(_mm_load_si128(line), zero);
+        const __m128i b = _mm_cmpeq_epi16(_mm_load_si128(line + 1), zero);
+        const __m128i c = _mm_cmpeq_epi16(_mm_load_si128(line + 2), zero);
+        const __m128i d = _mm_cmpeq_epi16(_mm_load_si128(line + 3), zero);
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))))
+        {
+            const __m128i parts[4] = {a, b, c, d};
+            for (int k = 0;; ++k)
+                if (const int mask = _mm_movemask_epi8(parts[k]))
+                    return i + 8 * std::size_t(k) + std::size_t(__builtin_ctz(unsigned(mask))) / 2;
+        }
     }
 #else
     while (text[i])
@@ -273,7 +291,7 @@ void CXmlDocument::SetNameAndAttributes(CXmlElement& element, std::u16string_vie
         element.SetAttributeText(text);
         return;
     }
-    if (!marks || !marks->complete)
+    if (!marks)
     {
         element.SetAttributeTextInPlace(text, nullptr);
         return;
@@ -432,7 +450,8 @@ void CXmlDocument::ParseText(LPCWSTR text)
         {
             // A tag with a stray "<" has its content in the scratch text, which does not last.
             const char16_t* const inPlace = innerOpen ? nullptr : tag.data();
-            const TagMarks* const tagMarks = tag.front() == u'<' ? &marks : nullptr;
+            const TagMarks* const tagMarks =
+                tag.front() == u'<' && marks.Usable(tag.size()) ? &marks : nullptr;
             if (m_root.m_strName.IsEmpty())
                 SetNameAndAttributes(m_root, content, inPlace, tagMarks);
             else

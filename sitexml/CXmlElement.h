@@ -49,6 +49,14 @@ public:
     // Detaches and deletes every child; the element's own fields stay.
     void DeleteChildren();
 
+private:
+    // What only unusual elements need, so that the common element stays small. It comes first,
+    // so that deleting an element reads only the cache line that also holds its name and its
+    // children.
+    struct Extra;
+    std::unique_ptr<Extra> m_pExtra;
+
+public:
     CString m_strName;
     std::vector<CXmlElement*> m_children;
     CXmlElement* m_pParent = nullptr;
@@ -87,8 +95,6 @@ private:
         std::uint32_t base;
     };
     struct MarkFinder;
-    // What only unusual elements need, so that the common element stays small.
-    struct Extra;
     static constexpr std::uint32_t kInline = 2;
     // The longest attribute text whose attributes can be kept in the compact form.
     static constexpr std::size_t kCompactText = 0xFFFF;
@@ -104,6 +110,9 @@ private:
     static std::size_t AllocateMany(void** blocks, std::size_t count);
     // Gives back the memory of elements whose destructors have run.
     static void FreeMany(CXmlElement* const* elements, std::size_t count) noexcept;
+    // Reads the attribute text from its marks when it holds nothing but a few plain key="value"
+    // pairs; false, with nothing stored, otherwise.
+    bool AddPlainAttributes(const Marks& marks, std::size_t base);
     template <class Finder>
     void AddAttributes(std::u16string_view text, Finder& finder);
     void AddAttribute(std::u16string_view key, std::u16string_view value);
@@ -120,5 +129,4 @@ private:
     std::u16string_view m_attributeText;
     std::uint32_t m_nAttributes = 0;
     Compact m_inline[kInline];
-    std::unique_ptr<Extra> m_pExtra;
 };
