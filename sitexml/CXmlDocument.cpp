@@ -282,7 +282,13 @@ void CXmlDocument::SetNameAndAttributes(CXmlElement& element, std::u16string_vie
     std::size_t space = 0;
     while (space < content.size() && content[space] != u' ')
         ++space;
-    element.m_strName.Str().assign(content.data(), space);
+    // Every element gets its name once, while it is still empty; appending skips the general
+    // replacement's checks.
+    std::u16string& name = element.m_strName.Str();
+    if (name.empty())
+        name.append(content.data(), space);
+    else
+        name.assign(content.data(), space);
     if (space == content.size())
         return;
     const std::u16string_view text = content.substr(space + 1);
@@ -296,9 +302,85 @@ void CXmlDocument::SetNameAndAttributes(CXmlElement& element, std::u16string_vie
         element.SetAttributeTextInPlace(text, nullptr);
         return;
     }
+    if (TakePlainPairs(element, text, tag, *marks))
+        return;
     const CXmlElement::Marks found{marks->equals, marks->equalsCount, marks->quotes,
                                    marks->quotesCount, std::uint32_t(text.data() - tag)};
     element.SetAttributeTextInPlace(text, &found);
+}
+
+namespace
+{
+inline bool IsXmlSpace(char16_t ch)
+{
+    // Printable ASCII, by far the most common, is decided here.
+    if (ch > u' ' && ch < 0x7F)
+        return false;
+    return ch == u' ' || platform::IsSpace(ch);
+}
+} // namespace
+
+bool CXmlDocument::TakePlainPairs(CXmlElement& element, std::u16string_view text,
+                                  const char16_t* tag, const TagMarks& marks)
+{
+    // What site structures are made of: key="value" pairs, each "=" directly followed by a quote
+    // and each value free of further "=" and quotes, no more than the compact form holds. For
+    // those the general reading of attributes comes to taking the pairs as they stand, and it is
+    // done here from the marks, where the compiler sees it whole.
+    using Compact = CXmlElement::Compact;
+    constexpr std::uint32_t kInline = CXmlElement::kInline;
+    const std::uint32_t count = marks.equalsCount;
+    if (count == 0 || count > kInline || marks.quotesCount != 2 * count)
+        return false;
+    const char16_t* begin = text.data();
+    const char16_t* end = begin + text.size();
+    while (begin != end && IsXmlSpace(*begin))
+        ++begin;
+    while (end != begin && IsXmlSpace(end[-1]))
+        --end;
+    const std::size_t size = std::size_t(end - begin);
+    const std::size_t base = std::size_t(begin - tag);
+    if (size > CXmlElement::kCompactText || marks.equals[0] < base ||
+        marks.quotes[2 * count - 1] >= base + size)
+        return false;
+    Compact found[kInline];
+    std::size_t cursor = 0;
+    for (std::uint32_t k = 0; k < count; ++k)
+    {
+        const std::size_t eq = marks.equals[k] - base;
+        const std::size_t open = marks.quotes[2 * k] - base;
+        const std::size_t close = marks.quotes[2 * k + 1] - base;
+        if (open != eq + 1 || (k + 1 < count && marks.equals[k + 1] - base < close))
+            return false;
+        std::size_t keyBegin = cursor;
+        std::size_t keyEnd = eq;
+        while (keyBegin != keyEnd && IsXmlSpace(begin[keyBegin]))
+            ++keyBegin;
+        while (keyEnd != keyBegin && IsXmlSpace(begin[keyEnd - 1]))
+            --keyEnd;
+        found[k] = Compact{std::uint16_t(keyEnd == keyBegin ? 0 : keyBegin),
+                           std::uint16_t(keyEnd - keyBegin), std::uint16_t(open + 1),
+                           std::uint16_t(close - open - 1)};
+        cursor = close + 1;
+    }
+    std::uint32_t kept = count;
+    static_assert(kInline == 2, "the test for a key given twice covers two pairs");
+    if (count == 2 && found[0].keyLength == found[1].keyLength &&
+        std::u16string_view(begin + found[0].keyOffset, found[0].keyLength) ==
+            std::u16string_view(begin + found[1].keyOffset, found[1].keyLength))
+    {
+        // A key given twice keeps its later value.
+        found[0] = found[1];
+        kept = 1;
+    }
+    // The root may still hold the attributes of an earlier tag that gave it no name.
+    if (element.m_nAttributes || element.m_pExtra)
+        element.RemoveAllAttributes();
+    element.m_attributeText = std::u16string_view(begin, size);
+    for (std::uint32_t k = 0; k < kept; ++k)
+        element.m_inline[k] = found[k];
+    element.m_nAttributes = kept;
+    return true;
 }
 
 void CXmlDocument::Parse(LPCWSTR text)

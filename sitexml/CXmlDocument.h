@@ -34,4 +34,8 @@ private:
     // tag is null; marks, when given, are those of that tag.
     static void SetNameAndAttributes(CXmlElement& element, std::u16string_view content,
                                      const char16_t* tag, const TagMarks* marks);
+    // Reads text, within the tag that starts at tag, when it holds nothing but a few plain
+    // key="value" pairs; false, with nothing changed, otherwise.
+    static bool TakePlainPairs(CXmlElement& element, std::u16string_view text,
+                               const char16_t* tag, const TagMarks& marks);
 };

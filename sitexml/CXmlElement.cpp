@@ -550,8 +550,6 @@ void CXmlElement::SetAttributeTextInPlace(std::u16string_view text, const Marks*
     if (marks)
     {
         const std::size_t base = marks->base + std::size_t(trimmed.data() - text.data());
-        if (AddPlainAttributes(*marks, base))
-            return;
         MarkFinder finder{marks->equals,
                           marks->equals + marks->equalsCount,
                           marks->quotes,
@@ -565,48 +563,6 @@ void CXmlElement::SetAttributeTextInPlace(std::u16string_view text, const Marks*
         ScanFinder finder{trimmed};
         AddAttributes(trimmed, finder);
     }
-}
-
-bool CXmlElement::AddPlainAttributes(const Marks& marks, std::size_t base)
-{
-    // What site structures are made of: key="value" pairs, each "=" directly followed by a quote
-    // and each value free of further "=" and quotes, as few as the compact form holds. For those
-    // the general reading below comes to taking the pairs as they stand.
-    const std::u16string_view s = m_attributeText;
-    const std::uint32_t count = marks.equalsCount;
-    if (count == 0 || count > kInline || marks.quotesCount != 2 * count ||
-        s.size() > kCompactText || marks.equals[0] < base ||
-        marks.quotes[2 * count - 1] >= base + s.size())
-        return false;
-    Compact found[kInline];
-    std::size_t cursor = 0;
-    for (std::uint32_t k = 0; k < count; ++k)
-    {
-        const std::size_t eq = marks.equals[k] - base;
-        const std::size_t open = marks.quotes[2 * k] - base;
-        const std::size_t close = marks.quotes[2 * k + 1] - base;
-        if (open != eq + 1 || (k + 1 < count && marks.equals[k + 1] - base < close))
-            return false;
-        const std::u16string_view key = Trimmed(s.substr(cursor, eq - cursor));
-        found[k] = Compact{std::uint16_t(key.empty() ? 0 : key.data() - s.data()),
-                           std::uint16_t(key.size()), std::uint16_t(open + 1),
-                           std::uint16_t(close - open - 1)};
-        cursor = close + 1;
-    }
-    std::uint32_t kept = count;
-    // A key given twice keeps its later value.
-    if (count == 2 && found[0].keyLength == found[1].keyLength &&
-        s.substr(found[0].keyOffset, found[0].keyLength) ==
-            s.substr(found[1].keyOffset, found[1].keyLength))
-    {
-        found[0] = found[1];
-        kept = 1;
-    }
-    static_assert(kInline == 2, "the duplicate test above covers two pairs");
-    for (std::uint32_t k = 0; k < kept; ++k)
-        m_inline[k] = found[k];
-    m_nAttributes = kept;
-    return true;
 }
 
 void CXmlElement::ParseAttributes(const CString& text)

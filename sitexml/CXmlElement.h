@@ -110,9 +110,6 @@ private:
     static std::size_t AllocateMany(void** blocks, std::size_t count);
     // Gives back the memory of elements whose destructors have run.
     static void FreeMany(CXmlElement* const* elements, std::size_t count) noexcept;
-    // Reads the attribute text from its marks when it holds nothing but a few plain key="value"
-    // pairs; false, with nothing stored, otherwise.
-    bool AddPlainAttributes(const Marks& marks, std::size_t base);
     template <class Finder>
     void AddAttributes(std::u16string_view text, Finder& finder);
     void AddAttribute(std::u16string_view key, std::u16string_view value);
