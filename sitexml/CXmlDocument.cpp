@@ -1,6 +1,5 @@
 #include "sitexml/CXmlDocument.h"
 
-#include <algorithm>
 #include <iterator>
 #include <memory>
 #include <new>
@@ -400,35 +399,10 @@ void CXmlDocument::Parse(LPCWSTR text)
 void CXmlDocument::ParseText(LPCWSTR text)
 {
     Reset();
-    const std::size_t n = text ? TextLength(text) : 0;
-    std::u16string& copy = m_strXml.Str();
-    std::u16string().swap(copy);
-    if (n == 0)
+    // Site structures run to megabytes; the length is found before the one copy.
+    m_strXml = text ? CString(std::u16string_view(text, TextLength(text))) : CString();
+    if (m_strXml.IsEmpty())
         return;
-    // Site structures run to megabytes, more than the processor's caches hold. The text is copied
-    // a stretch at a time just ahead of the scan, so that the scan reads the copy while it is
-    // still in the cache; one large copy would go past the cache and be read again from memory.
-    // The room is reserved first: the elements point into the copy, which must not move, and
-    // appending within it cannot fail.
-    copy.reserve(n);
-    std::size_t copied = 0;
-    constexpr std::size_t kStretch = 8192;
-    auto copyMore = [&]
-    {
-        const std::size_t count = std::min(kStretch, n - copied);
-        copy.append(text + copied, count);
-        copied += count;
-    };
-    // Should the scan stop on an exception, the document still holds the whole text.
-    struct CopyRest
-    {
-        std::u16string& copy;
-        const char16_t* text;
-        std::size_t& copied;
-        std::size_t n;
-        ~CopyRest() { copy.append(text + copied, n - copied); }
-    } copyRest{copy, text, copied, n};
-    copyMore();
     // Character data is never kept, and a tag buffer is always one stretch of the text: from the
     // first "<" after the previous ">" up to the next ">" (or a lone ">" outside any tag). So the
     // scan keeps positions instead of copying characters into buffers.
@@ -479,24 +453,14 @@ void CXmlDocument::ParseText(LPCWSTR text)
                 CXmlElement::FreeMany(unused, k);
         }
     } blocks;
-    const char16_t* chars = copy.data();
-    const std::u16string_view xml(chars, n);
-    // The next "<" or ">" at or after i in the whole text, copying further as the scan needs it.
-    auto findAngle = [&](std::size_t i)
-    {
-        for (;;)
-        {
-            i = FindAngle(chars, i, copied);
-            if (i < copied || copied == n)
-                return i;
-            copyMore();
-        }
-    };
+    const std::u16string_view xml = m_strXml.View();
+    const std::size_t n = xml.size();
+    const char16_t* chars = xml.data();
     TagMarks marks;
     std::size_t i = 0;
     while (i < n)
     {
-        i = findAngle(i);
+        i = FindAngle(chars, i, n);
         if (i == n)
             break;
         const std::size_t tagBegin = i;
@@ -505,21 +469,9 @@ void CXmlDocument::ParseText(LPCWSTR text)
         {
             // Up to the next ">"; a further "<" on the way stays in the tag buffer.
             marks.Clear();
-            for (++i;; ++i)
-            {
-                i = ScanTag(chars, i, copied, tagBegin, marks);
-                if (i == copied)
-                {
-                    if (copied == n)
-                        break;
-                    copyMore();
-                    --i;
-                    continue;
-                }
-                if (chars[i] == u'>')
-                    break;
+            for (i = ScanTag(chars, i + 1, n, tagBegin, marks); i < n && chars[i] == u'<';
+                 i = ScanTag(chars, i + 1, n, tagBegin, marks))
                 innerOpen = true;
-            }
             if (i == n)
                 break; // a tag left open at the end of the text is never classified
         }

@@ -318,6 +318,11 @@ void CXmlElement::DeleteChildren()
             levels.pop_back();
             continue;
         }
+        // The elements of a large tree have left the cache since the parse made them: asking
+        // for those a few steps ahead lets their reads overlap.
+        constexpr std::size_t kAhead = 16;
+        if (level.next + kAhead < level.children.size())
+            __builtin_prefetch(level.children[level.next + kAhead], 1);
         CXmlElement* const e = level.children[level.next++];
         if (e->m_children.empty())
             e->~CXmlElement();

@@ -271,8 +271,8 @@ TEST(SiteXml, AttributeTextsOfEveryShape)
     EXPECT_EQ(p->GetAttributeText(), u"name=\"x\" url=\"y\" id=\"z\"");
 }
 
-// Texts of every length are read alike: an attribute text longer than 65,535 characters, and a
-// tag that straddles any stretch of the text the parse handles at a time.
+// An attribute text longer than 65,535 characters is read like a short one, and the thousands
+// of ordinary pages after it are read as ever.
 TEST(SiteXml, LongTextsAndLongAttributes)
 {
     const std::u16string longValue(70000, u'v');
