@@ -285,6 +285,11 @@ void CXmlElement::FreeMany(CXmlElement* const* elements, std::size_t count) noex
 #endif
 }
 
+namespace
+{
+constexpr std::size_t kPrefetchAhead = 32 * sizeof(CXmlElement);
+} // namespace
+
 CXmlElement::~CXmlElement()
 {
     if (!m_children.empty())
@@ -318,12 +323,12 @@ void CXmlElement::DeleteChildren()
             levels.pop_back();
             continue;
         }
-        // The elements of a large tree have left the cache since the parse made them: asking
-        // for those a few steps ahead lets their reads overlap.
-        constexpr std::size_t kAhead = 16;
-        if (level.next + kAhead < level.children.size())
-            __builtin_prefetch(level.children[level.next + kAhead], 1);
         CXmlElement* const e = level.children[level.next++];
+        // The elements of a large tree have left the cache since the parse made them. A parse
+        // makes them one after the other in the pool's memory, in the order of this walk, so
+        // asking for the memory a few elements further on lets their reads overlap; should it
+        // hold no element of this tree, or none at all, the request costs nothing.
+        __builtin_prefetch(reinterpret_cast<const char*>(e) + kPrefetchAhead, 1);
         if (e->m_children.empty())
             e->~CXmlElement();
         else
