@@ -26,6 +26,7 @@ public:
     CXmlElement m_root;
     CXmlElement* m_pCurrent;
 
+    // What the scan notes of one tag; named here only so that the scanning helpers can take it.
     struct TagMarks;
 
 private:

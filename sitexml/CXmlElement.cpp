@@ -121,6 +121,8 @@ private:
     private:
         std::atomic_flag& m_flag;
     };
+    // Two cache lines at most, of which deleting an element reads only the first.
+    static_assert(sizeof(CXmlElement) <= 128, "a site structure's element outgrew its room");
     static constexpr std::size_t kBlock = (sizeof(CXmlElement) + 15) / 16 * 16;
     static constexpr std::size_t kBlocksPerSlab = 512;
     // Blocks that start on a cache line cost the fewest lines to fill and to walk.
