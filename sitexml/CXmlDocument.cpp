@@ -42,8 +42,89 @@ std::size_t FindAngle(const char16_t* text, std::size_t i, std::size_t n)
     return n;
 }
 
-// The length of a NUL-terminated text, eight characters at a time. The loads are aligned to 16
-// bytes, so that they never reach into the next page; the part of the last load beyond the NUL is
+} // namespace
+
+// The "=" and double quotes met while a tag was scanned, as offsets from its "<", so that its
+// attributes are read without looking at its characters a second time. A tag with more of them
+// than there is room for, or with a stray "<", is read the slow way.
+struct CXmlDocument::TagMarks
+{
+    static constexpr std::uint32_t kRoom = 32;
+    std::uint32_t equals[kRoom];
+    std::uint32_t quotes[kRoom];
+    std::uint32_t equalsCount = 0;
+    std::uint32_t quotesCount = 0;
+
+    void Clear() { equalsCount = quotesCount = 0; }
+    // An offset that does not fit (a tag of more than 4 Gi characters) is caught by the caller,
+    // which knows the tag's length.
+    void Add(std::uint32_t* list, std::uint32_t& count, std::size_t offset)
+    {
+        if (count < kRoom)
+            list[count] = std::uint32_t(offset);
+        ++count;
+    }
+    bool Usable(std::size_t tagLength) const
+    {
+        return equalsCount <= kRoom && quotesCount <= kRoom && tagLength <= std::uint32_t(-1);
+    }
+};
+
+namespace
+{
+// The position of the first "<" or ">" at or after i, or n, noting on the way the "=" and double
+// quotes, whose offsets from tagBegin go into marks. One look at each character of a tag serves
+// both its end and its attributes.
+std::size_t ScanTag(const char16_t* text, std::size_t i, std::size_t n, std::size_t tagBegin,
+                    CXmlDocument::TagMarks& marks)
+{
+#if defined(__SSE2__)
+    const __m128i lt = _mm_set1_epi16(short(u'<'));
+    const __m128i gt = _mm_set1_epi16(short(u'>'));
+    const __m128i eq = _mm_set1_epi16(short(u'='));
+    const __m128i quote = _mm_set1_epi16(short(u'"'));
+    for (; i + 16 <= n; i += 16)
+    {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 8));
+        unsigned angles = unsigned(_mm_movemask_epi8(
+            _mm_packs_epi16(_mm_or_si128(_mm_cmpeq_epi16(a, lt), _mm_cmpeq_epi16(a, gt)),
+                            _mm_or_si128(_mm_cmpeq_epi16(b, lt), _mm_cmpeq_epi16(b, gt)))));
+        unsigned equals = unsigned(_mm_movemask_epi8(
+            _mm_packs_epi16(_mm_cmpeq_epi16(a, eq), _mm_cmpeq_epi16(b, eq))));
+        unsigned quotes = unsigned(_mm_movemask_epi8(
+            _mm_packs_epi16(_mm_cmpeq_epi16(a, quote), _mm_cmpeq_epi16(b, quote))));
+        if (angles)
+        {
+            const unsigned before = (angles & (0u - angles)) - 1;
+            equals &= before;
+            quotes &= before;
+        }
+        for (; equals; equals &= equals - 1)
+            marks.Add(marks.equals, marks.equalsCount,
+                      i + std::size_t(__builtin_ctz(equals)) - tagBegin);
+        for (; quotes; quotes &= quotes - 1)
+            marks.Add(marks.quotes, marks.quotesCount,
+                      i + std::size_t(__builtin_ctz(quotes)) - tagBegin);
+        if (angles)
+            return i + std::size_t(__builtin_ctz(angles));
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        const char16_t ch = text[i];
+        if (ch == u'<' || ch == u'>')
+            return i;
+        if (ch == u'=')
+            marks.Add(marks.equals, marks.equalsCount, i - tagBegin);
+        else if (ch == u'"')
+            marks.Add(marks.quotes, marks.quotesCount, i - tagBegin);
+    }
+    return n;
+}
+
+// The length of a NUL-terminated text, eight characters at a time. The loads are aligned, so
+// that they never reach into the next page; the part of the last load beyond the NUL is
 // not looked at, which the address checker cannot know.
 __attribute__((no_sanitize("address"))) std::size_t TextLength(const char16_t* text)
 {
@@ -56,12 +137,30 @@ __attribute__((no_sanitize("address"))) std::size_t TextLength(const char16_t* t
         ++i;
     }
     const __m128i zero = _mm_setzero_si128();
-    for (;; i += 8)
+    // Whole cache lines first, four loads to a test: the pass is bound by memory, and fewer
+    // instructions keep more loads in flight.
+    while ((reinterpret_cast<std::uintptr_t>(text + i) & 63) != 0)
     {
         const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(text + i));
         const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(v, zero));
         if (mask)
             return i + std::size_t(__builtin_ctz(unsigned(mask))) / 2;
+        i += 8;
+    }
+    for (;; i += 32)
+    {
+        const __m128i* line = reinterpret_cast<const __m128i*>(text + i);
+        const __m128i a = _mm_cmpeq_epi16(_mm_load_si128(line), zero);
+        const __m128i b = _mm_cmpeq_epi16(_mm_load_si128(line + 1), zero);
+        const __m128i c = _mm_cmpeq_epi16(_mm_load_si128(line + 2), zero);
+        const __m128i d = _mm_cmpeq_epi16(_mm_load_si128(line + 3), zero);
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))))
+        {
+            const __m128i parts[4] = {a, b, c, d};
+            for (int k = 0;; ++k)
+                if (const int mask = _mm_movemask_epi8(parts[k]))
+                    return i + 8 * std::size_t(k) + std::size_t(__builtin_ctz(unsigned(mask))) / 2;
+        }
     }
 #else
     while (text[i])
@@ -176,19 +275,111 @@ struct PendingElements
 } // namespace
 
 void CXmlDocument::SetNameAndAttributes(CXmlElement& element, std::u16string_view content,
-                                        bool inPlace)
+                                        const char16_t* tag, const TagMarks* marks)
 {
-    const std::size_t space = content.find(u' ');
-    if (space == std::u16string_view::npos)
+    // Names are a few characters: a plain loop finds their end soonest.
+    std::size_t space = 0;
+    while (space < content.size() && content[space] != u' ')
+        ++space;
+    // Every element gets its name once, while it is still empty; appending skips the general
+    // replacement's checks.
+    std::u16string& name = element.m_strName.Str();
+    if (name.empty())
+        name.append(content.data(), space);
+    else
+        name.assign(content.data(), space);
+    if (space == content.size())
+        return;
+    const std::u16string_view text = content.substr(space + 1);
+    if (!tag)
     {
-        element.m_strName = CString(content);
+        element.SetAttributeText(text);
         return;
     }
-    element.m_strName = CString(content.substr(0, space));
-    if (inPlace)
-        element.SetAttributeTextInPlace(content.substr(space + 1));
-    else
-        element.SetAttributeText(content.substr(space + 1));
+    if (!marks)
+    {
+        element.SetAttributeTextInPlace(text, nullptr);
+        return;
+    }
+    if (TakePlainPairs(element, text, tag, *marks))
+        return;
+    const CXmlElement::Marks found{marks->equals, marks->equalsCount, marks->quotes,
+                                   marks->quotesCount, std::uint32_t(text.data() - tag)};
+    element.SetAttributeTextInPlace(text, &found);
+}
+
+namespace
+{
+inline bool IsXmlSpace(char16_t ch)
+{
+    // Printable ASCII, by far the most common, is decided here.
+    if (ch > u' ' && ch < 0x7F)
+        return false;
+    return ch == u' ' || platform::IsSpace(ch);
+}
+} // namespace
+
+bool CXmlDocument::TakePlainPairs(CXmlElement& element, std::u16string_view text,
+                                  const char16_t* tag, const TagMarks& marks)
+{
+    // What site structures are made of: key="value" pairs, each "=" directly followed by a quote
+    // and each value free of further "=" and quotes, no more than the compact form holds. For
+    // those the general reading of attributes comes to taking the pairs as they stand, and it is
+    // done here from the marks, where the compiler sees it whole.
+    using Compact = CXmlElement::Compact;
+    constexpr std::uint32_t kInline = CXmlElement::kInline;
+    const std::uint32_t count = marks.equalsCount;
+    if (count == 0 || count > kInline || marks.quotesCount != 2 * count)
+        return false;
+    const char16_t* begin = text.data();
+    const char16_t* end = begin + text.size();
+    while (begin != end && IsXmlSpace(*begin))
+        ++begin;
+    while (end != begin && IsXmlSpace(end[-1]))
+        --end;
+    const std::size_t size = std::size_t(end - begin);
+    const std::size_t base = std::size_t(begin - tag);
+    if (size > CXmlElement::kCompactText || marks.equals[0] < base ||
+        marks.quotes[2 * count - 1] >= base + size)
+        return false;
+    Compact found[kInline];
+    std::size_t cursor = 0;
+    for (std::uint32_t k = 0; k < count; ++k)
+    {
+        const std::size_t eq = marks.equals[k] - base;
+        const std::size_t open = marks.quotes[2 * k] - base;
+        const std::size_t close = marks.quotes[2 * k + 1] - base;
+        if (open != eq + 1 || (k + 1 < count && marks.equals[k + 1] - base < close))
+            return false;
+        std::size_t keyBegin = cursor;
+        std::size_t keyEnd = eq;
+        while (keyBegin != keyEnd && IsXmlSpace(begin[keyBegin]))
+            ++keyBegin;
+        while (keyEnd != keyBegin && IsXmlSpace(begin[keyEnd - 1]))
+            --keyEnd;
+        found[k] = Compact{std::uint16_t(keyEnd == keyBegin ? 0 : keyBegin),
+                           std::uint16_t(keyEnd - keyBegin), std::uint16_t(open + 1),
+                           std::uint16_t(close - open - 1)};
+        cursor = close + 1;
+    }
+    std::uint32_t kept = count;
+    static_assert(kInline == 2, "the test for a key given twice covers two pairs");
+    if (count == 2 && found[0].keyLength == found[1].keyLength &&
+        std::u16string_view(begin + found[0].keyOffset, found[0].keyLength) ==
+            std::u16string_view(begin + found[1].keyOffset, found[1].keyLength))
+    {
+        // A key given twice keeps its later value.
+        found[0] = found[1];
+        kept = 1;
+    }
+    // The root may still hold the attributes of an earlier tag that gave it no name.
+    if (element.m_nAttributes || element.m_pExtra)
+        element.RemoveAllAttributes();
+    element.m_attributeText = std::u16string_view(begin, size);
+    for (std::uint32_t k = 0; k < kept; ++k)
+        element.m_inline[k] = found[k];
+    element.m_nAttributes = kept;
+    return true;
 }
 
 void CXmlDocument::Parse(LPCWSTR text)
@@ -215,7 +406,6 @@ void CXmlDocument::ParseText(LPCWSTR text)
     // Character data is never kept, and a tag buffer is always one stretch of the text: from the
     // first "<" after the previous ">" up to the next ">" (or a lone ">" outside any tag). So the
     // scan keeps positions instead of copying characters into buffers.
-    const std::u16string_view xml = m_strXml.View();
     std::u16string scratch;
     std::u16string_view content;
     // The children of the open elements wait in one list, in document order; an element gets its
@@ -263,8 +453,10 @@ void CXmlDocument::ParseText(LPCWSTR text)
                 CXmlElement::FreeMany(unused, k);
         }
     } blocks;
+    const std::u16string_view xml = m_strXml.View();
     const std::size_t n = xml.size();
     const char16_t* chars = xml.data();
+    TagMarks marks;
     std::size_t i = 0;
     while (i < n)
     {
@@ -276,8 +468,9 @@ void CXmlDocument::ParseText(LPCWSTR text)
         if (chars[i] == u'<')
         {
             // Up to the next ">"; a further "<" on the way stays in the tag buffer.
-            for (i = FindAngle(chars, i + 1, n); i < n && chars[i] == u'<';
-                 i = FindAngle(chars, i + 1, n))
+            marks.Clear();
+            for (i = ScanTag(chars, i + 1, n, tagBegin, marks); i < n && chars[i] == u'<';
+                 i = ScanTag(chars, i + 1, n, tagBegin, marks))
                 innerOpen = true;
             if (i == n)
                 break; // a tag left open at the end of the text is never classified
@@ -289,8 +482,12 @@ void CXmlDocument::ParseText(LPCWSTR text)
             continue;
         if (kind == TagKind::Start || kind == TagKind::Empty)
         {
+            // A tag with a stray "<" has its content in the scratch text, which does not last.
+            const char16_t* const inPlace = innerOpen ? nullptr : tag.data();
+            const TagMarks* const tagMarks =
+                tag.front() == u'<' && marks.Usable(tag.size()) ? &marks : nullptr;
             if (m_root.m_strName.IsEmpty())
-                SetNameAndAttributes(m_root, content, !innerOpen);
+                SetNameAndAttributes(m_root, content, inPlace, tagMarks);
             else
             {
                 // Made in a block of the pool that its delete gives back to.
@@ -299,7 +496,7 @@ void CXmlDocument::ParseText(LPCWSTR text)
                 CXmlElement* const element = ::new (blocks.Take()) CXmlElement();
                 pending.list.back() = element;
                 element->m_pParent = m_pCurrent;
-                SetNameAndAttributes(*element, content, !innerOpen);
+                SetNameAndAttributes(*element, content, inPlace, tagMarks);
                 m_pCurrent = element;
                 firstChild.push_back(pending.list.size());
             }

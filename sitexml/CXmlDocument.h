@@ -26,9 +26,17 @@ public:
     CXmlElement m_root;
     CXmlElement* m_pCurrent;
 
+    // What the scan notes of one tag; named here only so that the scanning helpers can take it.
+    struct TagMarks;
+
 private:
     void ParseText(LPCWSTR text);
-    // content is a view into m_strXml when inPlace, a passing text otherwise.
+    // content is a view into m_strXml within the tag that starts at tag, or a passing text when
+    // tag is null; marks, when given, are those of that tag.
     static void SetNameAndAttributes(CXmlElement& element, std::u16string_view content,
-                                     bool inPlace);
+                                     const char16_t* tag, const TagMarks* marks);
+    // Reads text, within the tag that starts at tag, when it holds nothing but a few plain
+    // key="value" pairs; false, with nothing changed, otherwise.
+    static bool TakePlainPairs(CXmlElement& element, std::u16string_view text,
+                               const char16_t* tag, const TagMarks& marks);
 };

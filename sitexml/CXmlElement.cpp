@@ -38,7 +38,7 @@ public:
         }
         if (m_used == kBlocksPerSlab || m_slabs.empty())
         {
-            m_slabs.push_back(static_cast<std::byte*>(::operator new(kBlock* kBlocksPerSlab)));
+            m_slabs.push_back(NewSlab());
             m_used = 0;
         }
         return m_slabs.back() + kBlock * m_used++;
@@ -62,7 +62,7 @@ public:
                 // Room in the list first, so that a new slab is never without an owner.
                 if (m_slabs.size() == m_slabs.capacity())
                     m_slabs.reserve(2 * m_slabs.size() + 8);
-                m_slabs.push_back(static_cast<std::byte*>(::operator new(kBlock* kBlocksPerSlab)));
+                m_slabs.push_back(NewSlab());
                 m_used = 0;
             }
             for (; got < count && m_used < kBlocksPerSlab; ++got)
@@ -121,8 +121,17 @@ private:
     private:
         std::atomic_flag& m_flag;
     };
+    // Two cache lines at most, of which deleting an element reads only the first.
+    static_assert(sizeof(CXmlElement) <= 128, "a site structure's element outgrew its room");
     static constexpr std::size_t kBlock = (sizeof(CXmlElement) + 15) / 16 * 16;
     static constexpr std::size_t kBlocksPerSlab = 512;
+    // Blocks that start on a cache line cost the fewest lines to fill and to walk.
+    static constexpr std::align_val_t kSlabAlignment{64};
+
+    static std::byte* NewSlab()
+    {
+        return static_cast<std::byte*>(::operator new(kBlock * kBlocksPerSlab, kSlabAlignment));
+    }
 
     void Push(void* p) noexcept
     {
@@ -134,7 +143,7 @@ private:
     void Release() noexcept
     {
         for (std::byte* slab : m_slabs)
-            ::operator delete(slab);
+            ::operator delete(slab, kSlabAlignment);
         m_slabs.clear();
         m_free = nullptr;
         m_used = 0;
@@ -210,12 +219,16 @@ inline std::u16string_view Trimmed(std::u16string_view s)
 
 struct CXmlElement::Extra
 {
-    std::vector<Attribute> overflow;
+    // The attributes from index kInline on, or all of them once spilled.
+    std::vector<Attribute> views;
     // Built once an element has many attributes, so that finding a key's earlier value stays
     // constant time.
     std::unordered_map<std::u16string_view, std::uint32_t> index;
     // Copies of the texts handed over from outside, which the keys and values point into.
     std::vector<std::unique_ptr<char16_t[]>> texts;
+    // Set once an attribute came that the compact form cannot hold: from then on every attribute
+    // is in views.
+    bool spilled = false;
 };
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -274,6 +287,11 @@ void CXmlElement::FreeMany(CXmlElement* const* elements, std::size_t count) noex
 #endif
 }
 
+namespace
+{
+constexpr std::size_t kPrefetchAhead = 32 * sizeof(CXmlElement);
+} // namespace
+
 CXmlElement::~CXmlElement()
 {
     if (!m_children.empty())
@@ -282,30 +300,55 @@ CXmlElement::~CXmlElement()
 
 void CXmlElement::DeleteChildren()
 {
-    // The whole subtree is gathered into one list in document order, each element destroyed once
-    // its children are on the stack, and the memory given back at the end, so that deleting a deep
-    // tree never recurses. Document order is the order in which a parse made the elements, so the
-    // walk goes through their memory front to back instead of jumping between levels of the tree.
-    std::vector<CXmlElement*> all;
-    std::vector<CXmlElement*> stack;
-    std::vector<CXmlElement*> children;
-    children.swap(m_children);
+    // The subtree is walked in document order with an explicit stack of child lists, so that a
+    // deep tree never recurses. Each element is destroyed once its own children are taken over
+    // by the walk, and its memory goes back in batches. Document order is the order in which a
+    // parse made the elements, so the walk goes through their memory front to back.
     m_posNextChild = kNoPosition;
-    stack.assign(children.rbegin(), children.rend());
-    std::vector<CXmlElement*>().swap(children);
-    while (!stack.empty())
+    if (m_children.empty())
+        return;
+    struct Level
     {
-        CXmlElement* e = stack.back();
-        stack.pop_back();
-        all.push_back(e);
-        if (!e->m_children.empty())
+        std::vector<CXmlElement*> children;
+        std::size_t next;
+    };
+    std::vector<Level> levels;
+    levels.push_back(Level{std::move(m_children), 0});
+    m_children.clear();
+    CXmlElement* done[256];
+    std::size_t nDone = 0;
+    while (!levels.empty())
+    {
+        Level& level = levels.back();
+        if (level.next == level.children.size())
         {
-            stack.insert(stack.end(), e->m_children.rbegin(), e->m_children.rend());
-            std::vector<CXmlElement*>().swap(e->m_children);
+            levels.pop_back();
+            continue;
         }
-        e->~CXmlElement();
+        CXmlElement* const e = level.children[level.next++];
+        // The elements of a large tree have left the cache since the parse made them. A parse
+        // makes them one after the other in the pool's memory, in the order of this walk, so
+        // asking for the memory a few elements further on lets their reads overlap; should it
+        // hold no element of this tree, or none at all, the request costs nothing.
+        __builtin_prefetch(reinterpret_cast<const char*>(e) + kPrefetchAhead, 1);
+        if (e->m_children.empty())
+            e->~CXmlElement();
+        else
+        {
+            std::vector<CXmlElement*> grandchildren = std::move(e->m_children);
+            e->m_children.clear();
+            e->~CXmlElement();
+            levels.push_back(Level{std::move(grandchildren), 0});
+        }
+        done[nDone++] = e;
+        if (nDone == std::size(done))
+        {
+            FreeMany(done, nDone);
+            nDone = 0;
+        }
     }
-    FreeMany(all.data(), all.size());
+    if (nDone)
+        FreeMany(done, nDone);
 }
 
 CXmlElement::Extra& CXmlElement::GetExtra()
@@ -326,27 +369,89 @@ std::u16string_view CXmlElement::Keep(Extra& extra, std::u16string_view text)
     return kept;
 }
 
-CXmlElement::Attribute& CXmlElement::At(std::uint32_t index)
+bool CXmlElement::HasCompact() const
 {
-    return index < kInline ? m_inline[index] : m_pExtra->overflow[index - kInline];
+    return !m_pExtra || !m_pExtra->spilled;
 }
 
-const CXmlElement::Attribute& CXmlElement::At(std::uint32_t index) const
+bool CXmlElement::Fits(std::u16string_view part) const
 {
-    return index < kInline ? m_inline[index] : m_pExtra->overflow[index - kInline];
+    if (part.empty())
+        return true;
+    if (m_attributeText.size() > kCompactText)
+        return false;
+    const std::less<const char16_t*> before;
+    const char16_t* const begin = m_attributeText.data();
+    const char16_t* const end = begin + m_attributeText.size();
+    return !before(part.data(), begin) && !before(end, part.data()) &&
+           std::size_t(end - part.data()) >= part.size();
 }
 
-const CXmlElement::Attribute* CXmlElement::Find(std::u16string_view key) const
+void CXmlElement::Spill()
+{
+    Extra& extra = GetExtra();
+    if (extra.spilled)
+        return;
+    std::vector<Attribute> all;
+    all.reserve(m_nAttributes);
+    for (std::uint32_t i = 0; i < m_nAttributes && i < kInline; ++i)
+        all.push_back(At(i));
+    all.insert(all.end(), extra.views.begin(), extra.views.end());
+    extra.views = std::move(all);
+    extra.spilled = true;
+}
+
+CXmlElement::Attribute CXmlElement::At(std::uint32_t index) const
+{
+    if (index < kInline && HasCompact())
+    {
+        const Compact& c = m_inline[index];
+        const char16_t* const text = m_attributeText.data();
+        return Attribute{std::u16string_view(text + c.keyOffset, c.keyLength),
+                         std::u16string_view(text + c.valueOffset, c.valueLength)};
+    }
+    return m_pExtra->views[HasCompact() ? index - kInline : index];
+}
+
+void CXmlElement::Set(std::uint32_t index, const Attribute& a)
+{
+    if (index < kInline && HasCompact())
+    {
+        if (Fits(a.key) && Fits(a.value))
+        {
+            const char16_t* const text = m_attributeText.data();
+            m_inline[index] =
+                Compact{std::uint16_t(a.key.empty() ? 0 : a.key.data() - text),
+                        std::uint16_t(a.key.size()),
+                        std::uint16_t(a.value.empty() ? 0 : a.value.data() - text),
+                        std::uint16_t(a.value.size())};
+            return;
+        }
+        Spill();
+    }
+    m_pExtra->views[HasCompact() ? index - kInline : index] = a;
+}
+
+std::uint32_t CXmlElement::Find(std::u16string_view key) const
 {
     if (m_pExtra && !m_pExtra->index.empty())
     {
         const auto it = m_pExtra->index.find(key);
-        return it == m_pExtra->index.end() ? nullptr : &At(it->second);
+        return it == m_pExtra->index.end() ? kNone : it->second;
     }
-    for (std::uint32_t i = 0; i < m_nAttributes; ++i)
+    std::uint32_t i = 0;
+    if (HasCompact())
+        for (; i < m_nAttributes && i < kInline; ++i)
+        {
+            const Compact& c = m_inline[i];
+            if (c.keyLength == key.size() &&
+                std::u16string_view(m_attributeText.data() + c.keyOffset, c.keyLength) == key)
+                return i;
+        }
+    for (; i < m_nAttributes; ++i)
         if (At(i).key == key)
-            return &At(i);
-    return nullptr;
+            return i;
+    return kNone;
 }
 
 CString CXmlElement::GetAttribute(LPCWSTR key) const
@@ -356,8 +461,8 @@ CString CXmlElement::GetAttribute(LPCWSTR key) const
 
 std::u16string_view CXmlElement::GetAttributeView(std::u16string_view key) const
 {
-    const Attribute* a = Find(key);
-    return a ? a->value : std::u16string_view();
+    const std::uint32_t i = Find(key);
+    return i == kNone ? std::u16string_view() : At(i).value;
 }
 
 CString CXmlElement::GetAttributeKey(int index) const
@@ -405,6 +510,38 @@ CXmlElement* CXmlElement::GetNextChild()
     return child;
 }
 
+namespace
+{
+// Finds the "=" and quotes of an attribute text by looking at its characters.
+struct ScanFinder
+{
+    std::u16string_view text;
+    std::size_t Equals(std::size_t from) const { return FindChar(text, from, u'='); }
+    std::size_t Quote(std::size_t from) const { return FindChar(text, from, u'"'); }
+};
+} // namespace
+
+// Finds them in the lists its tag's scan made. The parse asks for each kind at ever later
+// positions, so each list is walked once.
+struct CXmlElement::MarkFinder
+{
+    const std::uint32_t* equals;
+    const std::uint32_t* equalsEnd;
+    const std::uint32_t* quotes;
+    const std::uint32_t* quotesEnd;
+    std::size_t base;
+    std::size_t size;
+
+    std::size_t Next(const std::uint32_t*& p, const std::uint32_t* end, std::size_t from) const
+    {
+        while (p != end && *p < base + from)
+            ++p;
+        return p != end && *p < base + size ? *p - base : std::u16string_view::npos;
+    }
+    std::size_t Equals(std::size_t from) { return Next(equals, equalsEnd, from); }
+    std::size_t Quote(std::size_t from) { return Next(quotes, quotesEnd, from); }
+};
+
 void CXmlElement::SetAttributeText(std::u16string_view text)
 {
     // Copied before the old attributes go, since text may point into one of them.
@@ -413,39 +550,63 @@ void CXmlElement::SetAttributeText(std::u16string_view text)
     RemoveAllAttributes();
     m_pExtra = std::move(extra);
     m_attributeText = kept;
-    AddAttributes(kept);
+    ScanFinder finder{kept};
+    AddAttributes(kept, finder);
 }
 
-void CXmlElement::SetAttributeTextInPlace(std::u16string_view text)
+void CXmlElement::SetAttributeTextInPlace(std::u16string_view text, const Marks* marks)
 {
     RemoveAllAttributes();
-    m_attributeText = Trimmed(text);
-    AddAttributes(m_attributeText);
+    const std::u16string_view trimmed = Trimmed(text);
+    m_attributeText = trimmed;
+    if (marks)
+    {
+        const std::size_t base = marks->base + std::size_t(trimmed.data() - text.data());
+        MarkFinder finder{marks->equals,
+                          marks->equals + marks->equalsCount,
+                          marks->quotes,
+                          marks->quotes + marks->quotesCount,
+                          base,
+                          trimmed.size()};
+        AddAttributes(trimmed, finder);
+    }
+    else
+    {
+        ScanFinder finder{trimmed};
+        AddAttributes(trimmed, finder);
+    }
 }
 
 void CXmlElement::ParseAttributes(const CString& text)
 {
-    AddAttributes(Keep(GetExtra(), text.View()));
+    const std::u16string_view kept = Keep(GetExtra(), text.View());
+    ScanFinder finder{kept};
+    AddAttributes(kept, finder);
 }
 
-void CXmlElement::AddAttributes(std::u16string_view s)
+template <class Finder>
+void CXmlElement::AddAttributes(std::u16string_view s, Finder& finder)
 {
+    // The keys and values found lie within s: when s is the attribute text, the first of them
+    // go into the compact form without further checks.
+    const bool compact = HasCompact() && s.data() == m_attributeText.data() &&
+                         s.size() == m_attributeText.size() && s.size() <= kCompactText;
     std::size_t cursor = 0;
     while (cursor < s.size())
     {
-        const std::size_t eq = FindChar(s, cursor, u'=');
+        const std::size_t eq = finder.Equals(cursor);
         if (eq == s.npos)
             return;
         const std::u16string_view key = Trimmed(s.substr(cursor, eq - cursor));
         std::u16string_view value = s.substr(eq + 1, 0);
         // The quote most often follows the "=" directly.
         const std::size_t open =
-            eq + 1 < s.size() && s[eq + 1] == u'"' ? eq + 1 : FindChar(s, eq + 1, u'"');
+            eq + 1 < s.size() && s[eq + 1] == u'"' ? eq + 1 : finder.Quote(eq + 1);
         if (open == s.npos)
             cursor = s.size();
         else
         {
-            const std::size_t close = FindChar(s, open + 1, u'"');
+            const std::size_t close = finder.Quote(open + 1);
             if (close == s.npos)
             {
                 value = s.substr(open + 1);
@@ -461,24 +622,41 @@ void CXmlElement::AddAttributes(std::u16string_view s)
             value.remove_prefix(1);
         while (!value.empty() && value.back() == u'"')
             value.remove_suffix(1);
-
-        if (auto* existing = const_cast<Attribute*>(Find(key)))
-            *existing = Attribute{key, value};
-        else
+        if (compact && m_nAttributes < kInline && HasCompact() && Find(key) == kNone)
         {
-            if (m_nAttributes < kInline)
-                m_inline[m_nAttributes] = Attribute{key, value};
-            else
-                GetExtra().overflow.push_back(Attribute{key, value});
-            if (m_pExtra && !m_pExtra->index.empty())
-                m_pExtra->index.emplace(key, m_nAttributes);
-            ++m_nAttributes;
-            if (m_nAttributes == kIndexFrom)
-                for (std::uint32_t i = 0; i < m_nAttributes; ++i)
-                    m_pExtra->index.emplace(At(i).key, i);
+            m_inline[m_nAttributes++] = Compact{
+                std::uint16_t(key.data() - s.data()), std::uint16_t(key.size()),
+                std::uint16_t(value.data() - s.data()), std::uint16_t(value.size())};
         }
+        else
+            AddAttribute(key, value);
         if (cursor >= s.size())
             return;
         ++cursor;
     }
+}
+
+void CXmlElement::AddAttribute(std::u16string_view key, std::u16string_view value)
+{
+    const std::uint32_t existing = Find(key);
+    if (existing != kNone)
+    {
+        Set(existing, Attribute{key, value});
+        return;
+    }
+    const std::uint32_t index = m_nAttributes;
+    if (index < kInline && HasCompact() && Fits(key) && Fits(value))
+        Set(index, Attribute{key, value});
+    else
+    {
+        if (index < kInline)
+            Spill();
+        GetExtra().views.push_back(Attribute{key, value});
+    }
+    if (m_pExtra && !m_pExtra->index.empty())
+        m_pExtra->index.emplace(key, index);
+    ++m_nAttributes;
+    if (m_nAttributes == kIndexFrom)
+        for (std::uint32_t i = 0; i < m_nAttributes; ++i)
+            m_pExtra->index.emplace(At(i).key, i);
 }

@@ -49,6 +49,14 @@ public:
     // Detaches and deletes every child; the element's own fields stay.
     void DeleteChildren();
 
+private:
+    // What only unusual elements need, so that the common element stays small. It comes first,
+    // so that deleting an element reads only the cache line that also holds its name and its
+    // children.
+    struct Extra;
+    std::unique_ptr<Extra> m_pExtra;
+
+public:
     CString m_strName;
     std::vector<CXmlElement*> m_children;
     CXmlElement* m_pParent = nullptr;
@@ -60,36 +68,62 @@ public:
 private:
     friend class CXmlDocument;
 
-    // Keys and values are views into the attribute text or into the element's own copies of texts
+    // An attribute as views into the attribute text or into the element's own copies of texts
     // handed over from outside; neither moves while the element has them.
     struct Attribute
     {
         std::u16string_view key;
         std::u16string_view value;
     };
-    // What only unusual elements need, so that the common element stays small.
-    struct Extra;
+    // An attribute that lies within the attribute text, as offsets into it: a quarter of the
+    // room of two views, which matters for tens of thousands of elements.
+    struct Compact
+    {
+        std::uint16_t keyOffset;
+        std::uint16_t keyLength;
+        std::uint16_t valueOffset;
+        std::uint16_t valueLength;
+    };
+    // Where the "=" and double quotes of an attribute text are, found while its tag was scanned;
+    // position p is the character p - base of the text. Listed in increasing order.
+    struct Marks
+    {
+        const std::uint32_t* equals;
+        std::uint32_t equalsCount;
+        const std::uint32_t* quotes;
+        std::uint32_t quotesCount;
+        std::uint32_t base;
+    };
+    struct MarkFinder;
     static constexpr std::uint32_t kInline = 2;
+    // The longest attribute text whose attributes can be kept in the compact form.
+    static constexpr std::size_t kCompactText = 0xFFFF;
     // Beyond this many attributes, a key's earlier value is found through an index.
     static constexpr std::uint32_t kIndexFrom = 16;
+    static constexpr std::uint32_t kNone = std::uint32_t(-1);
 
     // The document's parse sets the attribute text as a view into its own copy of the whole text,
-    // which outlives the element: no copy per element.
-    void SetAttributeTextInPlace(std::u16string_view text);
+    // which outlives the element: no copy per element. marks, when given, covers the whole text.
+    void SetAttributeTextInPlace(std::u16string_view text, const Marks* marks);
     // Memory for up to count elements, at least one; each block goes back through FreeMany or
     // through the delete of the element made in it.
     static std::size_t AllocateMany(void** blocks, std::size_t count);
     // Gives back the memory of elements whose destructors have run.
     static void FreeMany(CXmlElement* const* elements, std::size_t count) noexcept;
-    void AddAttributes(std::u16string_view text);
+    template <class Finder>
+    void AddAttributes(std::u16string_view text, Finder& finder);
+    void AddAttribute(std::u16string_view key, std::u16string_view value);
     static std::u16string_view Keep(Extra& extra, std::u16string_view text);
     Extra& GetExtra();
-    Attribute& At(std::uint32_t index);
-    const Attribute& At(std::uint32_t index) const;
-    const Attribute* Find(std::u16string_view key) const;
+    // Whether the first attributes are in m_inline rather than all of them in the extra part.
+    bool HasCompact() const;
+    bool Fits(std::u16string_view part) const;
+    void Spill();
+    Attribute At(std::uint32_t index) const;
+    void Set(std::uint32_t index, const Attribute& a);
+    std::uint32_t Find(std::u16string_view key) const;
 
     std::u16string_view m_attributeText;
-    Attribute m_inline[kInline];
     std::uint32_t m_nAttributes = 0;
-    std::unique_ptr<Extra> m_pExtra;
+    Compact m_inline[kInline];
 };

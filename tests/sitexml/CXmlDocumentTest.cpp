@@ -223,3 +223,102 @@ TEST(SiteXml, DeepNestingIsSafe)
     EXPECT_EQ(open.FindElementByName(u""), open.m_root.m_children.front());
     EXPECT_EQ(open.FindElementByName(u"bottom"), nullptr);
 }
+
+// The common pairs and the unusual ones are read along different paths; all must give what the
+// scanner's rules say, in the order the keys first appeared.
+TEST(SiteXml, AttributeTextsOfEveryShape)
+{
+    std::u16string many = u"<r><p";
+    std::string manyShape = "r(p{";
+    std::vector<std::string> pairs;
+    for (int i = 0; i < 20; ++i)
+    {
+        CString pair;
+        pair.Format(u" k%02d=\"v%d\"", i, i);
+        many += pair.Str();
+        pairs.push_back("k" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "=v" +
+                        std::to_string(i) + ";");
+    }
+    for (const std::string& p : pairs)
+        manyShape += p;
+    many += u"/></r>";
+    manyShape += "},)";
+    struct Case
+    {
+        const char16_t* xml;
+        const char* shape;
+    };
+    const Case cases[] = {
+        {u"<r><p name=\"a=b\" url=\"c\"/></r>", "r(p{name=a=b;url=c;},)"},
+        {u"<r><p name=\"x\" url=\"y\" id=\"z\"/></r>", "r(p{id=z;name=x;url=y;},)"},
+        {u"<r><p name=\"x\"url=\"y\"/></r>", "r(p{name=x;url=y;},)"},
+        {u"<r><p a\"b=\"c\"/></r>", "r(p{a\"b=c;},)"},
+        {u"<r><p=x name=\"y\"/></r>", "r(p=x{name=y;},)"},
+        {u"<r><p name= \"spaced\" url =\"u\"/></r>", "r(p{name=spaced;url=u;},)"},
+        {u"<r><p name=\"\" url=\"\"/></r>", "r(p{name=;url=;},)"},
+        {u"<r><p name=\"one\" name=\"two\" url=\"u\"/></r>", "r(p{name=two;url=u;},)"},
+        {u"<r x=\"1\"><p name=\"a\"/></r>", "r{x=1;}(p{name=a;},)"},
+        {many.c_str(), manyShape.c_str()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Parsed(c.xml), c.shape) << CString(c.xml).ToUtf8();
+    CXmlDocument doc;
+    doc.Parse(u"<r><p name=\"x\" url=\"y\" id=\"z\"/></r>");
+    CXmlElement* p = doc.m_root.GetFirstChild();
+    EXPECT_EQ(p->GetAttributeKey(0), u"name");
+    EXPECT_EQ(p->GetAttributeKey(1), u"url");
+    EXPECT_EQ(p->GetAttributeKey(2), u"id");
+    EXPECT_EQ(p->GetAttributeText(), u"name=\"x\" url=\"y\" id=\"z\"");
+}
+
+// An attribute text longer than 65,535 characters is read like a short one, and the thousands
+// of ordinary pages after it are read as ever.
+TEST(SiteXml, LongTextsAndLongAttributes)
+{
+    const std::u16string longValue(70000, u'v');
+    std::u16string xml = u"<site><page name=\"" + longValue + u"\" url=\"far.html\"/>";
+    for (int i = 0; i < 3000; ++i)
+    {
+        CString page;
+        page.Format(u"<page name=\"P%d\" url=\"p%d.html\"/>", i, i);
+        xml += page.Str();
+    }
+    xml += u"</site>";
+    CXmlDocument doc;
+    doc.Parse(xml.c_str());
+    ASSERT_EQ(doc.m_root.m_children.size(), 3001u);
+    CXmlElement* first = doc.m_root.m_children.front();
+    EXPECT_EQ(first->GetAttribute(u"name").Str(), longValue);
+    EXPECT_EQ(first->GetAttribute(u"url"), u"far.html");
+    EXPECT_EQ(first->GetAttributeText().GetLength(), int(longValue.size()) + 22);
+    for (int i = 0; i < 3000; ++i)
+    {
+        CString name, url;
+        name.Format(u"P%d", i);
+        url.Format(u"p%d.html", i);
+        const CXmlElement* page = doc.m_root.m_children[std::size_t(i) + 1];
+        ASSERT_EQ(page->GetAttribute(u"name"), name) << i;
+        ASSERT_EQ(page->GetAttribute(u"url"), url) << i;
+    }
+    EXPECT_EQ(doc.m_strXml.Str(), xml);
+}
+
+// Attributes handed over after the parse join those the parse read, in order, and a later value
+// of a key still replaces the earlier one.
+TEST(SiteXml, AttributesAddedToAParsedElement)
+{
+    CXmlDocument doc;
+    doc.Parse(u"<r><p name=\"x\" url=\"y\"/><q name=\"n\"/></r>");
+    CXmlElement* p = doc.m_root.m_children.front();
+    p->ParseAttributes(CString(u"url=\"z\" extra=\"e\""));
+    EXPECT_EQ(Shape(*p), "p{extra=e;name=x;url=z;}");
+    EXPECT_EQ(p->GetAttributeKey(2), u"extra");
+    CXmlElement* q = doc.m_root.m_children.back();
+    q->ParseAttributes(CString(u"name=\"m\""));
+    EXPECT_EQ(Shape(*q), "q{name=m;}");
+    q->SetAttributeText(u" a=\"1\" b=\"2\" ");
+    EXPECT_EQ(Shape(*q), "q{a=1;b=2;}");
+    EXPECT_EQ(q->GetAttributeText(), u"a=\"1\" b=\"2\"");
+    EXPECT_EQ(doc.FindElementByName(u"x"), p);
+    EXPECT_EQ(doc.FindElementByName(u"m"), nullptr);
+}
