@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <deque>
 #include <type_traits>
-#include <vector>
 
 #include "core/CSitewrightExtension.h"
 #include "core/Lightbox.h"
