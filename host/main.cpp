@@ -2,8 +2,11 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <execinfo.h>
 #include <new>
+#include <unistd.h>
 
 #include "host/HostCommand.h"
 #include "platform/CException.h"
@@ -77,6 +80,42 @@ bool ParseArguments(const HostCommand& command, int argc, char** argv, HostArgs&
     }
     return true;
 }
+// A crash says where it happened before the process ends by the same signal, so that a run that
+// fails once in hundreds (under a test harness, on a user's machine) leaves more than its status.
+// Only calls that are safe in a signal handler are made there: the trace's first call, which may
+// load the unwinder, is made at start-up.
+void ReportCrash(int signal)
+{
+    char line[96];
+    const char* name = ::strsignal(signal);
+    const int n = std::snprintf(line, sizeof line, "swhost: crashed (%s); the calls that led there:\n",
+                                name ? name : "a signal");
+    if (n > 0)
+        (void)!::write(STDERR_FILENO, line, std::size_t(std::min<int>(n, int(sizeof line) - 1)));
+    void* frames[64];
+    ::backtrace_symbols_fd(frames, ::backtrace(frames, 64), STDERR_FILENO);
+    ::raise(signal);
+}
+
+void InstallCrashReport()
+{
+    void* warm[1];
+    ::backtrace(warm, 1);
+    // A stack of its own, so that a stack overflow is reported too.
+    static char stack[64 * 1024];
+    stack_t alternate{};
+    alternate.ss_sp = stack;
+    alternate.ss_size = sizeof stack;
+    ::sigaltstack(&alternate, nullptr);
+    struct sigaction action
+    {
+    };
+    action.sa_handler = ReportCrash;
+    action.sa_flags = SA_RESETHAND | SA_ONSTACK | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE})
+        ::sigaction(signal, &action, nullptr);
+}
 } // namespace
 
 HostCommandRegistration::HostCommandRegistration(HostCommand command)
@@ -112,6 +151,10 @@ int main(int argc, char** argv)
     // Past a file-size limit a write then fails with EFBIG, which the writers report and clean
     // up after, instead of the signal ending the process with a temporary file left behind.
     std::signal(SIGXFSZ, SIG_IGN);
+#if !defined(__SANITIZE_ADDRESS__)
+    // The address checker reports a crash better.
+    InstallCrashReport();
+#endif
     CWinApp app(u"Sitewright", u"Designer");
     if (argc < 2 || std::string(argv[1]) == "help" || std::string(argv[1]) == "--help")
     {

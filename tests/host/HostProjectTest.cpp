@@ -5,8 +5,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <csignal>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 #include "core/CSitewrightExtension.h"
 #include "host/CSettingsRecord.h"
@@ -602,6 +609,63 @@ TEST_F(HostProjectTest, UsageErrorsExitTwoAndFailuresOfTheWorkExitOne)
     EXPECT_FALSE(Exists(m_dir + "q.swp"));
     EXPECT_FALSE(Exists(out));
     EXPECT_FALSE(Exists(out + ".png"));
+}
+
+// A crash says where it happened and still ends the process by its signal, so that a harness
+// sees the same status. swhost is held past its start-up, in a write to a full pipe, when the
+// signal reaches it.
+TEST_F(HostProjectTest, ACrashSaysWhereItHappenedAndEndsByItsSignal)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the address checker reports crashes itself";
+#endif
+    // A listing much longer than a pipe holds: the same picture a few thousand times.
+    const std::string project = m_dir + "long.swp";
+    std::vector<std::string> args = {"new", project};
+    args.insert(args.end(), 2000, Samples()[0]);
+    ASSERT_EQ(Swhost(args).code, 0);
+
+    int out[2], err[2];
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(err, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    const std::string program = AppDir() + "swhost";
+    std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>("show"),
+                               const_cast<char*>(project.c_str()), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    ::close(err[1]);
+
+    // Full: what is in the pipe stops growing at its capacity while swhost waits to write more.
+    const int capacity = ::fcntl(out[0], F_GETPIPE_SZ);
+    int held = 0;
+    for (int i = 0; i < 3000 && held < capacity; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(::ioctl(out[0], FIONREAD, &held), 0);
+    }
+    ASSERT_EQ(held, capacity) << "swhost never filled its output";
+    ASSERT_EQ(::kill(pid, SIGSEGV), 0);
+
+    std::string said;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(err[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, std::size_t(n));
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ::close(out[0]);
+    ::close(err[0]);
+    ASSERT_TRUE(WIFSIGNALED(status)) << said;
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    EXPECT_NE(said.find("swhost: crashed (Segmentation fault); the calls that led there:\n"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("/swhost("), std::string::npos) << "a frame of swhost itself: " << said;
 }
 
 TEST(HostNewTest, TitlesComeFromFileNamesAndNothingIsReplaced)
