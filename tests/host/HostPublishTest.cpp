@@ -8,6 +8,7 @@
 #include <functional>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <map>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -44,6 +45,8 @@ struct RunAs
     std::string program;
     // The folder swhost starts in; empty for the test's own.
     std::string workingFolder;
+    // NAME=VALUE entries added to the test's own environment.
+    std::vector<std::string> environment;
 };
 
 // Whether the user nobody may search every folder on the way to path and use it in this mode
@@ -83,6 +86,7 @@ Result Swhost(const std::vector<std::string>& args, const RunAs& as = {})
             (entry.rfind("HOME=", 0) != 0 && entry.rfind("XDG_CONFIG_HOME=", 0) != 0))
             env.push_back(entry);
     }
+    env.insert(env.end(), as.environment.begin(), as.environment.end());
     if (!as.nobodyHome.empty())
     {
         env.push_back("HOME=" + as.nobodyHome);
@@ -247,7 +251,7 @@ TEST_F(HostPublishTest, UnderAFileSizeLimitNoCutFileAppearsAndTheMissingOnesAreN
     ASSERT_GE(tooLarge.size(), 3u);
 
     const std::string site = MakeTempDir("limited") + "site";
-    const Result r = Swhost({"publish", s_project, site}, {rlim_t(limit), "", "", ""});
+    const Result r = Swhost({"publish", s_project, site}, {rlim_t(limit), "", "", "", {}});
     EXPECT_EQ(r.code, 1) << r.err;
     for (const std::string& name : tooLarge)
         EXPECT_NE(r.err.find("warning: cannot write " + site + "/" + name + ": File too large"),
@@ -469,6 +473,33 @@ TEST_F(HostPublishTest, ALibraryPlantedInTheWorkingFolderIsNotLoaded)
     EXPECT_EQ(ReadBytes(site + "/" + ImageName(0)), ReadBytes(s_pictures[0]));
 }
 
+// libvips gives back the programs of its vector paths through orc_program_free, which orc runs
+// without its lock; with several workers that crashed a publish now and then. The image library's
+// own definition, which takes the lock, must be the one libvips is bound to.
+TEST_F(HostPublishTest, LibvipsFreesOrcProgramsThroughTheImageLibrarysLock)
+{
+    RunAs as;
+    as.environment = {"LD_DEBUG=bindings", "LD_BIND_NOW=1"};
+    const Result r = Swhost({"publish", s_project, MakeTempDir("orc-bindings") + "site"}, as);
+    ASSERT_EQ(r.code, 0) << r.err.substr(r.err.size() - std::min<std::size_t>(r.err.size(), 2000));
+    std::size_t bound = 0;
+    std::istringstream lines(r.err);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("`orc_program_free'") != std::string::npos &&
+            line.find("binding file ") != std::string::npos)
+        {
+            const std::size_t to = line.find(" to ");
+            ASSERT_NE(to, std::string::npos) << line;
+            const std::string from = line.substr(0, to), target = line.substr(to);
+            if (from.find("/libvips.so") != std::string::npos)
+            {
+                EXPECT_NE(target.find("/libswwebimage.so"), std::string::npos) << line;
+                ++bound;
+            }
+        }
+    EXPECT_EQ(bound, 1u) << "libvips is bound to one orc_program_free";
+}
+
 // The originals are copied by several workers at once: every picture still lands with its own
 // bytes, two entries of one file name still give the later entry's file, and the pictures that
 // cannot be written are named in the order of the entries, each once in the count.
@@ -509,7 +540,7 @@ TEST_F(HostPublishTest, PublishingTheOriginalsCopiesEveryPictureAndNamesTheMissi
         return names;
     };
     Result r = Swhost({"publish", dir + "site.swp", site, "--original-images"},
-                      {rlim_t(kLimit), "", "", ""});
+                      {rlim_t(kLimit), "", "", "", {}});
     EXPECT_EQ(r.code, 1) << r.err;
     EXPECT_EQ(
         CountOf(r.err, "swhost: published with " + std::to_string(kCount / 2) + " files missing\n"),
