@@ -1,5 +1,7 @@
 #include "sitexml/CXmlDocument.h"
 
+#include "sitexml/XmlSpace.h"
+
 #include <iterator>
 #include <memory>
 #include <new>
@@ -308,17 +310,6 @@ void CXmlDocument::SetNameAndAttributes(CXmlElement& element, std::u16string_vie
     element.SetAttributeTextInPlace(text, &found);
 }
 
-namespace
-{
-inline bool IsXmlSpace(char16_t ch)
-{
-    // Printable ASCII, by far the most common, is decided here.
-    if (ch > u' ' && ch < 0x7F)
-        return false;
-    return ch == u' ' || platform::IsSpace(ch);
-}
-} // namespace
-
 bool CXmlDocument::TakePlainPairs(CXmlElement& element, std::u16string_view text,
                                   const char16_t* tag, const TagMarks& marks)
 {
@@ -331,13 +322,9 @@ bool CXmlDocument::TakePlainPairs(CXmlElement& element, std::u16string_view text
     const std::uint32_t count = marks.equalsCount;
     if (count == 0 || count > kInline || marks.quotesCount != 2 * count)
         return false;
-    const char16_t* begin = text.data();
-    const char16_t* end = begin + text.size();
-    while (begin != end && IsXmlSpace(*begin))
-        ++begin;
-    while (end != begin && IsXmlSpace(end[-1]))
-        --end;
-    const std::size_t size = std::size_t(end - begin);
+    const std::u16string_view trimmed = sitexml::Trimmed(text);
+    const char16_t* const begin = trimmed.data();
+    const std::size_t size = trimmed.size();
     const std::size_t base = std::size_t(begin - tag);
     if (size > CXmlElement::kCompactText || marks.equals[0] < base ||
         marks.quotes[2 * count - 1] >= base + size)
@@ -351,14 +338,10 @@ bool CXmlDocument::TakePlainPairs(CXmlElement& element, std::u16string_view text
         const std::size_t close = marks.quotes[2 * k + 1] - base;
         if (open != eq + 1 || (k + 1 < count && marks.equals[k + 1] - base < close))
             return false;
-        std::size_t keyBegin = cursor;
-        std::size_t keyEnd = eq;
-        while (keyBegin != keyEnd && IsXmlSpace(begin[keyBegin]))
-            ++keyBegin;
-        while (keyEnd != keyBegin && IsXmlSpace(begin[keyEnd - 1]))
-            --keyEnd;
-        found[k] = Compact{std::uint16_t(keyEnd == keyBegin ? 0 : keyBegin),
-                           std::uint16_t(keyEnd - keyBegin), std::uint16_t(open + 1),
+        const std::u16string_view key =
+            sitexml::Trimmed(std::u16string_view(begin + cursor, eq - cursor));
+        found[k] = Compact{std::uint16_t(key.empty() ? 0 : key.data() - begin),
+                           std::uint16_t(key.size()), std::uint16_t(open + 1),
                            std::uint16_t(close - open - 1)};
         cursor = close + 1;
     }

@@ -1,5 +1,7 @@
 #include "sitexml/CXmlElement.h"
 
+#include "sitexml/XmlSpace.h"
+
 #include <algorithm>
 #include <atomic>
 #include <new>
@@ -156,22 +158,7 @@ private:
     std::atomic_flag m_busy;
 };
 
-inline bool IsSpace(char16_t ch)
-{
-    // Printable ASCII, by far the most common, is decided here.
-    if (ch > u' ' && ch < 0x7F)
-        return false;
-    return ch == u' ' || platform::IsSpace(ch);
-}
-
-inline std::u16string_view Trimmed(std::u16string_view s)
-{
-    while (!s.empty() && IsSpace(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && IsSpace(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
+using sitexml::Trimmed;
 
 // The position of the first ch at or after i, or npos; sixteen characters at a time where the
 // processor allows it, since values such as page addresses run to dozens of characters.
