@@ -80,18 +80,19 @@ bool ParseArguments(const HostCommand& command, int argc, char** argv, HostArgs&
     }
     return true;
 }
+
 // A crash says where it happened before the process ends by the same signal, so that a run that
 // fails once in hundreds (under a test harness, on a user's machine) leaves more than its status.
 // Only calls that are safe in a signal handler are made there: the trace's first call, which may
 // load the unwinder, is made at start-up.
 void ReportCrash(int signal)
 {
-    char line[96];
-    const char* name = ::strsignal(signal);
-    const int n = std::snprintf(line, sizeof line, "swhost: crashed (%s); the calls that led there:\n",
-                                name ? name : "a signal");
-    if (n > 0)
-        (void)!::write(STDERR_FILENO, line, std::size_t(std::min<int>(n, int(sizeof line) - 1)));
+    auto say = [](const char* text) { (void)!::write(STDERR_FILENO, text, std::strlen(text)); };
+    // Unlike strsignal, this only looks the text up: no locale, no allocation.
+    const char* name = ::sigdescr_np(signal);
+    say("swhost: crashed (");
+    say(name ? name : "a signal");
+    say("); the calls that led there:\n");
     void* frames[64];
     ::backtrace_symbols_fd(frames, ::backtrace(frames, 64), STDERR_FILENO);
     ::raise(signal);

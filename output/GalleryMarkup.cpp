@@ -193,8 +193,8 @@ CString CSitewrightExtension::GetHtml(LPCWSTR)
         CMarkupEntry empty{{}, {}, {}, {}, rel.View(), {}, &none};
         CTextLength fixed;
         item.Put(fixed, empty, false);
-        std::size_t room = opening.size() + closing.View().size() + fixed.Length() +
-                           m_strLightboxOptions.View().size();
+        std::size_t room =
+            opening.size() + closing.View().size() + m_strLightboxOptions.View().size();
         for (int i = 0; i < shown; ++i)
             room += fixed.Length() + 2 * std::size_t(m_arrImages[i].GetLength());
         out.reserve(room);

@@ -73,26 +73,20 @@ TEST(EntryText, MarksAreThoseOfTheirOwnField)
                         if (description[k] == u'\r' || description[k] == u'\n')
                             ends.push_back(std::uint32_t(k));
                     const std::string where = entry.ToUtf8();
+                    auto count = [](std::u16string_view field, char16_t unit)
+                    { return std::size_t(std::count(field.begin(), field.end(), unit)); };
                     ASSERT_EQ(marks.fileSeparator, separator) << where;
                     ASSERT_EQ(marks.fileColonSlash, file.find(u":/") != file.npos) << where;
-                    ASSERT_EQ(marks.titleQuotes, std::size_t(std::count(title.begin(), title.end(), u'"')))
-                        << where;
-                    ASSERT_EQ(marks.descriptionLFs,
-                              std::size_t(std::count(description.begin(), description.end(), u'\n')))
-                        << where;
-                    ASSERT_EQ(marks.descriptionCRs,
-                              std::size_t(std::count(description.begin(), description.end(), u'\r')))
-                        << where;
+                    ASSERT_EQ(marks.titleQuotes, count(title, u'"')) << where;
+                    ASSERT_EQ(marks.descriptionLFs, count(description, u'\n')) << where;
+                    ASSERT_EQ(marks.descriptionCRs, count(description, u'\r')) << where;
                     ASSERT_TRUE(marks.LineEndsKept());
-                    ASSERT_EQ(std::vector<std::uint32_t>(marks.lineEnds, marks.lineEnds + marks.LineEnds()),
-                              ends)
-                        << where;
-                    ASSERT_EQ(std::u16string(fields.URL()), [&]
-                              {
-                                  CString expected;
-                                  AfxExtractSubString(expected, entry.GetString(), 3, u'|');
-                                  return expected.Str();
-                              }()) << where;
+                    const std::vector<std::uint32_t> kept(marks.lineEnds,
+                                                          marks.lineEnds + marks.LineEnds());
+                    ASSERT_EQ(kept, ends) << where;
+                    CString url;
+                    AfxExtractSubString(url, entry.GetString(), 3, u'|');
+                    ASSERT_EQ(std::u16string(fields.URL()), url.Str()) << where;
                 }
 }
 
