@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 
 #include <QAbstractButton>
@@ -312,13 +311,8 @@ private:
 // The folder for the pictures, made when missing; its path ends with "/".
 bool PrepareFolder(std::string& folder, std::string& error)
 {
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (!std::filesystem::is_directory(folder))
-    {
-        error = "cannot make the folder " + folder + (ec ? ": " + ec.message() : std::string());
+    if (!CreateFolders(folder, error))
         return false;
-    }
     if (folder.back() != '/')
         folder += '/';
     return true;
@@ -353,8 +347,6 @@ bool ReadEditOptions(const HostArgs& args, EditOptions& options, std::string& wh
     if (options.press && *options.press != "ok" && *options.press != "cancel")
         return refuse("--press takes ok or cancel");
     options.screenshot = args.Get("--screenshot");
-    if (options.screenshot && options.press)
-        return refuse("--screenshot cancels the sheet itself; it takes no --press");
     if (const std::string* dpiText = args.Get("--dpi");
         dpiText && !ReadWholeNumberOption(*dpiText, 48, kMaxDpi, options.dpi))
         return refuse("--dpi takes a whole number of dots per inch from 48 to " +
@@ -488,5 +480,8 @@ const HostCommandRegistration
            "         --screenshot writes a PNG of each page and dialog into DIR and cancels",
            {},
            {"--press", "--module", "--screenshot", "--dpi"},
-           RunEdit});
+           RunEdit,
+           {},
+           // The pictures cancel the sheet themselves.
+           {{{"--screenshot", "--press"}}}});
 } // namespace
