@@ -36,22 +36,26 @@ BEGIN
 END
 )";
 
+// The grey below which a pixel of an area counts as drawn dark. For a lone arrow the limit is
+// half way from its darkest pixel to white, where a smoothed edge is half covered, so that its
+// size does not depend on how sharp the edge comes out.
+int DarkLimit(const QImage& image, const QRect& area, bool lone)
+{
+    if (!lone)
+        return 110;
+    int darkest = 255;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            darkest = std::min(darkest, qGray(image.pixel(x, y)));
+    return (darkest + 255) / 2;
+}
+
 // The width of what is drawn dark (arrows, check marks) inside a part of a widget's picture.
-// For a lone arrow the limit is half way from its darkest pixel to white, where a smoothed edge
-// is half covered, so that the width does not depend on how sharp the edge comes out.
 int DarkWidth(QWidget* widget, const QRect& part, bool lone = false)
 {
     const QImage image = widget->grab().toImage();
     const QRect area = part.intersected(image.rect());
-    int below = 110;
-    if (lone)
-    {
-        int darkest = 255;
-        for (int y = area.top(); y <= area.bottom(); ++y)
-            for (int x = area.left(); x <= area.right(); ++x)
-                darkest = std::min(darkest, qGray(image.pixel(x, y)));
-        below = (darkest + 255) / 2;
-    }
+    const int below = DarkLimit(image, area, lone);
     int left = INT_MAX, right = -1;
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x)
@@ -136,20 +140,11 @@ BEGIN
 END
 )";
 
-// The first and last rows of a picture's part that hold dark pixels (text); -1 if none. For a
-// lone arrow the limit is half way from its darkest pixel to white, as in DarkWidth.
+// The first and last rows of a picture's part that hold dark pixels; -1 if none.
 std::pair<int, int> DarkRows(const QImage& image, const QRect& part, bool lone = false)
 {
     const QRect area = part.intersected(image.rect());
-    int below = 110;
-    if (lone)
-    {
-        int darkest = 255;
-        for (int y = area.top(); y <= area.bottom(); ++y)
-            for (int x = area.left(); x <= area.right(); ++x)
-                darkest = std::min(darkest, qGray(image.pixel(x, y)));
-        below = (darkest + 255) / 2;
-    }
+    const int below = DarkLimit(image, area, lone);
     int first = -1, last = -1;
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x)
