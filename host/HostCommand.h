@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-// The command line of one swhost command: options by name (in the order given, repeatable) and
-// the remaining words.
+// The command line of one swhost command: options by name (in the order given; only the
+// command's repeatable ones more than once) and the remaining words.
 struct HostArgs
 {
     std::string command;

@@ -214,24 +214,26 @@ public:
 
     void showPopup() override
     {
-        const int row = std::max(1, view()->sizeHintForRow(0) > 0 ? view()->sizeHintForRow(0)
-                                                                  : fontMetrics().height());
-        setMaxVisibleItems(std::max(1, (m_droppedHeight - height()) / row));
         QComboBox::showPopup();
-        PlaceList(row);
+        PlaceList();
     }
 
 private:
     int m_droppedHeight;
 
-    // The toolkit places the list by its own screen and may have cut it to that screen's
-    // height; the platform's screen (GetSystemMetrics) is the one that counts.
-    void PlaceList(int row)
+    // The toolkit sizes the list by its own count of rows and places it by its own screen,
+    // which may cut it; the template's height and the platform's screen (GetSystemMetrics) are
+    // the ones that count.
+    void PlaceList()
     {
         QWidget* list = view()->window();
         if (!list || list == window())
             return;
-        const int frame = list->height() - view()->viewport()->height();
+        const int row = std::max(1, view()->sizeHintForRow(0));
+        // What the list has besides its rows: its frame (a bar for wide items goes, below).
+        const QScrollBar* across = view()->horizontalScrollBar();
+        const int frame = list->height() - view()->viewport()->height() -
+                          (across->isVisible() ? across->height() : 0);
         const int rows =
             std::max(1, std::min(count(), (m_droppedHeight - height() - frame) / row));
         int h = rows * row + frame;
