@@ -242,11 +242,8 @@ bool CSitePublisher::Publish(std::string& error)
     std::vector<CProjectPage> pages;
     if (!m_project.GetPages(pages, error))
         return false;
-    if (!QDir().mkpath(QString::fromStdU16String(m_strOutDir.Str())))
-    {
-        error = "cannot create the folder " + m_strOutDir.ToUtf8();
+    if (!CreateFolders(m_strOutDir.ToUtf8(), error))
         return false;
-    }
     for (const CProject::Gallery& g : m_project.m_galleries)
         if (std::none_of(pages.begin(), pages.end(),
                          [&](const CProjectPage& p) { return p.m_strUrl == g.m_strPage; }))

@@ -36,5 +36,6 @@ const HostCommandRegistration kCopyFiles(
      "         publish one gallery's images, script and lightbox files into FOLDER",
      {},
      {"--module", "--record", "--root", "--shared", "--map", "--app-folder", "--site"},
-     RunCopyFiles});
+     RunCopyFiles,
+     {"--map"}});
 } // namespace

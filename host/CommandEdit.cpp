@@ -8,11 +8,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QPainter>
 
 #include "host/CCommandProject.h"
 #include "host/HostSupport.h"
@@ -20,11 +22,11 @@
 #include "platform/ui/QtAccess.h"
 #include "platform/ui/controls/CComboBox.h"
 #include "platform/ui/controls/CListCtrl.h"
+#include "platform/ui/dialogs/CDialog.h"
+#include "platform/ui/dialogs/CPropertySheet.h"
 #include "platform/ui/drawing/CDC.h"
 #include "platform/ui/drawing/SystemMetrics.h"
 #include "platform/ui/system/PlatformHooks.h"
-#include "platform/ui/dialogs/CDialog.h"
-#include "platform/ui/dialogs/CPropertySheet.h"
 #include "platform/ui/window/CWnd.h"
 
 namespace
@@ -83,6 +85,10 @@ constexpr int kLinkType = 148;
 constexpr int kLinkToPage = 1;
 constexpr int kSelectPage = 192;
 constexpr int kFirstColourPicker = 155;
+// The Options page's drop-down lists pictured open: the longest (the sizes) and the one with a
+// control right below it.
+constexpr std::pair<int, const char*> kOpenLists[] = {{927, "list-lightbox"},
+                                                      {282, "list-title-size"}};
 
 // A tab's caption as part of a file name: lower case, runs of anything but letters and digits
 // as one "-" ("&Load More" gives "load-more"); empty when nothing is left.
@@ -142,8 +148,49 @@ private:
             if (i == 0)
                 OpenImageItem(*page);
             else if (CWnd* picker = page->GetDlgItem(kFirstColourPicker))
+            {
                 ColourPopup(*picker);
+                for (const auto& [id, name] : kOpenLists)
+                    OpenList(sheet, *page, id, name);
+            }
         }
+    }
+
+    // The sheet with one of its drop-down lists open, the list where the platform put it,
+    // on a desktop-grey ground where it reaches beyond the sheet.
+    void OpenList(CPropertySheet& sheet, CPropertyPage& page, int id, const std::string& name)
+    {
+        CWnd* control = page.GetDlgItem(id);
+        auto* combo =
+            control ? qobject_cast<QComboBox*>(AfxWidgetFromHandle(control->m_hWnd)) : nullptr;
+        QWidget* window = AfxWidgetFromHandle(sheet.m_hWnd);
+        if (!combo || !window)
+        {
+            m_errors.push_back("the Options page has no drop-down list " + std::to_string(id));
+            return;
+        }
+        combo->showPopup();
+        QCoreApplication::processEvents();
+        QWidget* list = combo->view()->window();
+        if (!list->isVisible() || list == window->window())
+        {
+            m_errors.push_back("the drop-down list " + std::to_string(id) + " did not open");
+            return;
+        }
+        window = window->window();
+        const QRect sheetRect(window->mapToGlobal(QPoint(0, 0)), window->size());
+        const QRect listRect = list->geometry();
+        const QRect all = sheetRect.united(listRect);
+        QImage image(all.size(), QImage::Format_RGB32);
+        image.fill(QColor(0x5a, 0x6e, 0x80));
+        {
+            QPainter painter(&image);
+            painter.drawImage(sheetRect.topLeft() - all.topLeft(), window->grab().toImage());
+            painter.drawImage(listRect.topLeft() - all.topLeft(), list->grab().toImage());
+        }
+        combo->hidePopup();
+        QCoreApplication::processEvents();
+        Save(image, name);
     }
 
     // The first image for editing, or an empty one when the gallery has none.
@@ -210,12 +257,16 @@ private:
             m_errors.push_back("no window for " + name);
     }
 
-    // Written like every file swhost writes, so that a failed write leaves no cut picture
-    // behind (nor replaces an older one).
     void Save(QWidget* window, const std::string& name)
     {
         QCoreApplication::processEvents();
-        const QImage image = window->grab().toImage();
+        Save(window->grab().toImage(), name);
+    }
+
+    // Written like every file swhost writes, so that a failed write leaves no cut picture
+    // behind (nor replaces an older one).
+    void Save(const QImage& image, const std::string& name)
+    {
         const std::string path = m_strFolder + name + ".png";
         std::string error;
         if (image.isNull())
@@ -260,13 +311,8 @@ private:
 // The folder for the pictures, made when missing; its path ends with "/".
 bool PrepareFolder(std::string& folder, std::string& error)
 {
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (!std::filesystem::is_directory(folder))
-    {
-        error = "cannot make the folder " + folder + (ec ? ": " + ec.message() : std::string());
+    if (!CreateFolders(folder, error))
         return false;
-    }
     if (folder.back() != '/')
         folder += '/';
     return true;
@@ -301,8 +347,6 @@ bool ReadEditOptions(const HostArgs& args, EditOptions& options, std::string& wh
     if (options.press && *options.press != "ok" && *options.press != "cancel")
         return refuse("--press takes ok or cancel");
     options.screenshot = args.Get("--screenshot");
-    if (options.screenshot && options.press)
-        return refuse("--screenshot cancels the sheet itself; it takes no --press");
     if (const std::string* dpiText = args.Get("--dpi");
         dpiText && !ReadWholeNumberOption(*dpiText, 48, kMaxDpi, options.dpi))
         return refuse("--dpi takes a whole number of dots per inch from 48 to " +
@@ -390,6 +434,13 @@ int RunEdit(const HostArgs& args)
                         "draw its pictures, or --press ok|cancel to answer it at once");
     if (options.dpi)
         SetScreenDpi(options.dpi);
+    // Offscreen the toolkit's screen is a small square at any resolution; the pictures put
+    // popups and lists on a desktop of 1920 by 1080 pixels at 96 dpi, grown with the resolution.
+    if (options.screenshot)
+    {
+        const int dpi = options.dpi ? options.dpi : 96;
+        SetScreenSize(MulDiv(1920, dpi, 96), MulDiv(1080, dpi, 96));
+    }
     CCommandProject opened;
     if (!opened.Open(args, path))
         return 1;
@@ -429,5 +480,8 @@ const HostCommandRegistration
            "         --screenshot writes a PNG of each page and dialog into DIR and cancels",
            {},
            {"--press", "--module", "--screenshot", "--dpi"},
-           RunEdit});
+           RunEdit,
+           {},
+           // The pictures cancel the sheet themselves.
+           {{{"--screenshot", "--press"}}}});
 } // namespace

@@ -55,5 +55,6 @@ const HostCommandRegistration kFragments(
      "         print one gallery's markup, style sheet, script, head tags and record as JSON",
      {},
      {"--module", "--record", "--root", "--shared", "--map", "--app-folder", "--site"},
-     RunFragments});
+     RunFragments,
+     {"--map"}});
 } // namespace

@@ -102,5 +102,7 @@ const HostCommandRegistration
           "         a project with one page and one gallery of the images",
           {},
           {"--title", "--description", "--images", "--module"},
-          RunNew});
+          RunNew,
+          {"--images"},
+          {{{"--images"}, 1, "IMAGE..."}}});
 } // namespace

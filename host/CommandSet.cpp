@@ -22,6 +22,22 @@ bool IsInstalledLightbox(const std::string& name)
                                 CString::FromUtf8(name) + u"/lightbox.ini");
 }
 
+// The first field that two assignments name, or empty: a field given twice says two things,
+// and set takes neither, as swhost takes no option twice.
+std::string RepeatedField(const HostArgs& args)
+{
+    std::vector<std::string> names;
+    for (std::size_t i = 2; i < args.positional.size(); ++i)
+    {
+        const std::string& assignment = args.positional[i];
+        std::string name = assignment.substr(0, assignment.find('='));
+        if (std::find(names.begin(), names.end(), name) != names.end())
+            return name;
+        names.push_back(std::move(name));
+    }
+    return {};
+}
+
 // "6 to 16, 18, 20 ... 96": the run the list starts with, the two sizes after it, and the last.
 std::string FontSizesText()
 {
@@ -84,6 +100,8 @@ int RunSet(const HostArgs& args)
     if (args.positional.size() < 3 && !(description && args.positional.size() == 1))
         return HostUsage(args, "set needs a project, a gallery and at least one FIELD=VALUE, or a "
                                "project and --description TEXT");
+    if (const std::string repeated = RepeatedField(args); !repeated.empty())
+        return HostUsage(args, repeated + " is given twice; nothing was changed");
     // Every assignment is checked before the project is read, on a record of its own, so that a
     // command line that cannot work is refused as such, whatever the project holds.
     CSettingsRecord scratch;

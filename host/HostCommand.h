@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-// The command line of one swhost command: options by name (in the order given, repeatable) and
-// the remaining words.
+// The command line of one swhost command: options by name (in the order given; only the
+// command's repeatable ones more than once) and the remaining words.
 struct HostArgs
 {
     std::string command;
@@ -15,6 +15,15 @@ struct HostArgs
     const std::string* Get(const std::string& name) const;
     std::vector<std::string> GetAll(const std::string& name) const;
     bool Has(const std::string& name) const { return Get(name) != nullptr; }
+};
+
+// Ways of saying one thing of which a command line may use only one: the options named, and,
+// when wordsFrom is set, the words from that position on (named in messages as wordsName).
+struct HostExclusion
+{
+    std::vector<std::string> options;
+    std::size_t wordsFrom = std::string::npos;
+    std::string wordsName = {};
 };
 
 // One command of swhost. Each command's source file registers itself with a static
@@ -28,6 +37,11 @@ struct HostCommand
     std::vector<std::string> flags;
     std::vector<std::string> options;
     std::function<int(const HostArgs&)> run;
+    // The options that may be given more than once, each time adding a value (GetAll). Any
+    // other option given twice is refused, even with the same value: a command line that says
+    // two things is not read as one of them.
+    std::vector<std::string> repeatable = {};
+    std::vector<HostExclusion> exclusions = {};
 };
 
 struct HostCommandRegistration

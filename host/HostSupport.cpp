@@ -85,6 +85,19 @@ bool WriteImageFile(const QImage& image, const std::string& path, const char* fo
                                         false, &error);
 }
 
+bool CreateFolders(const std::string& path, std::string& error)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    if (!ec && std::filesystem::is_directory(path, ec))
+        return true;
+    // A file in the way ends the making without a cause of its own.
+    if (!ec)
+        ec = std::make_error_code(std::errc::not_a_directory);
+    error = "cannot create the folder " + path + ": " + ec.message();
+    return false;
+}
+
 bool ReadWholeNumberOption(const std::string& text, int low, int high, int& value)
 {
     int parsed = 0;

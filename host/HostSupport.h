@@ -26,6 +26,10 @@ bool WriteFileAtomically(const std::string& path, const std::vector<BYTE>& bytes
 bool WriteImageFile(const QImage& image, const std::string& path, const char* format, int quality,
                     std::string& error);
 
+// Makes a folder, and the folders above it, where they are missing. False when the path is no
+// folder then, with error "cannot create the folder PATH: " and the system's cause.
+bool CreateFolders(const std::string& path, std::string& error);
+
 // The value of a numeric option: a whole number from low to high, nothing else in the text.
 bool ReadWholeNumberOption(const std::string& text, int low, int high, int& value);
 

@@ -77,6 +77,20 @@ bool ParseArguments(const HostCommand& command, int argc, char** argv, HostArgs&
             args.options.emplace_back(a, argv[++i]);
         else
             return RefuseArguments(command, "the option " + a + " needs a value");
+        if (!Contains(command.repeatable, a) && args.GetAll(a).size() > 1)
+            return RefuseArguments(command, a + " is given twice; give it once");
+    }
+    for (const HostExclusion& exclusion : command.exclusions)
+    {
+        std::vector<std::string> given;
+        for (const std::string& option : exclusion.options)
+            if (args.Has(option))
+                given.push_back(option);
+        if (args.positional.size() > exclusion.wordsFrom)
+            given.push_back(exclusion.wordsName);
+        if (given.size() > 1)
+            return RefuseArguments(command, given[0] + " and " + given[1] +
+                                                " exclude each other; give one of them");
     }
     return true;
 }

@@ -88,17 +88,19 @@ std::string MakeProject(const std::string& dir)
 }
 } // namespace
 
-// One picture per page and dialog, at the resolution asked for, into the test output folder
-// for people to look at; the project stays as it was, byte for byte.
+// One picture per page and dialog, and of two of the Options page's lists open, at the
+// resolution asked for, into the test output folder for people to look at; the project stays
+// as it was, byte for byte.
 TEST(EditCommand, ScreenshotsDrawEveryPageAndDialogAndLeaveTheProject)
 {
     const std::string dir = MakeTempDir("edit-screenshot");
     const std::string project = MakeProject(dir);
     const auto original = ReadBytes(project);
-    const std::set<std::string> pictures{"page-images.png", "page-options.png", "image-item.png",
-                                         "page-picker.png", "colour-popup.png"};
+    const std::set<std::string> pictures{
+        "page-images.png",  "page-options.png",  "image-item.png",     "page-picker.png",
+        "colour-popup.png", "list-lightbox.png", "list-title-size.png"};
     std::map<std::string, QSize> at96;
-    for (const int dpi : {96, 192})
+    for (const int dpi : {96, 72, 144, 192})
     {
         const std::string out = OutputDir() + "screenshots-" + std::to_string(dpi) + "dpi";
         std::filesystem::remove_all(out);
@@ -115,12 +117,18 @@ TEST(EditCommand, ScreenshotsDrawEveryPageAndDialogAndLeaveTheProject)
                 at96[name] = image.size();
             else
             {
-                // Dialog units follow the font, whose size does not grow exactly linearly.
+                // Dialog units follow the font, whose size does not grow exactly linearly; the
+                // colour popup keeps its 96 dpi size up to 10 % above it, and below it.
+                const double scale = name == "colour-popup.png" && dpi < 106 ? 1.0 : dpi / 96.0;
                 const double ratio = double(image.width()) / at96[name].width();
-                EXPECT_GT(ratio, 1.7) << name;
-                EXPECT_LT(ratio, 2.3) << name;
+                EXPECT_GT(ratio, 0.85 * scale) << name << " at " << dpi;
+                EXPECT_LT(ratio, 1.15 * scale) << name << " at " << dpi;
             }
         }
+        // An open list is drawn over the sheet, which it leaves as large as it is.
+        EXPECT_EQ(QImage(QString::fromStdString(out + "/list-lightbox.png")).size(),
+                  QImage(QString::fromStdString(out + "/page-options.png")).size())
+            << dpi;
         EXPECT_EQ(ReadBytes(project), original);
     }
 }

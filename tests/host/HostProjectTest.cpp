@@ -577,7 +577,8 @@ TEST_F(HostProjectTest, UsageErrorsExitTwoAndFailuresOfTheWorkExitOne)
         {{"edit", m_project, "--press", "maybe"}, 2, "--press takes ok or cancel"},
         {{"edit", m_project, "--press", "ok", "--dpi", "abc"}, 2, "--dpi takes a whole number"},
         {{"edit", m_project, "--screenshot", out, "--dpi", "481"}, 2, "from 48 to 480"},
-        {{"edit", m_project, "--screenshot", out, "--press", "ok"}, 2, "it takes no --press"},
+        {{"edit", m_project, "--screenshot", out, "--press", "ok"}, 2,
+         "--screenshot and --press exclude each other"},
         {{"show", m_dir + "missing.swp"}, 1, m_dir + "missing.swp"},
         {{"set", m_project, "1", "m_strLightbox=fancybox"}, 1, "\"fancybox\" is not installed"},
         {{"new", m_dir + "q.swp", "--images", empty}, 1, "new found no image in the folders given"},
@@ -609,6 +610,97 @@ TEST_F(HostProjectTest, UsageErrorsExitTwoAndFailuresOfTheWorkExitOne)
     EXPECT_FALSE(Exists(m_dir + "q.swp"));
     EXPECT_FALSE(Exists(out));
     EXPECT_FALSE(Exists(out + ".png"));
+}
+
+// One rule for a command line that says two things: an option given twice, or a field that
+// set is given twice, is refused with exit 2 whatever the values, as are forms that exclude
+// each other; only the options that gather several values take more than one. Nothing is
+// read or written then.
+TEST_F(HostProjectTest, RepeatedOptionsAndExclusiveFormsAreRefused)
+{
+    const std::string out = m_dir + "out";
+    const std::string pictures = fs::path(Samples()[0]).parent_path().string();
+    const struct
+    {
+        std::vector<std::string> args;
+        std::string message;
+    } refused[] = {
+        {{"edit", m_project, "--screenshot", out, "--dpi", "120", "--dpi", "96"},
+         "--dpi is given twice; give it once"},
+        {{"edit", m_project, "--screenshot", out, "--screenshot", out + "2"},
+         "--screenshot is given twice"},
+        {{"edit", m_project, "--dpi", "96", "--screenshot", out, "--dpi", "96"},
+         "--dpi is given twice"},
+        {{"edit", m_project, "--press", "ok", "--screenshot", out},
+         "--screenshot and --press exclude each other"},
+        {{"publish", m_project, out, "--quality", "80", "--quality", "90"},
+         "--quality is given twice"},
+        {{"publish", m_project, out, "--original-images", "--original-images"},
+         "--original-images is given twice"},
+        {{"new", m_dir + "q.swp", "--title", "a", "--title", "b", "--images", pictures},
+         "--title is given twice"},
+        {{"new", m_dir + "q.swp", "--images", pictures, Samples()[0]},
+         "--images and IMAGE... exclude each other"},
+        {{"set", m_project, "1", "m_nRowHeight=100", "m_nMargins=2", "m_nRowHeight=200"},
+         "m_nRowHeight is given twice; nothing was changed"},
+        {{"set", m_project, "--description", "a", "--description", "b"},
+         "--description is given twice"},
+        {{"record", "--print", "--store", out + ".rec", "--store", out + ".rec2"},
+         "--store is given twice"},
+        {{"fragments", "--root", "/a/", "--root", "/b/"}, "--root is given twice"},
+    };
+    const std::vector<unsigned char> before = ReadBytes(m_project);
+    for (const auto& c : refused)
+    {
+        const Result r = Swhost(c.args, "QT_QPA_PLATFORM=offscreen ");
+        EXPECT_EQ(r.code, 2) << c.message << ": " << r.err;
+        EXPECT_EQ(r.err.rfind("swhost: " + c.message, 0), 0u) << r.err;
+        EXPECT_NE(r.err.find("\nusage: swhost " + c.args[0] + " "), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(ReadBytes(m_project), before);
+    for (const std::string& name : {out, out + "2", m_dir + "q.swp", out + ".rec"})
+        EXPECT_FALSE(Exists(name)) << name;
+
+    // The options that gather values: several folders of pictures, several folder maps.
+    const std::string more = MakeTempDir("more-pictures");
+    fs::copy_file(Samples()[1], more + "extra.jpg");
+    Result r = Swhost({"new", m_dir + "q.swp", "--images", pictures, "--images", more});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("with " + std::to_string(Samples().size() + 1) + " images"),
+              std::string::npos)
+        << r.out;
+    r = Swhost({"fragments", "--map", "jpg|a", "--map", "png|b"});
+    EXPECT_EQ(r.code, 0) << r.err;
+}
+
+// A folder that cannot be made is named with the system's cause.
+TEST_F(HostProjectTest, AFolderThatCannotBeMadeIsNamedWithItsCause)
+{
+    WriteBytes(m_dir + "a-file", {1});
+    const struct
+    {
+        std::vector<std::string> args;
+        std::string folder;
+        std::string cause;
+    } cases[] = {
+        {{"publish", m_project, "/proc/x"}, "/proc/x/", ""},
+        {{"publish", m_project, m_dir + "a-file/site"}, m_dir + "a-file/site/", "Not a directory"},
+        {{"edit", m_project, "--screenshot", m_dir + "a-file"},
+         m_dir + "a-file",
+         "Not a directory"},
+    };
+    for (const auto& c : cases)
+    {
+        const Result r = Swhost(c.args, "QT_QPA_PLATFORM=offscreen ");
+        EXPECT_EQ(r.code, 1) << r.err;
+        const std::string named = "swhost: cannot create the folder " + c.folder + ": ";
+        ASSERT_EQ(r.err.rfind(named, 0), 0u) << r.err;
+        const std::string cause = r.err.substr(named.size(), r.err.find('\n') - named.size());
+        if (c.cause.empty())
+            EXPECT_FALSE(cause.empty()) << r.err;
+        else
+            EXPECT_EQ(cause, c.cause);
+    }
 }
 
 // A crash says where it happened and still ends the process by its signal, so that a harness

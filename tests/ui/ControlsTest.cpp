@@ -167,6 +167,52 @@ TEST_F(ControlsTest, ListViewKeepsHiddenColumnsAndMultipleSelections)
     EXPECT_EQ(list->GetItemCount(), 3);
 }
 
+// The keys from a list that has just been given the focus, with nothing selected, and on from
+// a selected row: a fresh list has no focused row, so the first key selects the first row.
+TEST_F(ControlsTest, ListKeysFromAFreshListSelectTheFirstRow)
+{
+    struct Case
+    {
+        std::vector<Qt::Key> keys;
+        std::vector<int> selected;
+    };
+    const Case cases[] = {{{Qt::Key_Home}, {0}},
+                          {{Qt::Key_Down}, {0}},
+                          {{Qt::Key_Up}, {0}},
+                          {{Qt::Key_Down, Qt::Key_Down}, {1}},
+                          {{Qt::Key_Home, Qt::Key_Down}, {1}},
+                          {{Qt::Key_End}, {4}},
+                          {{Qt::Key_End, Qt::Key_Home}, {0}},
+                          {{Qt::Key_Down, Qt::Key_Up}, {0}}};
+    auto* list = static_cast<CListCtrl*>(m_dlg.GetDlgItem(303));
+    list->InsertColumn(0, u"Filename", LVCFMT_LEFT, 120);
+    auto* view = static_cast<QTreeWidget*>(Widget(list->m_hWnd));
+    QWidget* window = view->window();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    for (const Case& c : cases)
+    {
+        list->DeleteAllItems();
+        for (int r = 0; r < 5; ++r)
+            list->InsertItem(r, CString(u"file") + CString(char16_t(u'0' + r)));
+        // Given the focus as by the Tab key, the way a page's list gets it when it opens.
+        view->clearFocus();
+        view->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        std::string trace;
+        for (const Qt::Key key : c.keys)
+        {
+            QTest::keyClick(view, key);
+            trace += QKeySequence(key).toString().toStdString() + " ";
+        }
+        std::vector<int> selected;
+        for (int i = list->GetNextItem(-1, LVNI_SELECTED); i != -1;
+             i = list->GetNextItem(i, LVNI_SELECTED))
+            selected.push_back(i);
+        EXPECT_EQ(selected, c.selected) << trace;
+    }
+}
+
 TEST_F(ControlsTest, TreeReportsSelectionsAndTheUsersExpandingOnly)
 {
     auto* tree = static_cast<CTreeCtrl*>(m_dlg.GetDlgItem(304));

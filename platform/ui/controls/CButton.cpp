@@ -3,11 +3,14 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 
 #include "platform/ui/controls/ControlWidgets.h"
 #include "platform/ui/drawing/CDC.h"
+#include "platform/ui/drawing/SystemMetrics.h"
 #include "platform/ui/window/PlatformWindow.h"
 
 namespace
@@ -103,9 +106,55 @@ HWND CreateRadioButtonWidget(const ControlParams& params)
     return h;
 }
 
+namespace
+{
+// A group box of a dialog: its rectangle's top is the top of its title, and the frame's top line
+// runs through the middle of the title, broken where the title stands. The toolkit's styles put
+// the title above the frame instead, which moves the frame a half line down into the group's
+// first row. The controls of the group are the dialog's, not the box's: it lays nothing out.
+class CGroupBoxWidget : public QGroupBox
+{
+public:
+    using QGroupBox::QGroupBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QFontMetrics metrics(font());
+        const QString text = title();
+        QRect label;
+        if (!text.isEmpty())
+        {
+            // One average character in from the frame's left edge, with half a character of
+            // room on each side of the text.
+            const int gap = std::max(1, metrics.averageCharWidth() / 2);
+            label = QRect(metrics.averageCharWidth(), 0, metrics.horizontalAdvance(text) + 2 * gap,
+                          metrics.height());
+            p.setClipRegion(QRegion(rect()).subtracted(QRegion(label)));
+        }
+        // The style's own group frame carries the title's room above it, so the line is drawn
+        // here, as thick as the system's borders.
+        const int cx = GetSystemMetrics(SM_CXBORDER);
+        const int cy = GetSystemMetrics(SM_CYBORDER);
+        const QRect frame = rect().adjusted(0, metrics.height() / 2, 0, 0);
+        const QColor line = palette().color(QPalette::Mid);
+        p.fillRect(QRect(frame.left(), frame.top(), frame.width(), cy), line);
+        p.fillRect(QRect(frame.left(), frame.bottom() - cy + 1, frame.width(), cy), line);
+        p.fillRect(QRect(frame.left(), frame.top(), cx, frame.height()), line);
+        p.fillRect(QRect(frame.right() - cx + 1, frame.top(), cx, frame.height()), line);
+        if (text.isEmpty())
+            return;
+        p.setClipping(false);
+        style()->drawItemText(&p, label, Qt::AlignCenter | Qt::TextSingleLine, palette(),
+                              isEnabled(), text, QPalette::WindowText);
+    }
+};
+} // namespace
+
 HWND CreateGroupBoxWidget(const ControlParams& params)
 {
-    auto* g = new QGroupBox(ToolkitText(params.text, false), params.parent);
+    auto* g = new CGroupBoxWidget(ToolkitText(params.text, false), params.parent);
     // Group boxes frame their neighbours; they must not take their clicks.
     g->setAttribute(Qt::WA_TransparentForMouseEvents);
     g->setFocusPolicy(Qt::NoFocus);

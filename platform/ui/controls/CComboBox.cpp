@@ -4,9 +4,11 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QScrollBar>
 
 #include "platform/ui/controls/ControlWidgets.h"
 #include "platform/ui/drawing/PlatformGdi.h"
+#include "platform/ui/drawing/SystemMetrics.h"
 #include "platform/ui/window/PlatformWindow.h"
 
 namespace
@@ -196,15 +198,84 @@ void* CComboBox::GetItemDataPtr(int index) const
     return reinterpret_cast<void*>(GetItemData(index));
 }
 
+namespace
+{
+// A drop-down combo box as the system draws it: its list drops below the box, or above it
+// where the screen ends below, and is as tall as the template's height for the box with its
+// list open, showing whole rows and a scroll bar for the rest. It is as wide as the box, or as
+// its widest item where that is wider, so that no name is cut.
+class CComboWidget : public QComboBox
+{
+public:
+    CComboWidget(QWidget* parent, int droppedHeight)
+        : QComboBox(parent), m_droppedHeight(droppedHeight)
+    {
+    }
+
+    void showPopup() override
+    {
+        QComboBox::showPopup();
+        PlaceList();
+    }
+
+private:
+    int m_droppedHeight;
+
+    // The toolkit sizes the list by its own count of rows and places it by its own screen,
+    // which may cut it; the template's height and the platform's screen (GetSystemMetrics) are
+    // the ones that count.
+    void PlaceList()
+    {
+        QWidget* list = view()->window();
+        if (!list || list == window())
+            return;
+        const int row = std::max(1, view()->sizeHintForRow(0));
+        // What the list has besides its rows: its frame (a bar for wide items goes, below).
+        const QScrollBar* across = view()->horizontalScrollBar();
+        const int frame = list->height() - view()->viewport()->height() -
+                          (across->isVisible() ? across->height() : 0);
+        const int rows =
+            std::max(1, std::min(count(), (m_droppedHeight - height() - frame) / row));
+        int h = rows * row + frame;
+        const bool scrolls = rows < count();
+        const int w = std::max(width(), view()->sizeHintForColumn(0) + list->width() -
+                                            view()->viewport()->width() +
+                                            (scrolls && !view()->verticalScrollBar()->isVisible()
+                                                 ? GetSystemMetrics(SM_CXVSCROLL)
+                                                 : 0));
+        const int screenW = GetSystemMetrics(SM_CXSCREEN);
+        const int screenH = GetSystemMetrics(SM_CYSCREEN);
+        const QPoint top = mapToGlobal(QPoint(0, 0));
+        const int below = screenH - (top.y() + height());
+        int y = top.y() + height();
+        if (h > below)
+        {
+            // Above only where the screen ends below; where neither side has the room, the
+            // larger side takes a shorter list.
+            if (top.y() >= h)
+                y = top.y() - h;
+            else if (top.y() > below)
+            {
+                h = top.y();
+                y = 0;
+            }
+            else
+                h = below;
+        }
+        const int x = std::max(0, std::min(top.x(), screenW - w));
+        list->setGeometry(x, y, w, h);
+        view()->scrollTo(view()->currentIndex());
+    }
+};
+} // namespace
+
 HWND CreateComboBoxWidget(const ControlParams& params)
 {
-    auto* c = new QComboBox(params.parent);
+    auto* c = new CComboWidget(params.parent, params.rect.height());
     const bool editable = (params.style & 0x3) != CBS_DROPDOWNLIST;
     c->setEditable(editable);
     if (editable)
         c->setInsertPolicy(QComboBox::NoInsert);
-    c->setMaxVisibleItems(
-        std::max(3, params.rect.height() / std::max(1, QFontMetrics(params.font).height()) - 1));
     HWND h = RegisterWindow(c, params.kind, params.id, params.style, params.text);
     QObject::connect(c, &QComboBox::activated, c, [h] { SendCommandToParent(h, CBN_SELCHANGE); });
     if (editable)

@@ -1,6 +1,7 @@
 #include "platform/ui/controls/CListCtrl.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
@@ -45,6 +46,34 @@ public:
     {
         return QStyledItemDelegate::sizeHint(option, index) +
                QSize(0, 2 * GetSystemMetrics(SM_CYEDGE));
+    }
+};
+
+// The keys of the system's list view. The toolkit's view, given the focus, makes its first row
+// current without selecting it, and then moves on from there: Home stays where it is and
+// selects nothing, and the first Down selects the second row. The system's list has no focused
+// row until a key or click gives it one, so from there Home, Down and Up select the first row.
+class CListWidget : public QTreeWidget
+{
+public:
+    using QTreeWidget::QTreeWidget;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        const bool plain = (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (plain && topLevelItemCount() > 0 && selectionModel()->selectedRows().isEmpty() &&
+            currentIndex().row() <= 0 &&
+            (e->key() == Qt::Key_Home || e->key() == Qt::Key_Down || e->key() == Qt::Key_Up))
+        {
+            const QModelIndex first = model()->index(0, 0);
+            selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect |
+                                                         QItemSelectionModel::Rows);
+            scrollTo(first);
+            e->accept();
+            return;
+        }
+        QTreeWidget::keyPressEvent(e);
     }
 };
 } // namespace
@@ -224,7 +253,7 @@ BOOL CListCtrl::EnsureVisible(int index, BOOL)
 
 HWND CreateListViewWidget(const ControlParams& params)
 {
-    auto* t = new QTreeWidget(params.parent);
+    auto* t = new CListWidget(params.parent);
     t->setRootIsDecorated(false);
     t->setItemsExpandable(false);
     t->setUniformRowHeights(true);

@@ -8,6 +8,7 @@
 #include <QStyleOption>
 
 #include "platform/ui/controls/ControlWidgets.h"
+#include "platform/ui/drawing/SystemMetrics.h"
 #include "platform/ui/window/PlatformWindow.h"
 
 namespace
@@ -101,6 +102,9 @@ protected:
     {
         QPainter p(this);
         const int half = height() / 2;
+        // The arrow keeps two pixels from its button's edge, fewer below 96 dpi, where a
+        // button half is only a few pixels high and the arrow would shrink to a dot.
+        const int inset = std::clamp(2 * GetScreenDpi() / 96, 1, 2);
         for (int i = 0; i < 2; ++i)
         {
             QStyleOption o;
@@ -110,7 +114,7 @@ protected:
                 o.state |= QStyle::State_Sunken;
             style()->drawPrimitive(QStyle::PE_PanelButtonBevel, &o, &p, this);
             QStyleOption a = o;
-            a.rect = o.rect.adjusted(2, 2, -2, -2);
+            a.rect = o.rect.adjusted(inset, inset, -inset, -inset);
             style()->drawPrimitive(
                 i == 0 ? QStyle::PE_IndicatorArrowUp : QStyle::PE_IndicatorArrowDown, &a, &p, this);
         }

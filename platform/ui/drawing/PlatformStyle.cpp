@@ -77,7 +77,8 @@ bool IsScaledComplex(QStyle::ComplexControl control, const QStyleOptionComplex* 
 {
     return (control == QStyle::CC_ComboBox &&
             qstyleoption_cast<const QStyleOptionComboBox*>(option)) ||
-           (control == QStyle::CC_ScrollBar && qstyleoption_cast<const QStyleOptionSlider*>(option));
+           (control == QStyle::CC_ScrollBar &&
+            qstyleoption_cast<const QStyleOptionSlider*>(option));
 }
 
 // Draws with the base style into a pixmap of the target's size whose device pixel ratio is the
@@ -236,9 +237,24 @@ QSize PlatformStyle::sizeFromContents(ContentsType type, const QStyleOption* opt
     const qreal f = Factor();
     if (f == 1 || type != CT_ComboBox || !option)
         return QProxyStyle::sizeFromContents(type, option, size, widget);
-    const QSize contents(int(std::lround(size.width() / f)), int(std::lround(size.height() / f)));
+    // The toolkit gives a combo box's text at least the height of a 16-pixel icon, which below
+    // its own resolution is taller than the text: the box then outgrows the row of a dialog.
+    // The text's own height is what counts, as it is for the system's combo box.
+    const int textHeight = widget ? widget->fontMetrics().height() + 2 : size.height();
+    const QSize contents(int(std::lround(size.width() / f)),
+                         int(std::lround((f < 1 ? textHeight : size.height()) / f)));
     const QSize base = QProxyStyle::sizeFromContents(type, option, contents, widget);
     return QSize(int(std::lround(base.width() * f)), int(std::lround(base.height() * f)));
+}
+
+int PlatformStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                             QStyleHintReturn* returnData) const
+{
+    // A drop-down list drops below its box, as the system's does, instead of opening over it
+    // with the chosen item on the box.
+    if (hint == SH_ComboBox_Popup)
+        return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
 }
 
 void InstallPlatformStyle()

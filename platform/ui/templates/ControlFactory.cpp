@@ -118,7 +118,9 @@ HWND CreateControlWidget(QWidget* parent, const CString& className, const CStrin
     QRect r = rect;
     if (kind == ControlKind::ComboBox)
         r.setHeight(std::min(
-            rect.height(), std::max(widget->sizeHint().height(), QFontMetrics(font).height() + 8)));
+            rect.height(),
+            std::max(widget->sizeHint().height(),
+                     QFontMetrics(font).height() + std::min(8, MulDiv(8, GetScreenDpi(), 96)))));
     if (kind == ControlKind::SizeGrip && (style & SBS_SIZEBOXBOTTOMRIGHTALIGN))
     {
         const int w = GetSystemMetrics(SM_CXVSCROLL);
