@@ -737,9 +737,9 @@ TEST_F(HostProjectTest, PublishWritesACompletePageAndWarnsOfMissingImages)
     EXPECT_LT(plugin, style);
     EXPECT_LT(style, head);
     EXPECT_NE(html.find("<div id=\"gallery1\">"), std::string::npos);
-    EXPECT_NE(html.find("$(document).ready(function()\r\n{\r\n   var justifiedOptions =\r\n"),
+    EXPECT_NE(html.find("$(document).ready(function()\r\n{\r\n   var justifiedOptions_gallery1 =\r\n"),
               std::string::npos);
-    EXPECT_NE(html.find("   $('#gallery1').rowquilt(justifiedOptions);\r\n"), std::string::npos);
+    EXPECT_NE(html.find("   $('#gallery1').rowquilt(justifiedOptions_gallery1);\r\n"), std::string::npos);
     EXPECT_NE(html.find("});\r\n</script>\r\n</body>\r\n</html>\r\n"), std::string::npos);
 
     EXPECT_EQ(ReadBytes(m_dir + "site/js/jquery-1.12.4.min.js"),
