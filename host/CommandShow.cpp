@@ -74,7 +74,15 @@ int RunShow(const HostArgs& args)
     std::vector<CProjectPage> pages;
     if (project.GetPages(pages, error))
         for (const CProjectPage& p : pages)
-            std::printf("   %-20s %s\n", p.m_strUrl.ToUtf8().c_str(), Quoted(p.m_strName).c_str());
+        {
+            std::string galleries;
+            for (const CProject::Gallery& g : project.m_galleries)
+                if (g.m_strPage == p.m_strUrl)
+                    galleries += " " + g.m_strId.ToUtf8();
+            std::printf("   %-20s %s%s%s\n", p.m_strUrl.ToUtf8().c_str(),
+                        Quoted(p.m_strName).c_str(),
+                        galleries.empty() ? "" : "   galleries:", galleries.c_str());
+        }
     else
         std::printf("   (%s)\n", error.c_str());
     for (std::size_t i = 0; i < project.m_galleries.size(); ++i)
