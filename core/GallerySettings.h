@@ -125,7 +125,6 @@ inline constexpr GallerySetting kGallerySettings[] = {
 constexpr std::size_t kGallerySettingCount = std::size(kGallerySettings);
 static_assert(kGallerySettingCount == 27);
 
-
 // The word of a Choice's item at index, or an empty view for an index outside the list.
 constexpr std::string_view ChoiceWord(const GallerySetting& s, int index)
 {

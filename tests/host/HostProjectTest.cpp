@@ -861,7 +861,9 @@ TEST_F(HostProjectTest, TheDescriptionIsStoredCompatiblyAndDescribesThePage)
     EXPECT_NE(html.find("<meta name=\"description\" content=\"Test site\">\r\n"),
               std::string::npos);
     // The content is the page's main landmark: the heading and every gallery.
-    const std::size_t main = html.find("<body>\r\n<main>\r\n<h1 class=\"swtitle\">Test site</h1>");
+    // The heading stands in the box of the widest gallery, centred as they are.
+    const std::size_t main = html.find(
+        "<body>\r\n<main>\r\n<h1 class=\"swtitle\" style=\"max-width: 1000px;\">Test site</h1>");
     const std::size_t gallery = html.find("<div id=\"gallery1\">");
     const std::size_t end = html.find("</main>\r\n<script type=\"text/javascript\">");
     ASSERT_NE(main, std::string::npos) << html;
