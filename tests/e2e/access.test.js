@@ -28,6 +28,8 @@ after(async () => {
 // rest come with Load More.
 const TITLES = ['The "Blue" Door', 'Tom & Jerry', "it's", '<b>Bold</b> move', 'Plain', '"',
   '"Red" & <b>bold</b>', 'Jack\'s <b>"door"</b>', 'Sea & Sky', 'Dunes'];
+// What the page shows of such a title: its text, without the tags (none holds a reference).
+const asShown = (t) => t.replace(/<[^>]*>/g, '');
 
 // A site of ten samples with the given titles and settings; jq 3 swaps jQuery 3 in for the
 // host's 1.12.4 under the same name.
@@ -147,19 +149,21 @@ for (const jq of ['1', '3']) {
         return [img.getAttribute('alt'), img.getAttribute('title'), a.getAttribute('data-strip-caption'),
           a.querySelector('.caption .title').innerHTML, names];
       }));
-      // No piece of a title became an attribute of its own.
-      assert.deepEqual(seen, TITLES.map((t) => [t, t, t, t.replace(/&/g, '&amp;'), []]));
+      // No piece of a title became an attribute of its own. The picture's alt and title are the
+      // text the title's markup shows, so that a screen reader reads it once and without tags.
+      assert.deepEqual(seen, TITLES.map((t) => [asShown(t), asShown(t), t, t.replace(/&/g, '&amp;'), []]));
       assert.deepEqual(faults, []);
       await page.close();
     });
 
     describe('each lightbox shows the picture\'s title, also for the pictures Load More added', () => {
-      // Magnific Popup shows a title as text, its markup included; the others as markup.
+      // Magnific Popup and GLightbox show the picture's title, the text its markup shows; Strip
+      // shows the link's caption, the markup.
       const asMarkup = (t) => t.replace(/&/g, '&amp;');
-      const asText = (t) => t.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+      const asText = (t) => asShown(t).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
       const cases = [
         { lightbox: 'magnificpopup', title: '.mfp-title', shown: asText },
-        { lightbox: 'glightbox', title: '.glightbox-container .gslide.current .gslide-title', shown: asMarkup },
+        { lightbox: 'glightbox', title: '.glightbox-container .gslide.current .gslide-title', shown: asText },
         { lightbox: 'stripjs', title: '.strp-window .strp-caption', shown: asMarkup }
       ];
       for (const c of cases) {

@@ -108,7 +108,8 @@ for (const jq of ['1', '3']) {
         await setUp(touch);
         assert.equal(await touch.evaluate(() => matchMedia('(hover: none)').matches), true);
         const s = await styles(touch);
-        assert.deepEqual([s.first.caption, s.second.caption, s.first.filter], ['1', '1', 'grayscale(1)']);
+        // The filter goes where the captions show: neither would be readable under it.
+        assert.deepEqual([s.first.caption, s.second.caption, s.first.filter], ['1', '1', 'none']);
       } finally {
         await phone.close();
       }
@@ -150,9 +151,9 @@ for (const jq of ['1', '3']) {
         $('#G').rowquilt('destroy');
         return { on, off: read() };
       });
-      // Titles: equal to the alt (markup included, as text), different, empty, marked by the page;
-      // then two appended. The description is never marked.
-      assert.deepEqual(marks.on, ['true', 'true', null, null, null, 'false', 'true', null, null, null]);
+      // Titles: equal to the alt (markup included: the alt is read as the text the markup shows),
+      // different, empty, marked by the page; then two appended. The description is never marked.
+      assert.deepEqual(marks.on, ['true', 'true', 'true', null, null, 'false', 'true', null, null, null]);
       assert.deepEqual(marks.off, [null, null, null, null, null, 'false', null, null, null, null]);
     });
 
