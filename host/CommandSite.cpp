@@ -55,6 +55,53 @@ std::vector<std::string> GalleriesOn(const CProject& project, const CString& url
     return ids;
 }
 
+// The gallery's image list, changed through the object's own record as `set` changes it.
+CStringArray& ImageList(CSettingsRecord& record)
+{
+    return record.m_values[std::size_t(CSettingsRecord::IndexOf("m_arrImages"))].list;
+}
+
+std::string Count(std::size_t n, const std::string& what)
+{
+    return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
+CString FileNameOf(const CString& path)
+{
+    return path.Mid(std::max(path.ReverseFind(u'\\'), path.ReverseFind(u'/')) + 1);
+}
+
+// Every picture is published under its file name in its kind's folder, so two different files of
+// one name (IMG_0001.jpg from two cameras) would leave the site one of them, shown for both.
+// The change is still made, since the author may rename a file before publishing.
+void WarnOfSharedNames(const CProject& project, const std::vector<CString>& images)
+{
+    std::vector<std::pair<CString, std::string>> files;
+    for (const CProject::Gallery& g : project.m_galleries)
+    {
+        CSettingsRecord record = CSettingsRecord::FromBytes(StoreRecord(*g.m_pObject));
+        for (const CString& entry : ImageList(record))
+        {
+            CString file;
+            AfxExtractSubString(file, entry, 0, u'|');
+            files.emplace_back(file, g.m_strId.ToUtf8());
+        }
+    }
+    for (const CString& image : images)
+    {
+        const auto other =
+            std::find_if(files.begin(), files.end(),
+                         [&](const auto& f)
+                         { return f.first != image && FileNameOf(f.first) == FileNameOf(image); });
+        if (other != files.end())
+            std::fprintf(stderr,
+                         "swhost: warning: %s has the file name of %s (gallery %s): the site "
+                         "holds one file of that name, which both would show\n",
+                         image.ToUtf8().c_str(), other->first.ToUtf8().c_str(),
+                         other->second.c_str());
+    }
+}
+
 int Save(CCommandProject& opened, const std::string& done)
 {
     std::string error;
@@ -126,12 +173,6 @@ CString FreeGalleryId(const CProject& project)
     }
 }
 
-// The gallery's image list, changed through the object's own record as `set` changes it.
-CStringArray& ImageList(CSettingsRecord& record)
-{
-    return record.m_values[std::size_t(CSettingsRecord::IndexOf("m_arrImages"))].list;
-}
-
 bool StoreImageList(CProject::Gallery& gallery, const CSettingsRecord& record, std::string& error)
 {
     return LoadRecord(*gallery.m_pObject, record.ToBytes(),
@@ -195,8 +236,9 @@ int RunAddGallery(const HostArgs& args)
     std::string error;
     if (!StoreImageList(gallery, record, error))
         return HostFail(error + "; nothing was changed");
-    return Save(opened, "gallery " + galleryId.ToUtf8() + " with " + std::to_string(images.size()) +
-                            " images added to " + url);
+    WarnOfSharedNames(project, images);
+    return Save(opened, "gallery " + galleryId.ToUtf8() + " with " + Count(images.size(), "image") +
+                            " added to " + url);
 }
 
 int RunRemoveGallery(const HostArgs& args)
@@ -306,7 +348,8 @@ int RunAddImages(const HostArgs& args)
     std::string error;
     if (!StoreImageList(*gallery, record, error))
         return HostFail(error + "; nothing was changed");
-    return Save(opened, std::to_string(images.size()) + " images added to gallery " +
+    WarnOfSharedNames(opened.Project(), images);
+    return Save(opened, Count(images.size(), "image") + " added to gallery " +
                             gallery->m_strId.ToUtf8() + " (now " + std::to_string(list.GetSize()) +
                             ")");
 }
@@ -358,7 +401,7 @@ int RunTakeImages(const HostArgs& args, bool move)
     std::string error;
     if (!StoreImageList(*gallery, record, error))
         return HostFail(error + "; nothing was changed");
-    return Save(opened, std::to_string(taken.GetSize()) + " pictures of gallery " + id +
+    return Save(opened, Count(std::size_t(taken.GetSize()), "picture") + " of gallery " + id +
                             (move ? " moved to " + std::to_string(to) : std::string(" removed")) +
                             " (now " + std::to_string(list.GetSize()) + ")");
 }

@@ -228,8 +228,16 @@ TEST_F(HostProjectTest, SetHelpListsEveryFieldWithItsLabelOnTheOptionsPage)
     const Result r = Swhost({"set", "--help"});
     ASSERT_EQ(r.code, 0) << r.err;
     const std::string dialog = ReadText(SourceDir() + "resources/dialogs/32521.dlg");
+    const std::string guide = ReadText(SourceDir() + "docs/guide.html");
+    const std::string readme = ReadText(SourceDir() + "host/README.md");
     for (const GallerySetting& s : kGallerySettings)
     {
+        // The guide and the host's README name each setting by its field beside its label.
+        EXPECT_NE(guide.find(std::string("<code>") + s.name + "</code>"), std::string::npos)
+            << s.name;
+        EXPECT_NE(readme.find(std::string("| ") + s.label + " | `" + s.name + "` |"),
+                  std::string::npos)
+            << s.name;
         const std::size_t line = r.out.find(std::string("\n") + s.name + " ");
         ASSERT_NE(line, std::string::npos) << s.name;
         const std::string text = r.out.substr(line, r.out.find('\n', line + 1) - line);

@@ -139,6 +139,16 @@ TEST_F(HostSiteTest, PicturesAreAddedRemovedAndMovedByTheirNumbers)
               (std::vector{Stem(0), Stem(4), Stem(5), Stem(3), Stem(1), Stem(2)}));
     Run({"remove-images", m_project, "gallery1", "2-3", "6", "3"});
     EXPECT_EQ(Pictures("gallery1"), (std::vector{Stem(0), Stem(3), Stem(1)}));
+    // Another file of a name the site has already would be published over it: said, not refused.
+    const std::string other = m_dir + "other/";
+    ASSERT_EQ(Swhost({"samples", other, "--count", "1"}).code, 0);
+    const SwhostResult r = Swhost({"add-images", m_project, "gallery1", other + Stem(0) + ".jpg"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("warning: " + other + Stem(0) + ".jpg has the file name of " + m_files[0] +
+                         " (gallery gallery1)"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(Swhost({"add-images", m_project, "gallery1", m_files[2]}).err, "");
     // Titles are made as new makes them, from the file name.
     EXPECT_NE(Swhost({"show", m_project}).out.find("title        \"" + Stem(1) + "\""),
               std::string::npos);
