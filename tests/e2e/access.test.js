@@ -7,10 +7,9 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { createRequire } from 'node:module';
-import { cleanUp, galleryReady, launch, openPage, sampleImages, startServer, swhost, tmpRoot } from './support.js';
+import { axeViolations, cleanUp, galleryReady, launch, openPage, sampleImages, startServer, swhost, tmpRoot } from './support.js';
 
 const require = createRequire(import.meta.url);
-const AXE = require.resolve('axe-core/axe.min.js');
 const JQUERY3 = require.resolve('jquery3/dist/jquery.min.js');
 
 let server, context;
@@ -47,13 +46,8 @@ function publish(name, settings, { jq = '1', titles = TITLES } = {}) {
   return `/${name}/site/index.html`;
 }
 
-// The violations axe-core reports, by rule id. A caption's title says what the image's alt says;
-// the plugin hides that title from screen readers, so not even a redundant alt is reported.
-async function axeViolations(page) {
-  await page.addScriptTag({ path: AXE });
-  return page.evaluate(async () => (await axe.run(document, { resultTypes: ['violations'] })).violations
-    .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).slice(0, 3).join(', ')}`));
-}
+// A caption's title says what the image's alt says; the plugin hides that title from screen
+// readers, so axe-core reports not even a redundant alt.
 
 const entries = (page) => page.$$eval('#gallery1 > a', (as) => as.length);
 const opacity = (page, selector) => page.$eval(selector, (e) => getComputedStyle(e).opacity);

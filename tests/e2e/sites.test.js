@@ -6,11 +6,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { createRequire } from 'node:module';
-import { cleanUp, galleryReady, launch, openPage, sampleImages, startServer, swhost, tmpRoot } from './support.js';
-
-const require = createRequire(import.meta.url);
-const AXE = require.resolve('axe-core/axe.min.js');
+import { axeViolations, cleanUp, galleryReady, launch, openPage, sampleImages, startServer, swhost, tmpRoot } from './support.js';
 
 let server, context;
 before(async () => {
@@ -54,12 +50,6 @@ function buildSite() {
   swhost('publish', project, path.join(dir, 'site'));
   site = (page) => `${server.origin}/three-pages/site/${page}`;
   return site;
-}
-
-async function axeViolations(page) {
-  if (!(await page.evaluate(() => !!window.axe))) await page.addScriptTag({ path: AXE });
-  return page.evaluate(async () => (await axe.run(document, { resultTypes: ['violations'] })).violations
-    .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).slice(0, 3).join(', ')}`));
 }
 
 // The file names of a gallery's pictures, as its images show them.
