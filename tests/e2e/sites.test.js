@@ -2,22 +2,13 @@
 // every gallery loads its own pictures to the end, whichever goes first, with each lightbox;
 // axe-core finds nothing on any page before or after; the keyboard's focus and a screen reader's
 // news follow Load More; and the settings given by their words reach the plugin.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { axeViolations, cleanUp, galleryReady, launch, openPage, sampleImages, startServer, swhost, tmpRoot } from './support.js';
+import { axeViolations, galleryReady, launch, openPage, sampleImages, siteBrowser, swhost, tmpRoot } from './support.js';
 
-let server, context;
-before(async () => {
-  server = await startServer(tmpRoot);
-  context = await launch(server.origin);
-});
-after(async () => {
-  await context?.close();
-  await server?.close();
-  cleanUp();
-});
+const env = siteBrowser();
 
 const stem = (file) => path.basename(file).replace(/\.[^.]*$/, '');
 
@@ -48,7 +39,7 @@ function buildSite() {
   const entries = files('story').map((f, i) => `${f}|${STORY_TITLES[i]}|${i % 3 ? '' : 'A <em>walk</em>'}||`);
   swhost('set', project, 'story', `m_arrImages=${entries.join('\n')}`);
   swhost('publish', project, path.join(dir, 'site'));
-  site = (page) => `${server.origin}/three-pages/site/${page}`;
+  site = (page) => `${env.server.origin}/three-pages/site/${page}`;
   return site;
 }
 
@@ -99,7 +90,7 @@ describe('a site of three pages built with the site commands', () => {
   for (const [file, ids] of Object.entries(pages))
     for (const order of ids.length > 1 ? [ids, [...ids].reverse()] : [ids])
       test(`${file}: Load More in ${order.join(' then ')} to the end, axe before and after`, async () => {
-        const { page, faults } = await openPage(context, buildSite()(file));
+        const { page, faults } = await openPage(env.context, buildSite()(file));
         for (const id of ids) await galleryReady(page, +GALLERIES[id].set[0].split('=')[1], id);
         assert.deepEqual(await axeViolations(page), [], 'before Load More');
         for (const id of order) {
@@ -115,7 +106,7 @@ describe('a site of three pages built with the site commands', () => {
       });
 
   test('about.html: titles are read as text once, untitled links are named after their files, the ring shows at margins 0', async () => {
-    const { page, faults } = await openPage(context, buildSite()('about.html'));
+    const { page, faults } = await openPage(env.context, buildSite()('about.html'));
     await galleryReady(page, 4, 'story');
     await loadAll(page, 'story');
     const seen = await page.$$eval('#story > a', (as) => as.map((a) => [a.querySelector('img').alt,
@@ -134,7 +125,7 @@ describe('a site of three pages built with the site commands', () => {
   });
 
   test('a touch screen lifts the filter where the captions show', async () => {
-    const phone = await launch(server.origin, { hasTouch: true, isMobile: true, viewport: { width: 375, height: 700 } });
+    const phone = await launch(env.server.origin, { hasTouch: true, isMobile: true, viewport: { width: 375, height: 700 } });
     try {
       const { page, faults } = await openPage(phone, buildSite()('trips.html'));
       await galleryReady(page, 3, 'north');
@@ -164,7 +155,7 @@ test('settings given by their words reach the plugin as its options', async () =
     swhost('set', project, 'gallery1', ...assignments);
     const out = path.join(dir, 'site');
     swhost('publish', project, out, '--original-images');
-    const { page, faults } = await openPage(context, `${server.origin}/words/site/index.html`);
+    const { page, faults } = await openPage(env.context, `${env.server.origin}/words/site/index.html`);
     // A last row that hides shows no picture here: the plugin's start is what counts.
     await page.waitForFunction(() => window.jQuery && jQuery.data(document.getElementById('gallery1'), 'rowquilt'));
     const read = await page.evaluate((keys) => {

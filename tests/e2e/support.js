@@ -1,5 +1,6 @@
 // What the site tests share: swhost to make and publish fixture projects, a localhost-only
 // static server for the published folders, and Debian's Chromium through playwright-core.
+import { after, before } from 'node:test';
 import { chromium } from 'playwright-core';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -173,4 +174,20 @@ export async function axeViolations(page) {
   if (!(await page.evaluate(() => !!window.axe))) await page.addScriptTag({ path: AXE });
   return page.evaluate(async () => (await axe.run(document, { resultTypes: ['violations'] })).violations
     .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).slice(0, 3).join(', ')}`));
+}
+
+// The server over the temporary folder and a browser, for the tests of one file: started
+// before them, ended after them with the folder.
+export function siteBrowser() {
+  const env = {};
+  before(async () => {
+    env.server = await startServer(tmpRoot);
+    env.context = await launch(env.server.origin);
+  });
+  after(async () => {
+    await env.context?.close();
+    await env.server?.close();
+    cleanUp();
+  });
+  return env;
 }
