@@ -255,8 +255,9 @@ const HostCommandRegistration kSet({"set",
                                     "set PROJECT [GALLERY FIELD=VALUE...] [--description TEXT] "
                                     "[--module PATH] | --help\n"
                                     "         change a gallery's settings (choices by word or "
-                                    "number, colours as #RRGGBB) or the site's description; "
-                                    "--help lists the fields",
+                                    "number, colours as #RRGGBB)\n"
+                                    "         or the site's description; --help lists the "
+                                    "fields",
                                     {"--help"},
                                     {"--description", "--module"},
                                     RunSet});
