@@ -12,7 +12,7 @@ CSitewrightExtension::~CSitewrightExtension() = default;
 
 void CSitewrightExtension::SetDefaults()
 {
-#define ROWQUILT_SET_DEFAULT(member, kind, value, low, high, slot) member = value;
+#define ROWQUILT_SET_DEFAULT(member, kind, value, low, high, slot, ...) member = value;
     ROWQUILT_GALLERY_SETTINGS(ROWQUILT_SET_DEFAULT)
 #undef ROWQUILT_SET_DEFAULT
 }

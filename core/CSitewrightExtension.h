@@ -68,7 +68,7 @@ protected:
             case kImageListRecordSlot:
                 visit(self.m_arrImages);
                 break;
-#define ROWQUILT_RECORD_CASE(member, kind, value, low, high, slot)                                 \
+#define ROWQUILT_RECORD_CASE(member, kind, value, low, high, slot, ...)                            \
     case slot:                                                                                     \
         visit(self.member);                                                                        \
         break;
@@ -96,7 +96,7 @@ protected:
     CStringArray m_arrImages;
     RECT m_rcObject{};
 
-#define ROWQUILT_SETTING_MEMBER(member, kind, value, low, high, slot)                              \
+#define ROWQUILT_SETTING_MEMBER(member, kind, value, low, high, slot, ...)                         \
     ROWQUILT_SETTING_TYPE(kind) member;
     ROWQUILT_GALLERY_SETTINGS(ROWQUILT_SETTING_MEMBER)
 #undef ROWQUILT_SETTING_MEMBER

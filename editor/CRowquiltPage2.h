@@ -20,7 +20,7 @@ public:
     CRowquiltPage2();
     ~CRowquiltPage2() override;
 
-#define ROWQUILT_PAGE_MEMBER(member, kind, value, low, high, slot)                                 \
+#define ROWQUILT_PAGE_MEMBER(member, kind, value, low, high, slot, ...)                            \
     ROWQUILT_SETTING_TYPE(kind) member{};
     ROWQUILT_GALLERY_SETTINGS(ROWQUILT_PAGE_MEMBER)
 #undef ROWQUILT_PAGE_MEMBER

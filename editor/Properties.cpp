@@ -21,7 +21,7 @@ void CSitewrightExtension::Properties(HWND hwndParent)
     images.m_pSiteStructure = &m_xmlSiteStructure;
     images.m_arrImages.Copy(m_arrImages);
     // The Options page has a member of the same name for each setting.
-#define ROWQUILT_COPY_IN(member, kind, value, low, high, slot) options.member = member;
+#define ROWQUILT_COPY_IN(member, kind, value, low, high, slot, ...) options.member = member;
     ROWQUILT_GALLERY_SETTINGS(ROWQUILT_COPY_IN)
 #undef ROWQUILT_COPY_IN
 
@@ -30,7 +30,7 @@ void CSitewrightExtension::Properties(HWND hwndParent)
 
     if (!(images.m_arrImages == m_arrImages))
         m_arrImages.Copy(images.m_arrImages);
-#define ROWQUILT_COPY_BACK(member, kind, value, low, high, slot) member = options.member;
+#define ROWQUILT_COPY_BACK(member, kind, value, low, high, slot, ...) member = options.member;
     ROWQUILT_GALLERY_SETTINGS(ROWQUILT_COPY_BACK)
 #undef ROWQUILT_COPY_BACK
 }

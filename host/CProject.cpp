@@ -456,13 +456,7 @@ bool CProject::GetPages(std::vector<CProjectPage>& pages, std::string& error) co
         page.m_strName = CString(xml.attributes().value("name").toString().toStdU16String());
         page.m_strUrl = CString(xml.attributes().value("url").toString().toStdU16String());
         const std::string url = page.m_strUrl.ToUtf8();
-        const bool plain =
-            !url.empty() && url[0] != '.' &&
-            url.find_first_not_of("abcdefghijklmnopqrstuvwxyz"
-                                  "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-") == std::string::npos;
-        const bool html = (url.size() > 5 && url.compare(url.size() - 5, 5, ".html") == 0) ||
-                          (url.size() > 4 && url.compare(url.size() - 4, 4, ".htm") == 0);
-        if (!plain || !html)
+        if (WhyNotPageUrl(url))
         {
             error = Named("the page \"" + page.m_strName.ToUtf8() + "\" has the url \"" + url +
                           "\"; a page's url must be a plain file name ending in .html");
@@ -484,6 +478,84 @@ bool CProject::GetPages(std::vector<CProjectPage>& pages, std::string& error) co
         return false;
     }
     return true;
+}
+
+const char* WhyNotPageUrl(const std::string& url)
+{
+    const bool plain =
+        !url.empty() && url[0] != '.' &&
+        url.find_first_not_of("abcdefghijklmnopqrstuvwxyz"
+                              "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-") == std::string::npos;
+    const bool html = (url.size() > 5 && url.compare(url.size() - 5, 5, ".html") == 0) ||
+                      (url.size() > 4 && url.compare(url.size() - 4, 4, ".htm") == 0);
+    return plain && html ? nullptr
+                         : "a page's url must be a plain file name (letters, digits, \".\", \"-\" "
+                           "and \"_\", not beginning with \".\") ending in .html or .htm";
+}
+
+const char* WhyNotPageName(const CString& name)
+{
+    if (name.IsEmpty())
+        return "a page needs a name";
+    for (const char16_t c : name.View())
+        if (c < 0x20 || c == u'"' || c == u'&' || c == u'<' || c == u'>')
+            return "a page's name cannot hold a line break or another control character, nor "
+                   "\", &, < or >: the galleries' page picker reads the site structure without "
+                   "decoding them";
+    return nullptr;
+}
+
+bool CProject::AddPage(const CProjectPage& page, std::string& error)
+{
+    std::vector<CProjectPage> pages;
+    if (!GetPages(pages, error))
+        return false;
+    for (const CProjectPage& other : pages)
+        if (platform::EqualsNoCase(other.m_strUrl.View(), page.m_strUrl.View()))
+        {
+            error = Named("the site has a page \"" + other.m_strUrl.ToUtf8() + "\" already");
+            return false;
+        }
+    const int end = m_strSiteStructure.ReverseFind(u'<');
+    if (end < 0 || m_strSiteStructure.Mid(end, 2) != u"</")
+    {
+        error = Named("the site structure has no end tag to add the page before");
+        return false;
+    }
+    const CString line =
+        u"   <page name=\"" + page.m_strName + u"\" url=\"" + page.m_strUrl + u"\" />\r\n";
+    m_strSiteStructure.Str().insert(std::size_t(end), line.View());
+    return true;
+}
+
+bool CProject::RemovePage(const CString& url, std::string& error)
+{
+    const QString text = QString::fromStdU16String(m_strSiteStructure.Str());
+    QXmlStreamReader xml(text);
+    while (!xml.atEnd())
+    {
+        if (xml.readNext() == QXmlStreamReader::StartElement &&
+            xml.name().compare(QLatin1String("page"), Qt::CaseInsensitive) == 0 &&
+            xml.attributes().value("url").toString().toStdU16String() == url.Str())
+        {
+            // The reader stands after the start tag, whose "<" is the last before it: no
+            // attribute value holds one.
+            qint64 start = text.lastIndexOf(u'<', xml.characterOffset() - 1);
+            xml.skipCurrentElement();
+            qint64 end = xml.characterOffset();
+            // The page's own line goes with it: the spaces before it and the line end after.
+            while (start > 0 && (text[start - 1] == ' ' || text[start - 1] == '\t'))
+                --start;
+            if (start == 0 || text[start - 1] == '\n')
+                while (end < text.size() && (text[end] == '\r' || text[end] == '\n'))
+                    if (text[end++] == '\n')
+                        break;
+            m_strSiteStructure = CString(text.left(start).append(text.mid(end)).toStdU16String());
+            return true;
+        }
+    }
+    error = Named("the site has no page \"" + url.ToUtf8() + "\"");
+    return false;
 }
 
 std::string CProject::Named(const std::string& message) const

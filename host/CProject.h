@@ -51,6 +51,14 @@ public:
     // file once it was loaded) when the structure is not well-formed or a page has no usable url.
     bool GetPages(std::vector<CProjectPage>& pages, std::string& error) const;
 
+    // Adds a page at the end of the site structure, before the root's end tag; false and error
+    // when its url is taken (letter case aside, as a server on another system may ignore it)
+    // or the structure has no end tag to add it before. The url and name are checked first
+    // with WhyNotPageUrl and WhyNotPageName.
+    bool AddPage(const CProjectPage& page, std::string& error);
+    // Removes the page element of that url with its line; false and error when there is none.
+    bool RemovePage(const CString& url, std::string& error);
+
     // A gallery by its id, or by its number counted from 1; null when there is none.
     Gallery* FindGallery(const std::string& idOrNumber);
     Gallery& AddGallery(const CString& id, const CString& page, const RECT& rc);
@@ -84,6 +92,13 @@ private:
 
 // The checksum that seals a project file: the CRC-32 of zlib.
 UINT ProjectChecksum(const BYTE* data, std::size_t size);
+
+// Why a text cannot be a page's url (a plain file name ending in ".html" or ".htm"), or null.
+const char* WhyNotPageUrl(const std::string& url);
+// Why a text cannot be a page's name in the site structure, or null: the galleries read the
+// structure with a scanner that decodes no character reference, so the name must hold nothing
+// that the structure would have to encode.
+const char* WhyNotPageName(const CString& name);
 
 // An id usable both as an element id and inside a jQuery selector.
 bool IsValidObjectId(const std::string& id);

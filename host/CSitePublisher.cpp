@@ -402,6 +402,7 @@ CString CSitePublisher::BuildPage(const CProjectPage& page,
     // Galleries of one kind ask for the same files; each tag is included once.
     std::vector<CString> tags;
     CString styles, body, ready;
+    int widest = 0;
     for (CProject::Gallery* g : galleries)
     {
         CSitewrightExtension& object = *g->m_pObject;
@@ -411,6 +412,7 @@ CString CSitePublisher::BuildPage(const CProjectPage& page,
                 tags.push_back(line);
         AppendFragment(styles, ReplaceId(object.GetCSS(), id));
         const int width = g->m_rcObject.right - g->m_rcObject.left;
+        widest = std::max(widest, width);
         CString box;
         if (width > 0)
             box.Format(
@@ -448,14 +450,19 @@ CString CSitePublisher::BuildPage(const CProjectPage& page,
     AppendLine(html, u"<style type=\"text/css\">");
     AppendLine(html,
                u"body { margin: 0; padding: 16px; font-family: sans-serif; background: #f4f4f4; }");
-    AppendLine(html, u"h1.swtitle { font-size: 24px; font-weight: normal; margin: 0 0 16px 0; }");
+    AppendLine(html,
+               u"h1.swtitle { font-size: 24px; font-weight: normal; margin: 0 auto 16px auto; }");
     html += styles;
     AppendLine(html, u"</style>");
     AppendLine(html, u"</head>");
     AppendLine(html, u"<body>");
     // The page's content is its main landmark, so that a screen reader can go straight to it.
     AppendLine(html, u"<main>");
-    AppendLine(html, u"<h1 class=\"swtitle\">" + title + u"</h1>");
+    // The heading stands over the galleries, centred as they are, in the widest one's box.
+    CString heading(u"<h1 class=\"swtitle\">");
+    if (widest > 0)
+        heading.Format(u"<h1 class=\"swtitle\" style=\"max-width: %dpx;\">", widest);
+    AppendLine(html, heading + title + u"</h1>");
     html += body;
     AppendLine(html, u"</main>");
     if (!ready.IsEmpty())

@@ -2,6 +2,7 @@
 // record and the object loads it, as if the record had come from a project file.
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "core/GallerySettings.h"
 #include "host/CCommandProject.h"
@@ -52,6 +53,33 @@ std::string FontSizesText()
     return text;
 }
 
+// "never (0), always (1) or hover (2)": a Choice's items as the Options page lists them.
+std::string ChoicesText(const GallerySetting& s)
+{
+    std::string text;
+    for (int i = s.low; i <= s.high; ++i)
+        text += (i == s.low    ? ""
+                 : i == s.high ? " or "
+                               : ", ") +
+                std::string(ChoiceWord(s, i)) + " (" + std::to_string(i) + ")";
+    return text;
+}
+
+// A Choice is given by its item's word as the Options page shows it, or by the item's number;
+// the word becomes the number the record holds. Any other text is refused with the choices.
+std::string ReadChoice(const std::string& name, std::string& value)
+{
+    const GallerySetting* s = FindGallerySetting(name);
+    if (!s || s->kind != SettingKind::Choice ||
+        (!value.empty() && value.find_first_not_of("-0123456789") == std::string::npos))
+        return {};
+    const int index = ChoiceIndex(*s, value);
+    if (index < s->low)
+        return name + " takes " + ChoicesText(*s) + ", not \"" + value + "\"";
+    value = std::to_string(index);
+    return {};
+}
+
 // A value the sheet would never give: refused as a command line the command does not take. The
 // module itself copes with any value, but a host that stored one out of range would publish a
 // page nobody asked for.
@@ -60,6 +88,8 @@ std::string CheckRange(const std::string& name, const CSettingsRecord::Value& va
     const GallerySetting* s = FindGallerySetting(name);
     if (!s)
         return {};
+    if (s->kind == SettingKind::Choice && (value.number < s->low || value.number > s->high))
+        return name + " must be one of " + ChoicesText(*s);
     if (s->HasBounds() && (value.number < s->low || value.number > s->high))
         return name + " must lie between " + std::to_string(s->low) + " and " +
                std::to_string(s->high);
@@ -93,8 +123,70 @@ CString LightboxDefaultSettings(const CString& name)
     return CString(buffer);
 }
 
+std::string InstalledLightboxes()
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    const std::string folder = (AfxGetApp()->GetApplicationFolder() + u"lightbox/").ToUtf8();
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        if (IsInstalledLightbox(entry.path().filename().string()))
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::string text;
+    for (const std::string& name : names)
+        text += ", " + name;
+    return text;
+}
+
+// What a field takes, by its kind and bounds, in the words `set` reads.
+std::string ValuesText(const GallerySetting& s)
+{
+    switch (s.kind)
+    {
+    case SettingKind::Number:
+        return "number   " + std::to_string(s.low) + " to " + std::to_string(s.high);
+    case SettingKind::Choice:
+        return "choice   " + ChoicesText(s);
+    case SettingKind::Flag:
+        return "flag     0 or 1";
+    case SettingKind::FontSize:
+        return "size     " + FontSizesText() + " (points)";
+    case SettingKind::Colour:
+        return "colour   #RRGGBB";
+    case SettingKind::Text:
+        if (std::string_view(s.name) == "m_strLightbox")
+            return "text     (none)" + InstalledLightboxes();
+        if (std::string_view(s.name) == "m_strMaxRowHeight")
+            return "text     false (no limit), pixels (300 or 300px) or a share of the row "
+                   "height (150%)";
+        if (std::string_view(s.name) == "m_strLoadMoreLabel")
+            return "text     HTML, placed in the page as it is";
+        return "text     as it is";
+    }
+    return {};
+}
+
+// The fields `set` takes, with the Options page's group and label for each, from the settings
+// table, so that the list cannot miss a setting or name one that is gone.
+void PrintFields()
+{
+    std::printf("%-24s %-36s %s\n", "FIELD", "OPTIONS PAGE", "KIND     VALUES");
+    std::printf("%-24s %-36s %s\n", "m_arrImages", "Images page",
+                "list     entries FILE|TITLE|DESCRIPTION|URL|TARGET, one a line");
+    for (const GallerySetting& s : kGallerySettings)
+        std::printf("%-24s %-36s %s\n", s.name, s.label, ValuesText(s).c_str());
+}
+
 int RunSet(const HostArgs& args)
 {
+    if (args.Has("--help"))
+    {
+        for (const HostCommand& c : HostCommands())
+            if (c.name == args.command)
+                std::printf("usage: swhost %s\n\n", c.usage.c_str());
+        PrintFields();
+        return 0;
+    }
     // The site's description belongs to no gallery: it may be the command's only change.
     const std::string* description = args.Get("--description");
     if (args.positional.size() < 3 && !(description && args.positional.size() == 1))
@@ -116,7 +208,10 @@ int RunSet(const HostArgs& args)
         if (index < 0)
             return HostUsage(args,
                              "a gallery has no setting \"" + name + "\"; nothing was changed");
-        std::string why = scratch.SetFromText(index, assignment.substr(eq + 1));
+        std::string value = assignment.substr(eq + 1);
+        std::string why = ReadChoice(name, value);
+        if (why.empty())
+            why = scratch.SetFromText(index, value);
         if (why.empty())
             why = CheckRange(name, scratch.m_values[std::size_t(index)]);
         if (!why.empty())
@@ -154,7 +249,9 @@ int RunSet(const HostArgs& args)
         const std::size_t index = std::size_t(CSettingsRecord::IndexOf(name));
         const CString before = record.m_values[index].text;
         // Checked above: it cannot fail here.
-        record.SetFromText(int(index), assignment.substr(eq + 1));
+        std::string value = assignment.substr(eq + 1);
+        ReadChoice(name, value);
+        record.SetFromText(int(index), value);
         lightboxChanged =
             lightboxChanged || (name == "m_strLightbox" && before != record.m_values[index].text);
         optionsGiven = optionsGiven || name == "m_strLightboxOptions";
@@ -174,10 +271,12 @@ int RunSet(const HostArgs& args)
 
 const HostCommandRegistration kSet({"set",
                                     "set PROJECT [GALLERY FIELD=VALUE...] [--description TEXT] "
-                                    "[--module PATH]\n"
-                                    "         change a gallery's settings (colours as #RRGGBB) "
-                                    "or the site's description",
-                                    {},
+                                    "[--module PATH] | --help\n"
+                                    "         change a gallery's settings (choices by word or "
+                                    "number, colours as #RRGGBB)\n"
+                                    "         or the site's description; --help lists the "
+                                    "fields",
+                                    {"--help"},
                                     {"--description", "--module"},
                                     RunSet});
 } // namespace

@@ -1,6 +1,7 @@
 // swhost show: a project's pages, galleries, images and settings, for people to read.
 #include <cstdio>
 
+#include "core/GallerySettings.h"
 #include "host/CCommandProject.h"
 #include "host/CSettingsRecord.h"
 #include "host/HostSupport.h"
@@ -39,11 +40,24 @@ void PrintEntry(int number, const CString& entry)
     }
 }
 
+// A choice by its word, as `set` takes it, with the number the record holds; a number that
+// names no item stands alone.
+void PrintNumber(const char* name, int number)
+{
+    const GallerySetting* s = FindGallerySetting(name);
+    const std::string_view word =
+        s && s->kind == SettingKind::Choice ? ChoiceWord(*s, number) : std::string_view();
+    if (word.empty())
+        std::printf("   %-24s %d\n", name, number);
+    else
+        std::printf("   %-24s %.*s (%d)\n", name, int(word.size()), word.data(), number);
+}
+
 int RunShow(const HostArgs& args)
 {
     if (args.positional.size() != 1)
         return HostUsage(args, args.positional.empty() ? "show needs the project file"
-                                                      : "show takes one project file");
+                                                       : "show takes one project file");
     CCommandProject opened;
     if (!opened.Open(args, args.positional[0]))
         return 1;
@@ -60,7 +74,15 @@ int RunShow(const HostArgs& args)
     std::vector<CProjectPage> pages;
     if (project.GetPages(pages, error))
         for (const CProjectPage& p : pages)
-            std::printf("   %-20s %s\n", p.m_strUrl.ToUtf8().c_str(), Quoted(p.m_strName).c_str());
+        {
+            std::string galleries;
+            for (const CProject::Gallery& g : project.m_galleries)
+                if (g.m_strPage == p.m_strUrl)
+                    galleries += " " + g.m_strId.ToUtf8();
+            std::printf("   %-20s %s%s%s\n", p.m_strUrl.ToUtf8().c_str(),
+                        Quoted(p.m_strName).c_str(),
+                        galleries.empty() ? "" : "   galleries:", galleries.c_str());
+        }
     else
         std::printf("   (%s)\n", error.c_str());
     for (std::size_t i = 0; i < project.m_galleries.size(); ++i)
@@ -78,7 +100,7 @@ int RunShow(const HostArgs& args)
             switch (kSettingsRecordFields[f].kind)
             {
             case RecordKind::Int32:
-                std::printf("   %-24s %d\n", name, v.number);
+                PrintNumber(name, v.number);
                 break;
             case RecordKind::Colour:
                 std::printf("   %-24s #%02X%02X%02X\n", name, unsigned(v.number) & 0xFF,

@@ -93,7 +93,7 @@ CString CSitewrightExtension::GetDocumentReadyScript()
 
 void CSitewrightExtension::AppendPluginStart(CString& script) const
 {
-    script.AppendFormat(u"   var justifiedOptions =\r\n   {\r\n      rowHeight: %d,\r\n",
+    script.AppendFormat(u"   var justifiedOptions_$ID$ =\r\n   {\r\n      rowHeight: %d,\r\n",
                         m_nRowHeight);
     script += u"      maxRowHeight: ";
     // No text at all would leave the options object without a value; false is the plugin's
@@ -112,7 +112,7 @@ void CSitewrightExtension::AppendPluginStart(CString& script) const
                         m_nBorder);
     script += u"      captions: false,\r\n      randomize: ";
     script += m_bRandomize != 0 ? u"true" : u"false";
-    script += u"\r\n   };\r\n   $('#$ID$').rowquilt(justifiedOptions);\r\n";
+    script += u"\r\n   };\r\n   $('#$ID$').rowquilt(justifiedOptions_$ID$);\r\n";
 }
 
 // Fills an empty option text with the definition's defaults; the filled text stays in the object.
@@ -147,36 +147,37 @@ CString CSitewrightExtension::LoadMoreHandler() const
                    u"   {\r\n"
                    u"      var newimgs = '';\r\n"
                    u"      var start = current_$ID$;\r\n"sv);
-    handler.AppendFormat(u"      var end = Math.min(current_$ID$+%d, arrRowquilt.length);\r\n",
+    handler.AppendFormat(u"      var end = Math.min(current_$ID$+%d, arrRowquilt_$ID$.length);\r\n",
                          m_nImagesPerPage);
     handler.Append(u"      for (var i = start; i < end; i++)\r\n"
                    u"      {\r\n"
-                   u"         var title = arrRowquilt[i].title.replace(/\"/g, '&quot;');\r\n"
+                   u"         var title = arrRowquilt_$ID$[i].title.replace(/\"/g, '&quot;');\r\n"
                    u"         newimgs += '<a href=\""sv);
     if (m_strLightbox != u"(none)")
     {
         if (m_strLightbox == u"stripjs")
-            handler.Append(u"' + arrRowquilt[i].src + '\" data-strip-group=\"$ID$\" "
+            handler.Append(u"' + arrRowquilt_$ID$[i].src + '\" data-strip-group=\"$ID$\" "
                            u"data-strip-caption=\"' + title + '\" class=\""sv);
         else
-            handler.Append(u"' + arrRowquilt[i].src + '\" data-rel=\""sv);
+            handler.Append(u"' + arrRowquilt_$ID$[i].src + '\" data-rel=\""sv);
         // Inside the handler's single-quoted string of markup.
         AppendSingleQuotedScriptString(
             handler.Str(), ReadLightboxValue(m_strLightbox, u"attribute", u"rel", 256).View());
         handler.Append(u"\">"sv);
     }
     else
-        handler.Append(u"' + arrRowquilt[i].href + '\">"sv);
-    handler.Append(u"<img src=\"' + arrRowquilt[i].src + '\" alt=\"' + title + '\"' + "
+        handler.Append(u"' + arrRowquilt_$ID$[i].href + '\">"sv);
+    handler.Append(u"<img src=\"' + arrRowquilt_$ID$[i].src + '\" alt=\"' + title + '\"' + "
                    u"(title ? ' title=\"' + title + '\"' : '') + '/>"sv);
     if (m_nCaptionDisplay != 0)
-        handler.Append(u"<div class=\"caption\"><div class=\"title\">' + arrRowquilt[i].title + "
-                       u"'</div><div class=\"description\">' + arrRowquilt[i].description + "
-                       u"'</div></div>"sv);
+        handler.Append(
+            u"<div class=\"caption\"><div class=\"title\">' + arrRowquilt_$ID$[i].title + "
+            u"'</div><div class=\"description\">' + arrRowquilt_$ID$[i].description + "
+            u"'</div></div>"sv);
     handler.Append(u"</a>';\r\n"
                    u"         current_$ID$++;\r\n"
                    u"      }\r\n"
-                   u"      if (current_$ID$ >= arrRowquilt.length)\r\n"
+                   u"      if (current_$ID$ >= arrRowquilt_$ID$.length)\r\n"
                    u"      {\r\n"
                    u"         $('#$ID$-loadmore').hide();\r\n"
                    u"      }\r\n"
@@ -197,7 +198,7 @@ void CSitewrightExtension::AppendLoadMore(CString& script, int firstListed)
     item.m_bCaptions = m_nCaptionDisplay != 0;
     std::vector<CListEntry> entries;
     entries.reserve(std::size_t(count - firstListed));
-    const std::u16string_view opening = u"   var arrRowquilt = [\r\n"sv;
+    const std::u16string_view opening = u"   var arrRowquilt_$ID$ = [\r\n"sv;
     const CString closing = LoadMoreHandler();
     std::size_t length = script.Str().size() + opening.size() + closing.View().size();
     for (int i = firstListed; i < count; ++i)

@@ -37,7 +37,7 @@ public:
     bool SameSettings(const CRecordFixture& other) const
     {
         bool same = true;
-#define ROWQUILT_SAME_FIELD(member, kind, value, low, high, slot)                                  \
+#define ROWQUILT_SAME_FIELD(member, kind, value, low, high, slot, ...)                             \
     same = same && member == other.member;
         ROWQUILT_GALLERY_SETTINGS(ROWQUILT_SAME_FIELD)
 #undef ROWQUILT_SAME_FIELD

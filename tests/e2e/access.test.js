@@ -7,10 +7,9 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { createRequire } from 'node:module';
-import { cleanUp, galleryReady, launch, openPage, sampleImages, startServer, swhost, tmpRoot } from './support.js';
+import { axeViolations, cleanUp, galleryReady, launch, openPage, sampleImages, startServer, swhost, tmpRoot } from './support.js';
 
 const require = createRequire(import.meta.url);
-const AXE = require.resolve('axe-core/axe.min.js');
 const JQUERY3 = require.resolve('jquery3/dist/jquery.min.js');
 
 let server, context;
@@ -28,6 +27,8 @@ after(async () => {
 // rest come with Load More.
 const TITLES = ['The "Blue" Door', 'Tom & Jerry', "it's", '<b>Bold</b> move', 'Plain', '"',
   '"Red" & <b>bold</b>', 'Jack\'s <b>"door"</b>', 'Sea & Sky', 'Dunes'];
+// What the page shows of such a title: its text, without the tags (none holds a reference).
+const asShown = (t) => t.replace(/<[^>]*>/g, '');
 
 // A site of ten samples with the given titles and settings; jq 3 swaps jQuery 3 in for the
 // host's 1.12.4 under the same name.
@@ -45,13 +46,8 @@ function publish(name, settings, { jq = '1', titles = TITLES } = {}) {
   return `/${name}/site/index.html`;
 }
 
-// The violations axe-core reports, by rule id. A caption's title says what the image's alt says;
-// the plugin hides that title from screen readers, so not even a redundant alt is reported.
-async function axeViolations(page) {
-  await page.addScriptTag({ path: AXE });
-  return page.evaluate(async () => (await axe.run(document, { resultTypes: ['violations'] })).violations
-    .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).slice(0, 3).join(', ')}`));
-}
+// A caption's title says what the image's alt says; the plugin hides that title from screen
+// readers, so axe-core reports not even a redundant alt.
 
 const entries = (page) => page.$$eval('#gallery1 > a', (as) => as.length);
 const opacity = (page, selector) => page.$eval(selector, (e) => getComputedStyle(e).opacity);
@@ -147,19 +143,21 @@ for (const jq of ['1', '3']) {
         return [img.getAttribute('alt'), img.getAttribute('title'), a.getAttribute('data-strip-caption'),
           a.querySelector('.caption .title').innerHTML, names];
       }));
-      // No piece of a title became an attribute of its own.
-      assert.deepEqual(seen, TITLES.map((t) => [t, t, t, t.replace(/&/g, '&amp;'), []]));
+      // No piece of a title became an attribute of its own. The picture's alt and title are the
+      // text the title's markup shows, so that a screen reader reads it once and without tags.
+      assert.deepEqual(seen, TITLES.map((t) => [asShown(t), asShown(t), t, t.replace(/&/g, '&amp;'), []]));
       assert.deepEqual(faults, []);
       await page.close();
     });
 
     describe('each lightbox shows the picture\'s title, also for the pictures Load More added', () => {
-      // Magnific Popup shows a title as text, its markup included; the others as markup.
+      // Magnific Popup and GLightbox show the picture's title, the text its markup shows; Strip
+      // shows the link's caption, the markup.
       const asMarkup = (t) => t.replace(/&/g, '&amp;');
-      const asText = (t) => t.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+      const asText = (t) => asShown(t).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
       const cases = [
         { lightbox: 'magnificpopup', title: '.mfp-title', shown: asText },
-        { lightbox: 'glightbox', title: '.glightbox-container .gslide.current .gslide-title', shown: asMarkup },
+        { lightbox: 'glightbox', title: '.glightbox-container .gslide.current .gslide-title', shown: asText },
         { lightbox: 'stripjs', title: '.strp-window .strp-caption', shown: asMarkup }
       ];
       for (const c of cases) {

@@ -1,9 +1,11 @@
 // What the site tests share: swhost to make and publish fixture projects, a localhost-only
 // static server for the published folders, and Debian's Chromium through playwright-core.
+import { after, before } from 'node:test';
 import { chromium } from 'playwright-core';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
+import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
 
@@ -162,4 +164,30 @@ export function outputDir() {
 
 export function cleanUp() {
   fs.rmSync(tmpRoot, { recursive: true, force: true });
+}
+
+const AXE = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
+
+// The violations axe-core reports on the page, by rule id with the first few elements; axe is
+// added to the page the first time.
+export async function axeViolations(page) {
+  if (!(await page.evaluate(() => !!window.axe))) await page.addScriptTag({ path: AXE });
+  return page.evaluate(async () => (await axe.run(document, { resultTypes: ['violations'] })).violations
+    .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).slice(0, 3).join(', ')}`));
+}
+
+// The server over the temporary folder and a browser, for the tests of one file: started
+// before them, ended after them with the folder.
+export function siteBrowser() {
+  const env = {};
+  before(async () => {
+    env.server = await startServer(tmpRoot);
+    env.context = await launch(env.server.origin);
+  });
+  after(async () => {
+    await env.context?.close();
+    await env.server?.close();
+    cleanUp();
+  });
+  return env;
 }

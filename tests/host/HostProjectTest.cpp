@@ -1,12 +1,12 @@
 // swhost's project commands, run as a separate program the way a user runs them.
 #include <algorithm>
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
-#include <csignal>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
@@ -197,6 +197,73 @@ TEST_F(HostProjectTest, SetChangesFieldsThroughTheRecordAndKeepsTheRest)
               std::string::npos);
 }
 
+// A choice is set by the word the Options page shows for it, in any letter case, or by its
+// number, and shown by its word.
+TEST_F(HostProjectTest, SetTakesChoicesByTheirWordsAndShowPrintsTheWords)
+{
+    const struct
+    {
+        const char* assignment;
+        const char* shown;
+    } cases[] = {
+        {"m_nCaptionDisplay=hover", "m_nCaptionDisplay        hover (2)\n"},
+        {"m_nLastRow=Left", "m_nLastRow               left (1)\n"},
+        {"m_nFilter=opacity - dark", "m_nFilter                opacity - dark (5)\n"},
+        {"m_nCaptionVAlign=0", "m_nCaptionVAlign         top (0)\n"},
+        {"m_nCaptionHAlign=JUSTIFY", "m_nCaptionHAlign         justify (3)\n"},
+    };
+    for (const auto& c : cases)
+    {
+        const Result r = Swhost({"set", m_project, "gallery1", c.assignment});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(Swhost({"show", m_project}).out.find(c.shown), std::string::npos) << c.assignment;
+    }
+}
+
+// The list of fields comes from the settings table, and the table's labels and words are those
+// of the Options page's template, so that the guide, the sheet and swhost name each setting
+// alike.
+TEST_F(HostProjectTest, SetHelpListsEveryFieldWithItsLabelOnTheOptionsPage)
+{
+    const Result r = Swhost({"set", "--help"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string dialog = ReadText(SourceDir() + "resources/dialogs/32521.dlg");
+    const std::string guide = ReadText(SourceDir() + "docs/guide.html");
+    const std::string readme = ReadText(SourceDir() + "host/README.md");
+    for (const GallerySetting& s : kGallerySettings)
+    {
+        // The guide and the host's README name each setting by its field beside its label.
+        EXPECT_NE(guide.find(std::string("<code>") + s.name + "</code>"), std::string::npos)
+            << s.name;
+        EXPECT_NE(readme.find(std::string("| ") + s.label + " | `" + s.name + "` |"),
+                  std::string::npos)
+            << s.name;
+        const std::size_t line = r.out.find(std::string("\n") + s.name + " ");
+        ASSERT_NE(line, std::string::npos) << s.name;
+        const std::string text = r.out.substr(line, r.out.find('\n', line + 1) - line);
+        EXPECT_NE(text.find(s.label), std::string::npos) << text;
+        const std::string label = s.label;
+        const std::string group = label.substr(0, label.find(':'));
+        std::string control = label.substr(group.size() + 2);
+        control = control.substr(0, control.find(" ("));
+        EXPECT_NE(dialog.find("GROUPBOX        \"" + group + "\""), std::string::npos) << group;
+        EXPECT_TRUE(dialog.find("\"" + control + ":\"") != std::string::npos ||
+                    dialog.find("AUTOCHECKBOX    \"" + control + "\"") != std::string::npos)
+            << control;
+        if (s.kind != SettingKind::Choice)
+            continue;
+        std::string items;
+        for (int i = s.low; i <= s.high; ++i)
+        {
+            items += (i == s.low ? "\"" : ", \"") + std::string(ChoiceWord(s, i)) + "\"";
+            EXPECT_NE(text.find(std::string(ChoiceWord(s, i)) + " (" + std::to_string(i) + ")"),
+                      std::string::npos)
+                << text;
+        }
+        EXPECT_NE(dialog.find(", " + items + "\n"), std::string::npos) << items;
+    }
+}
+
 TEST_F(HostProjectTest, SetRefusesWrongNamesAndValuesAndLeavesTheProjectAlone)
 {
     const std::vector<unsigned char> before = ReadBytes(m_project);
@@ -211,7 +278,12 @@ TEST_F(HostProjectTest, SetRefusesWrongNamesAndValuesAndLeavesTheProjectAlone)
         {{"m_nRowHeight=99999999999"}, "m_nRowHeight takes a whole number"},
         {{"m_nRowHeight=10000"}, "m_nRowHeight must lie between 0 and 9999"},
         {{"m_nBorder=-2"}, "m_nBorder must lie between -1 and 999"},
-        {{"m_nFilter=6"}, "m_nFilter must lie between 0 and 5"},
+        {{"m_nFilter=6"},
+         "m_nFilter must be one of none (0), sepia (1), grayscale (2), blur (3), "
+         "opacity - light (4) or opacity - dark (5)"},
+        {{"m_nCaptionDisplay=sometimes"},
+         "m_nCaptionDisplay takes never (0), always (1) or hover (2), not \"sometimes\""},
+        {{"m_nLastRow=nojustify"}, "m_nLastRow takes justify (0), left (1)"},
         {{"m_nTitleFontSize=17"}, "m_nTitleFontSize must be one of the font sizes"},
         {{"m_clrCaptionText=red"}, "takes a colour as #RRGGBB"},
         {{"m_clrCaptionText=#12345"}, "takes a colour as #RRGGBB"},
@@ -542,8 +614,10 @@ TEST_F(HostProjectTest, UsageErrorsExitTwoAndFailuresOfTheWorkExitOne)
     const std::string empty = MakeTempDir("no-images");
     // No display: the sheet must be refused, not shown to nobody. The time limit only turns a
     // sheet that waits for ever into a failure.
-    const std::string offscreen = "timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen ";
-    const std::string unreachable = "timeout 60 env -u WAYLAND_DISPLAY DISPLAY=:97 QT_QPA_PLATFORM=xcb ";
+    const std::string offscreen =
+        "timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen ";
+    const std::string unreachable =
+        "timeout 60 env -u WAYLAND_DISPLAY DISPLAY=:97 QT_QPA_PLATFORM=xcb ";
     const struct
     {
         std::vector<std::string> args;
@@ -561,13 +635,17 @@ TEST_F(HostProjectTest, UsageErrorsExitTwoAndFailuresOfTheWorkExitOne)
         {{"set", m_dir + "missing.swp", "1", "m_nRowHeight"}, 2, "is no FIELD=VALUE"},
         {{"publish", m_project}, 2, "publish needs a project and a folder"},
         {{"publish", m_project, out, "more"}, 2, "publish needs a project and a folder"},
-        {{"publish", m_project, out, "--image-size", "abc"}, 2, "--image-size takes a whole number"},
+        {{"publish", m_project, out, "--image-size", "abc"},
+         2,
+         "--image-size takes a whole number"},
         {{"publish", m_project, out, "--quality", "0"}, 2, "--quality takes a whole number"},
         {{"samples"}, 2, "samples needs one folder"},
         {{"samples", out, "--count", "5x"}, 2, "--count takes a whole number from 1 to"},
         {{"preview", "--out", out + ".png"}, 2, "--size WxH is needed"},
         {{"preview", "--size", "10x10"}, 2, "--out FILE.png is needed"},
-        {{"preview", "--size", "10x10", "--out", out + ".png", "more"}, 2, "preview takes no other words"},
+        {{"preview", "--size", "10x10", "--out", out + ".png", "more"},
+         2,
+         "preview takes no other words"},
         {{"info", "more"}, 2, "info takes no file"},
         {{"record", "more"}, 2, "record takes its files as options"},
         {{"fragments", "more"}, 2, "fragments takes no folder"},
@@ -582,13 +660,18 @@ TEST_F(HostProjectTest, UsageErrorsExitTwoAndFailuresOfTheWorkExitOne)
         {{"show", m_dir + "missing.swp"}, 1, m_dir + "missing.swp"},
         {{"set", m_project, "1", "m_strLightbox=fancybox"}, 1, "\"fancybox\" is not installed"},
         {{"new", m_dir + "q.swp", "--images", empty}, 1, "new found no image in the folders given"},
-        {{"edit", m_project, "gallery7", "--press", "ok"}, 1,
+        {{"edit", m_project, "gallery7", "--press", "ok"},
+         1,
          "has no gallery \"gallery7\"; its galleries are gallery1 (or their numbers from 1)",
          "QT_QPA_PLATFORM=offscreen "},
-        {{"edit", m_project}, 1, "no display is available to show the sheet on; use --screenshot",
+        {{"edit", m_project},
+         1,
+         "no display is available to show the sheet on; use --screenshot",
          offscreen},
-        {{"edit", m_project, "--press", "ok"}, 1,
-         "no display is available: the platform xcb cannot start; use --screenshot", unreachable},
+        {{"edit", m_project, "--press", "ok"},
+         1,
+         "no display is available: the platform xcb cannot start; use --screenshot",
+         unreachable},
         // Pictures are drawn offscreen whatever platform is named.
         {{"edit", m_project, "--screenshot", m_dir + "shots"}, 0, "", unreachable},
     };
@@ -799,7 +882,8 @@ TEST_F(HostProjectTest, PublishWritesACompletePageAndWarnsOfMissingImages)
     fs::copy_file(Samples()[2], m_dir + "gone.jpg");
     const std::string project = m_dir + "second.swp";
     fs::copy_file(Samples()[2], m_dir + "device.jpg");
-    ASSERT_EQ(Swhost({"new", project, Samples()[0], m_dir + "gone.jpg", m_dir + "device.jpg"}).code, 0);
+    ASSERT_EQ(Swhost({"new", project, Samples()[0], m_dir + "gone.jpg", m_dir + "device.jpg"}).code,
+              0);
     fs::remove(m_dir + "gone.jpg");
     // A link to an endless device is there, but is no file to publish.
     fs::remove(m_dir + "device.jpg");
@@ -829,9 +913,11 @@ TEST_F(HostProjectTest, PublishWritesACompletePageAndWarnsOfMissingImages)
     EXPECT_LT(plugin, style);
     EXPECT_LT(style, head);
     EXPECT_NE(html.find("<div id=\"gallery1\">"), std::string::npos);
-    EXPECT_NE(html.find("$(document).ready(function()\r\n{\r\n   var justifiedOptions =\r\n"),
+    EXPECT_NE(
+        html.find("$(document).ready(function()\r\n{\r\n   var justifiedOptions_gallery1 =\r\n"),
+        std::string::npos);
+    EXPECT_NE(html.find("   $('#gallery1').rowquilt(justifiedOptions_gallery1);\r\n"),
               std::string::npos);
-    EXPECT_NE(html.find("   $('#gallery1').rowquilt(justifiedOptions);\r\n"), std::string::npos);
     EXPECT_NE(html.find("});\r\n</script>\r\n</body>\r\n</html>\r\n"), std::string::npos);
 
     EXPECT_EQ(ReadBytes(m_dir + "site/js/jquery-1.12.4.min.js"),
@@ -872,9 +958,12 @@ TEST_F(HostProjectTest, TheDescriptionIsStoredCompatiblyAndDescribesThePage)
         return ReadText(m_dir + "site/index.html");
     };
     std::string html = page();
-    EXPECT_NE(html.find("<meta name=\"description\" content=\"Test site\">\r\n"), std::string::npos);
+    EXPECT_NE(html.find("<meta name=\"description\" content=\"Test site\">\r\n"),
+              std::string::npos);
     // The content is the page's main landmark: the heading and every gallery.
-    const std::size_t main = html.find("<body>\r\n<main>\r\n<h1 class=\"swtitle\">Test site</h1>");
+    // The heading stands in the box of the widest gallery, centred as they are.
+    const std::size_t main = html.find(
+        "<body>\r\n<main>\r\n<h1 class=\"swtitle\" style=\"max-width: 1000px;\">Test site</h1>");
     const std::size_t gallery = html.find("<div id=\"gallery1\">");
     const std::size_t end = html.find("</main>\r\n<script type=\"text/javascript\">");
     ASSERT_NE(main, std::string::npos) << html;

@@ -12,7 +12,7 @@ using namespace testing_support;
 
 namespace
 {
-const std::string kDefaultOptions = "   var justifiedOptions =\n"
+const std::string kDefaultOptions = "   var justifiedOptions_$ID$ =\n"
                                     "   {\n"
                                     "      rowHeight: 120,\n"
                                     "      maxRowHeight: false,\n"
@@ -22,7 +22,7 @@ const std::string kDefaultOptions = "   var justifiedOptions =\n"
                                     "      captions: false,\n"
                                     "      randomize: false\n"
                                     "   };\n"
-                                    "   $('#$ID$').rowquilt(justifiedOptions);\n";
+                                    "   $('#$ID$').rowquilt(justifiedOptions_$ID$);\n";
 
 class ScriptTest : public ::testing::Test
 {
@@ -79,7 +79,7 @@ TEST_F(ScriptTest, NewGalleryPassesThePluginsOwnDefaults)
     const auto plugin =
         LiteralLines(ReadText(SourceDir() + "web/rowquilt/src/jquery.rowquilt.js"), "BUILT_IN = {");
     const auto passed =
-        LiteralLines(gallery.GetDocumentReadyScript().ToUtf8(), "var justifiedOptions");
+        LiteralLines(gallery.GetDocumentReadyScript().ToUtf8(), "var justifiedOptions_$ID$");
     ASSERT_FALSE(plugin.empty());
     ASSERT_EQ(passed.size(), 7u);
     for (const auto& [key, value] : passed)
@@ -105,33 +105,34 @@ TEST_F(ScriptTest, LoadMoreListAndHandler)
                          "file://C:\\d\\x.pdf");
     EXPECT_EQ(
         gallery.GetDocumentReadyScript(),
-        Crlf("   var current_$ID$ = 0;\n" + kDefaultOptions +
-             "   var arrRowquilt = [\n"
-             "      { \"src\" : \"../images/10.jpg\", \"href\" : \"file://C:\\\\d\\\\x.pdf\", "
-             "\"title\" : \"T10\", \"description\" : \"a<br>b\"},\n"
-             "      { \"src\" : \"../images/11.jpg\", \"href\" : \"file://C:\\\\d\\\\x.pdf\", "
-             "\"title\" : \"T11\", \"description\" : \"a<br>b\"}   ];\n"
-             "   $('#$ID$-loadmore').show().find('button').bind('click', function()\n"
-             "   {\n"
-             "      var newimgs = '';\n"
-             "      var start = current_$ID$;\n"
-             "      var end = Math.min(current_$ID$+10, arrRowquilt.length);\n"
-             "      for (var i = start; i < end; i++)\n"
-             "      {\n"
-             "         var title = arrRowquilt[i].title.replace(/\"/g, '&quot;');\n"
-             "         newimgs += '<a href=\"' + arrRowquilt[i].href + '\"><img src=\"' + "
-             "arrRowquilt[i].src + '\" alt=\"' + title + '\"' + (title ? ' title=\"' + title + "
-             "'\"' : '') + '/><div class=\"caption\"><div class=\"title\">' + "
-             "arrRowquilt[i].title + '</div><div class=\"description\">' + "
-             "arrRowquilt[i].description + '</div></div></a>';\n"
-             "         current_$ID$++;\n"
-             "      }\n"
-             "      if (current_$ID$ >= arrRowquilt.length)\n"
-             "      {\n"
-             "         $('#$ID$-loadmore').hide();\n"
-             "      }\n"
-             "      $('#$ID$').append(newimgs).rowquilt('norewind');\n"
-             "   });\n"));
+        Crlf(
+            "   var current_$ID$ = 0;\n" + kDefaultOptions +
+            "   var arrRowquilt_$ID$ = [\n"
+            "      { \"src\" : \"../images/10.jpg\", \"href\" : \"file://C:\\\\d\\\\x.pdf\", "
+            "\"title\" : \"T10\", \"description\" : \"a<br>b\"},\n"
+            "      { \"src\" : \"../images/11.jpg\", \"href\" : \"file://C:\\\\d\\\\x.pdf\", "
+            "\"title\" : \"T11\", \"description\" : \"a<br>b\"}   ];\n"
+            "   $('#$ID$-loadmore').show().find('button').bind('click', function()\n"
+            "   {\n"
+            "      var newimgs = '';\n"
+            "      var start = current_$ID$;\n"
+            "      var end = Math.min(current_$ID$+10, arrRowquilt_$ID$.length);\n"
+            "      for (var i = start; i < end; i++)\n"
+            "      {\n"
+            "         var title = arrRowquilt_$ID$[i].title.replace(/\"/g, '&quot;');\n"
+            "         newimgs += '<a href=\"' + arrRowquilt_$ID$[i].href + '\"><img src=\"' + "
+            "arrRowquilt_$ID$[i].src + '\" alt=\"' + title + '\"' + (title ? ' title=\"' + title + "
+            "'\"' : '') + '/><div class=\"caption\"><div class=\"title\">' + "
+            "arrRowquilt_$ID$[i].title + '</div><div class=\"description\">' + "
+            "arrRowquilt_$ID$[i].description + '</div></div></a>';\n"
+            "         current_$ID$++;\n"
+            "      }\n"
+            "      if (current_$ID$ >= arrRowquilt_$ID$.length)\n"
+            "      {\n"
+            "         $('#$ID$-loadmore').hide();\n"
+            "      }\n"
+            "      $('#$ID$').append(newimgs).rowquilt('norewind');\n"
+            "   });\n"));
 }
 
 TEST_F(ScriptTest, PagingOnlyWithMoreImagesThanAPage)
@@ -152,7 +153,7 @@ TEST_F(ScriptTest, PagingOnlyWithMoreImagesThanAPage)
         g.m_nImagesPerPage = c.perPage;
         const CString paged = g.GetDocumentReadyScript();
         EXPECT_EQ(paged.Find(u"current_$ID$ = 0") >= 0, c.paging) << c.entries << "/" << c.perPage;
-        EXPECT_EQ(paged.Find(u"arrRowquilt") >= 0, c.paging);
+        EXPECT_EQ(paged.Find(u"arrRowquilt_$ID$") >= 0, c.paging);
         if (!c.paging)
         {
             EXPECT_EQ(paged, Crlf(kDefaultOptions));
@@ -168,7 +169,35 @@ TEST_F(ScriptTest, PagingOnlyWithMoreImagesThanAPage)
     EXPECT_GE(script.Find(u"{ \"src\" : \"a.jpg\", \"href\" : \"\", \"title\" : \"\"},\r\n"), 0);
     EXPECT_GE(script.Find(u"{ \"src\" : \"b.jpg\", \"href\" : \"\", \"title\" : \"\"}   ];\r\n"),
               0);
-    EXPECT_GE(script.Find(u"Math.min(current_$ID$+-1, arrRowquilt.length)"), 0);
+    EXPECT_GE(script.Find(u"Math.min(current_$ID$+-1, arrRowquilt_$ID$.length)"), 0);
+}
+
+// The host places every gallery's script in the page's one document-ready function, so a name
+// declared there without the gallery's id would be shared with the next gallery on the page,
+// whose list and options would then replace this one's.
+TEST_F(ScriptTest, EveryNameTheScriptDeclaresCarriesTheId)
+{
+    for (const char16_t* lightbox : {u"magnificpopup", u"stripjs", u"(none)"})
+    {
+        CTestGallery g;
+        g.m_strLightbox = lightbox;
+        g.m_nImagesPerPage = 1;
+        g.m_nCaptionDisplay = 2;
+        g.AddImage("a.jpg", "A");
+        g.AddImage("b.jpg", "B");
+        const std::string script = g.GetDocumentReadyScript().ToUtf8();
+        int declared = 0;
+        for (std::size_t at = script.find("\n   var "); at != std::string::npos;
+             at = script.find("\n   var ", at + 1), ++declared)
+        {
+            const std::size_t name = at + 8;
+            const std::string declaration =
+                script.substr(name, script.find_first_of(" =", name) - name);
+            EXPECT_NE(declaration.find("$ID$"), std::string::npos)
+                << declaration << " with " << CString(lightbox).ToUtf8();
+        }
+        EXPECT_EQ(declared + (script.rfind("   var ", 0) == 0), 3);
+    }
 }
 
 TEST_F(ScriptTest, OptionValues)
@@ -203,12 +232,12 @@ TEST_F(ScriptTest, OptionValues)
         g.m_nMargins = 999;
         g.m_nBorder = 0;
         EXPECT_EQ(g.GetDocumentReadyScript(),
-                  Crlf(std::string("   var justifiedOptions =\n   {\n      rowHeight: 0,\n") +
+                  Crlf(std::string("   var justifiedOptions_$ID$ =\n   {\n      rowHeight: 0,\n") +
                        c.lines +
                        "      margins: 999,\n      border: 0,\n      captions: false,\n"
                        "      randomize: " +
                        (c.randomize ? "true" : "false") +
-                       "\n   };\n   $('#$ID$').rowquilt(justifiedOptions);\n"));
+                       "\n   };\n   $('#$ID$').rowquilt(justifiedOptions_$ID$);\n"));
     }
 }
 
@@ -267,8 +296,9 @@ TEST_F(ScriptTest, LightboxLinksOfTheHandler)
 {
     // Every appended image carries its title as the markup's images do; a strip link also as
     // its caption.
-    const std::string image = "<img src=\"' + arrRowquilt[i].src + '\" alt=\"' + title + '\"' + "
-                              "(title ? ' title=\"' + title + '\"' : '') + '/></a>';\r\n";
+    const std::string image =
+        "<img src=\"' + arrRowquilt_$ID$[i].src + '\" alt=\"' + title + '\"' + "
+        "(title ? ' title=\"' + title + '\"' : '') + '/></a>';\r\n";
     struct Case
     {
         const char16_t* name;
@@ -276,11 +306,12 @@ TEST_F(ScriptTest, LightboxLinksOfTheHandler)
     };
     const Case cases[] = {
         {u"magnificpopup",
-         "newimgs += '<a href=\"' + arrRowquilt[i].src + '\" data-rel=\"$ID$\">"},
-        {u"stripjs", "newimgs += '<a href=\"' + arrRowquilt[i].src + '\" data-strip-group=\"$ID$\" "
-                     "data-strip-caption=\"' + title + '\" class=\"strip\">"},
-        {u"fancybox", "newimgs += '<a href=\"' + arrRowquilt[i].src + '\" data-rel=\"\">"},
-        {u"(none)", "newimgs += '<a href=\"' + arrRowquilt[i].href + '\">"},
+         "newimgs += '<a href=\"' + arrRowquilt_$ID$[i].src + '\" data-rel=\"$ID$\">"},
+        {u"stripjs",
+         "newimgs += '<a href=\"' + arrRowquilt_$ID$[i].src + '\" data-strip-group=\"$ID$\" "
+         "data-strip-caption=\"' + title + '\" class=\"strip\">"},
+        {u"fancybox", "newimgs += '<a href=\"' + arrRowquilt_$ID$[i].src + '\" data-rel=\"\">"},
+        {u"(none)", "newimgs += '<a href=\"' + arrRowquilt_$ID$[i].href + '\">"},
     };
     for (const Case& c : cases)
     {
@@ -291,11 +322,12 @@ TEST_F(ScriptTest, LightboxLinksOfTheHandler)
         g.AddImage("b.jpg", "B", "D", "u");
         const CString script = g.GetDocumentReadyScript();
         EXPECT_GE(script.Find(CString::FromUtf8(c.link + image)), 0) << script.ToUtf8();
-        EXPECT_GE(script.Find(u"         var title = arrRowquilt[i].title.replace(/\"/g, "
+        EXPECT_GE(script.Find(u"         var title = arrRowquilt_$ID$[i].title.replace(/\"/g, "
                               u"'&quot;');\r\n         newimgs += "),
                   0);
         // Captions off: the list objects hold the two addresses and the title.
-        EXPECT_GE(script.Find(u"{ \"src\" : \"b.jpg\", \"href\" : \"u\", \"title\" : \"B\"}   ];"), 0);
+        EXPECT_GE(script.Find(u"{ \"src\" : \"b.jpg\", \"href\" : \"u\", \"title\" : \"B\"}   ];"),
+                  0);
     }
 }
 
@@ -459,7 +491,7 @@ TEST_F(ScriptTest, TheScriptSeesTheListValuesUnchanged)
                             "   var hex = function (s) { return s.split('').map(function (c) {\n"
                             "      return ('000' + c.charCodeAt(0).toString(16)).slice(-4);\n"
                             "   }).join(''); };\n"
-                            "   arrRowquilt.forEach(function (o) {\n"
+                            "   arrRowquilt_gallery7.forEach(function (o) {\n"
                             "      console.log([o.src, o.href, o.title, o.description]"
                             ".map(hex).join(' '));\n"
                             "   });\n"
@@ -522,7 +554,7 @@ TEST_F(ScriptTest, MaxRowHeightAndRelReachTheScriptAsWritten)
                       "var $ = function () { return chain; };\n"
                       "(function () {\n" +
                           PageScript(g.GetDocumentReadyScript()) +
-                          "   console.log(hex(justifiedOptions.maxRowHeight));\n"
+                          "   console.log(hex(justifiedOptions_gallery7.maxRowHeight));\n"
                           "})();\n");
         std::string output;
         ASSERT_EQ(RunNode("", file, output), 0) << output << ReadText(file);

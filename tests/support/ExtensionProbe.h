@@ -10,7 +10,7 @@
 class CExtensionProbe : public CSitewrightExtension
 {
 public:
-#define ROWQUILT_EXPOSE_FIELD(member, kind, value, low, high, slot)                                \
+#define ROWQUILT_EXPOSE_FIELD(member, kind, value, low, high, slot, ...)                           \
     using CSitewrightExtension::member;
     ROWQUILT_GALLERY_SETTINGS(ROWQUILT_EXPOSE_FIELD)
 #undef ROWQUILT_EXPOSE_FIELD

@@ -112,6 +112,7 @@ function collect(g, appendOnly) {
       rec = el[REC] = { g, el, img, r: w > 0 && h > 0 ? w / h : 0, done: false, savedStyle: el.getAttribute('style') };
       if (img) {
         useCopies(g.o.copies, rec, img);
+        readTitle(rec);
         muteTitle(rec);
       }
     }
@@ -120,6 +121,38 @@ function collect(g, appendOnly) {
     if (!rec.done) g.loading.push(rec);
   }
   g.recs = list;
+}
+
+// The page's titles are its author's markup, written into the alt as they are: a screen reader
+// would read "<b>bold</b>" with its tags. The alt and the title take the text the markup
+// shows, read inertly (a template runs no script and loads no picture), so that the caption's
+// title, which shows the same text, is then muted as any other. A picture without a title
+// would leave its link without a name: it is named after its file, as the publisher names
+// untitled pictures.
+function readTitle(rec) {
+  var img = rec.img, alt = img.alt, t;
+  if (/[<&]/.test(alt)) {
+    t = doc.createElement('template');
+    t.innerHTML = alt;
+    rec.alt = alt;
+    img.alt = t.content.textContent;
+    if (img.title === alt) img.title = img.alt;
+  }
+  if (!img.alt) {
+    rec.alt = '';
+    img.alt = fileTitle(img.getAttribute('src') || '');
+  }
+}
+
+// "images/Blue%20Harbour.jpg" gives "Blue Harbour".
+function fileTitle(src) {
+  var name = src.replace(/[?#].*$/, '').replace(/^.*\//, ''), dot = name.lastIndexOf('.');
+  if (dot > 0) name = name.slice(0, dot);
+  try {
+    return decodeURIComponent(name);
+  } catch (e) {
+    return name;
+  }
 }
 
 // A caption's title that says what the image's alt says would be read twice by a screen reader,
@@ -221,7 +254,10 @@ function hide(rec) {
 // The spinner keeps its own overflow; a browser that lacks clip keeps hidden.
 // What the pointer gets, the keyboard gets too: a link with the keyboard focus shows its caption
 // and drops its filter or dark layer, as the page's rules do under the pointer. A screen without
-// hover shows the captions that wait for it, a visitor who asks for less motion gets no fades,
+// hover shows the captions that wait for it, and the pictures without the filter or layer that
+// would leave neither readable. The focus ring is drawn inside the entry, black and white
+// over the picture, so that no neighbour covers it at margins 0 and it shows on any picture. A
+// visitor who asks for less motion gets no fades,
 // and the page's Load More button, whose outline the page takes away, shows a ring on keyboard
 // focus that stands out on a light page or a dark one. The page's rules that these undo name the
 // gallery by its id, which a shared sheet cannot outweigh; so they are important.
@@ -230,7 +266,9 @@ var SHEET = '&&>*>img,&&>*>a>img{left:0;top:0;width:100%;height:100%;max-width:n
   '&&>a,&&>div:not(.spinner),&&>figure{overflow:clip}' +
   '& a:focus-visible{filter:none!}& a:focus-visible .caption{opacity:1!}' +
   '& a:focus-visible:after{opacity:0!}' +
-  '@media(hover:none){& .caption{opacity:1!}}' +
+  '@media(hover:none){& .caption{opacity:1!}& a{filter:none!}& a:after{opacity:0!}}' +
+  '& a:focus-visible{z-index:1}& a:focus-visible:before{content:"";position:absolute;inset:0;z-index:2;pointer-events:none;box-shadow:inset 0 0 0 2px #000,inset 0 0 0 4px #fff}' +
+  '.rq-live{position:absolute;width:1px;height:1px;margin:-1px;overflow:hidden;clip-path:inset(50%);white-space:nowrap}' +
   '@media(prefers-reduced-motion:reduce){& *,& :after{transition:none!}}' +
   '&+[id$="-loadmore"] button:focus-visible{outline:2px solid #000!;outline-offset:2px;box-shadow:0 0 0 2px #fff}';
 var sheet;
@@ -374,6 +412,7 @@ function layout(g, full, W) {
   el.style.height = px(height + (pending ? SPINNER_ROOM : 0));
   reveal(g);
   showSpinner(g);
+  giveFocus(g);
   if (!pending) $(el).trigger('rowquilt-complete');
 }
 
@@ -445,6 +484,13 @@ function restore(el, name, value) {
   if (value === null || !el.getAttribute(name)) el.removeAttribute(name);
 }
 
+function untitle(rec) {
+  if (rec.alt !== undefined) {
+    if (rec.img.title === rec.img.alt) rec.img.title = rec.alt;
+    rec.img.alt = rec.alt;
+  }
+}
+
 // Takes back everything the plugin added, so that the markup is as it was before the first
 // call (entries in their first order, if they were shuffled); a new call starts afresh.
 function destroy(el) {
@@ -461,6 +507,7 @@ function destroy(el) {
     restore(rec.el, 'class', VISIBLE);
     restore(rec.el, 'style', rec.savedStyle);
     if (rec.mute) rec.mute.removeAttribute(MUTE);
+    untitle(rec);
     if (rec.cp) {
       rec.img.src = rec.cp.grid;
       if (rec.cp.link) rec.cp.link.href = rec.cp.grid;
@@ -468,6 +515,7 @@ function destroy(el) {
     delete rec.el[REC];
   }
   if (g.order) for (kid of g.order) if (kid.parentNode === el) el.appendChild(kid);
+  if (g.live) g.live.remove();
   if (!g.hadClass) restore(el, 'class', NAME);
   restore(el, 'style', g.savedStyle);
   $.removeData(el, NAME);
@@ -495,6 +543,7 @@ function start(el, options) {
     $(el).addClass(NAME);
     if (g.o.randomize) shuffle(g);
     watchWidth(g);
+    liveRegion(g);
     // The page may have shown the entries in its own flow already; they move to their rows
     // now, and their pictures show there from the frame after, so that none is seen moving.
     g.hold = 1;
@@ -507,11 +556,60 @@ function start(el, options) {
 }
 
 function noRewind(el) {
-  var g = $.data(el, NAME);
+  var g = $.data(el, NAME), before = g && g.recs.length, moving = g && focusLeaves(g);
   // Reading the width here would make the browser lay the appended entries out once before
   // they are placed; a change of width reaches the resize observer in this same frame anyway.
-  if (g) update(g, false, g.ro && g.wide > 0 ? g.wide : undefined);
-  else start(el, {});
+  if (g) {
+    if (moving) g.focusAt = before;
+    update(g, false, g.ro && g.wide > 0 ? g.wide : undefined);
+    announce(g, g.recs.length - before);
+  } else start(el, {});
+}
+
+// The page's Load More button, the container after the gallery, hides itself with the last
+// page; the keyboard focus it held would fall to the page's start. So the focus goes on to the
+// first picture added, as a visitor who asked for more expects, whether the button stays or
+// not. Focus that is elsewhere on the page stays there.
+function focusLeaves(g) {
+  var active = doc.activeElement, more = loadMore(g);
+  return !!more && (more.contains(active) || ((!active || active === doc.body) && more.style.display === 'none'));
+}
+
+var loadMore = (g) => {
+  var more = g.el.nextElementSibling;
+  return more && /-loadmore$/.test(more.id) ? more : null;
+};
+
+// Waits until the entry stands in its row: an entry still hidden takes no focus.
+function giveFocus(g) {
+  var rec;
+  for (; g.focusAt !== undefined && g.focusAt < g.recs.length; g.focusAt++) {
+    rec = g.recs[g.focusAt];
+    if (rec.r < 0) continue;
+    if (!rec.placed) return;
+    rec.el.focus();
+    break;
+  }
+  g.focusAt = undefined;
+}
+
+// A polite live region after the gallery's Load More container tells a screen reader how many
+// pictures arrived, without taking it from what it reads. It is there from the start, empty:
+// a screen reader speaks only the changes of a region it already knows.
+function liveRegion(g) {
+  var more = loadMore(g);
+  if (more && !g.live) {
+    g.live = div('rq-live');
+    g.live.setAttribute('role', 'status');
+    g.live.setAttribute('aria-live', 'polite');
+    more.after(g.live);
+  }
+}
+
+function announce(g, added) {
+  liveRegion(g);
+  if (g.live && added > 0)
+    g.live.textContent = `${added} ${added > 1 ? 'pictures' : 'picture'} added, ${g.recs.length} shown`;
 }
 
 // No prototype, so that only these names are commands (not, say, "toString").

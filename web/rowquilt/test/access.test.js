@@ -108,7 +108,8 @@ for (const jq of ['1', '3']) {
         await setUp(touch);
         assert.equal(await touch.evaluate(() => matchMedia('(hover: none)').matches), true);
         const s = await styles(touch);
-        assert.deepEqual([s.first.caption, s.second.caption, s.first.filter], ['1', '1', 'grayscale(1)']);
+        // The filter goes where the captions show: neither would be readable under it.
+        assert.deepEqual([s.first.caption, s.second.caption, s.first.filter], ['1', '1', 'none']);
       } finally {
         await phone.close();
       }
@@ -150,9 +151,9 @@ for (const jq of ['1', '3']) {
         $('#G').rowquilt('destroy');
         return { on, off: read() };
       });
-      // Titles: equal to the alt (markup included, as text), different, empty, marked by the page;
-      // then two appended. The description is never marked.
-      assert.deepEqual(marks.on, ['true', 'true', null, null, null, 'false', 'true', null, null, null]);
+      // Titles: equal to the alt (markup included: the alt is read as the text the markup shows),
+      // different, empty, marked by the page; then two appended. The description is never marked.
+      assert.deepEqual(marks.on, ['true', 'true', 'true', null, null, 'false', 'true', null, null, null]);
       assert.deepEqual(marks.off, [null, null, null, null, null, 'false', null, null, null, null]);
     });
 
@@ -164,6 +165,44 @@ for (const jq of ['1', '3']) {
         return [...document.querySelectorAll('#G .caption')].map((c) => [c.textContent, c.getAttribute('aria-hidden')]);
       });
       assert.deepEqual(marks, [['Sea', 'true'], ['A sea at dusk', null]]);
+    });
+
+    it('untitled pictures are named after their files, titles read as text; Load More moves the focus and says so; destroy gives all back', async () => {
+      const seen = await page.evaluate(async () => {
+        const title = '&lt;b&gt;Sea&lt;/b&gt; &amp;amp; Sky';
+        const entry = (n) => `<a href="#${n}"><img src="/img/150/${n}.png" width="150" height="${n}" alt="${n % 2 ? title : ''}"` +
+          `${n % 2 ? ` title="${title}"` : ''}><div class="caption"><div class="title"><b>Sea</b> &amp; Sky</div></div></a>`;
+        document.body.innerHTML = `<div style="width:900px"><div id="G">${entry(200) + entry(201)}</div>` +
+          '<div id="G-loadmore"><button>More</button></div></div>';
+        const complete = () => new Promise((resolve) => $('#G').one('rowquilt-complete', resolve));
+        const read = () => [...document.querySelectorAll('#G img')].map((i) => [i.alt, i.title,
+          i.parentNode.querySelector('.title').getAttribute('aria-hidden')]);
+        let done = complete();
+        $('#G').rowquilt();
+        await done;
+        const live = document.querySelector('#G-loadmore + [role=status][aria-live=polite]');
+        const before = live && live.textContent;
+        // The last page: the button hides itself before the plugin lays the new pictures out.
+        document.querySelector('#G-loadmore button').focus();
+        done = complete();
+        $('#G-loadmore').hide();
+        $('#G').append(entry(240) + entry(241)).rowquilt('norewind');
+        await done;
+        const after = { on: read(), focus: document.activeElement.getAttribute('href'), said: live.textContent };
+        $('#G').rowquilt('destroy');
+        return { before, after, off: read(), live: !!document.querySelector('[role=status]') };
+      });
+      const text = ['<b>Sea</b> &amp; Sky', '<b>Sea</b> &amp; Sky', null];
+      assert.deepEqual(seen, {
+        before: '',
+        after: {
+          on: [['200', '', null], ['Sea & Sky', 'Sea & Sky', 'true'], ['240', '', null], ['Sea & Sky', 'Sea & Sky', 'true']],
+          focus: '#240',
+          said: '2 pictures added, 4 shown'
+        },
+        off: [['', '', null], text, ['', '', null], text],
+        live: false
+      });
     });
 
     it('destroy takes the rules out with the style element', async () => {

@@ -466,7 +466,7 @@ for (const jq of ['1', '3']) {
       const list = [10, 11, 12].map((i) => `      { "src" : "/img/${200 + i * 20}/150.png", "href" : "page${i}.html", "title" : "t${i}", "description" : "d${i}"}`);
       const script = [
         '   var current_G1 = 0;',
-        '   var justifiedOptions =',
+        '   var justifiedOptions_G1 =',
         '   {',
         '      rowHeight: 120,',
         "      maxRowHeight: '200%',",
@@ -476,21 +476,21 @@ for (const jq of ['1', '3']) {
         '      captions: false,',
         '      randomize: false',
         '   };',
-        "   $('#G1').rowquilt(justifiedOptions);",
-        '   var arrRowquilt = [',
+        "   $('#G1').rowquilt(justifiedOptions_G1);",
+        '   var arrRowquilt_G1 = [',
         list.join(',\r\n') + '   ];',
         "   $('#G1-loadmore').show().find('button').bind('click', function()",
         '   {',
         "      var newimgs = '';",
         '      var start = current_G1;',
-        '      var end = Math.min(current_G1+2, arrRowquilt.length);',
+        '      var end = Math.min(current_G1+2, arrRowquilt_G1.length);',
         '      for (var i = start; i < end; i++)',
         '      {',
-        `         var title = arrRowquilt[i].title.replace(/"/g, '&quot;');`,
-        `         newimgs += '<a href="' + arrRowquilt[i].href + '"><img src="' + arrRowquilt[i].src + '" alt="' + title + '"' + (title ? ' title="' + title + '"' : '') + '/><div class="caption"><div class="title">' + arrRowquilt[i].title + '</div><div class="description">' + arrRowquilt[i].description + '</div></div></a>';`,
+        `         var title = arrRowquilt_G1[i].title.replace(/"/g, '&quot;');`,
+        `         newimgs += '<a href="' + arrRowquilt_G1[i].href + '"><img src="' + arrRowquilt_G1[i].src + '" alt="' + title + '"' + (title ? ' title="' + title + '"' : '') + '/><div class="caption"><div class="title">' + arrRowquilt_G1[i].title + '</div><div class="description">' + arrRowquilt_G1[i].description + '</div></div></a>';`,
         '         current_G1++;',
         '      }',
-        '      if (current_G1 >= arrRowquilt.length)',
+        '      if (current_G1 >= arrRowquilt_G1.length)',
         '      {',
         "         $('#G1-loadmore').hide();",
         '      }',
@@ -552,12 +552,14 @@ describe('the built file', () => {
       await page.close();
     }
     const file = fs.readFileSync(new URL('../dist/jquery.rowquilt.min.js', import.meta.url));
-    // The budget: 9.25 KB minified and 4.75 KB gzip, the 8 KB / 4 KB of the plugin that only
+    // The budget: 11 KB minified and 5.25 KB gzip, the 8 KB / 4 KB of the plugin that only
     // laid out rows plus what keyboards, touch screens, screen readers and the published copies
     // cost (focus and motion rules, the copies, the exact row search, the caption mark: about
-    // 1.1 KB minified, 0.7 KB gzip). A guard against growth; the figures are in the benchmarks.
+    // 1.1 KB minified, 0.7 KB gzip; the titles read as text, the links' names, the focus and
+    // the live region after Load More, the inner focus ring: about 1.5 KB, 0.5 KB gzip). A
+    // guard against growth; the figures are in the benchmarks.
     const gz = zlib.gzipSync(file, { level: 9 }).length;
-    assert.ok(file.length < 9472, `minified ${file.length} bytes, budget under 9.25 KB`);
-    assert.ok(gz < 4864, `gzip ${gz} bytes, budget under 4.75 KB`);
+    assert.ok(file.length < 11264, `minified ${file.length} bytes, budget under 11 KB`);
+    assert.ok(gz < 5376, `gzip ${gz} bytes, budget under 5.25 KB`);
   });
 });
