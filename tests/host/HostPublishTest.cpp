@@ -473,31 +473,46 @@ TEST_F(HostPublishTest, ALibraryPlantedInTheWorkingFolderIsNotLoaded)
     EXPECT_EQ(ReadBytes(site + "/" + ImageName(0)), ReadBytes(s_pictures[0]));
 }
 
-// libvips gives back the programs of its vector paths through orc_program_free, which orc runs
-// without its lock; with several workers that crashed a publish now and then. The image library's
-// own definition, which takes the lock, must be the one libvips is bound to.
-TEST_F(HostPublishTest, LibvipsFreesOrcProgramsThroughTheImageLibrarysLock)
+// libvips compiles and frees the programs of its vector paths with orc_program_compile and
+// orc_program_free, which liborc 0.4.33 runs without its lock (with several workers that crashed a
+// publish now and then) and later ones under a lock that is not recursive. swhost's own
+// definitions, which make the calls in turn only for a liborc that needs it, must be the ones
+// libvips is bound to, also when liborc is already in the global scope and with liborc's vector
+// code off, and each publish must complete.
+TEST_F(HostPublishTest, LibvipsCompilesAndFreesOrcProgramsThroughSwhostsOwnFunctions)
 {
-    RunAs as;
-    as.environment = {"LD_DEBUG=bindings", "LD_BIND_NOW=1"};
-    const Result r = Swhost({"publish", s_project, MakeTempDir("orc-bindings") + "site"}, as);
-    ASSERT_EQ(r.code, 0) << r.err.substr(r.err.size() - std::min<std::size_t>(r.err.size(), 2000));
-    std::size_t bound = 0;
-    std::istringstream lines(r.err);
-    for (std::string line; std::getline(lines, line);)
-        if (line.find("`orc_program_free'") != std::string::npos &&
-            line.find("binding file ") != std::string::npos)
-        {
-            const std::size_t to = line.find(" to ");
-            ASSERT_NE(to, std::string::npos) << line;
-            const std::string from = line.substr(0, to), target = line.substr(to);
-            if (from.find("/libvips.so") != std::string::npos)
-            {
-                EXPECT_NE(target.find("/libswwebimage.so"), std::string::npos) << line;
-                ++bound;
-            }
-        }
-    EXPECT_EQ(bound, 1u) << "libvips is bound to one orc_program_free";
+    for (const char* setting : {"", "LD_PRELOAD=liborc-0.4.so.0", "ORC_CODE=backup"})
+    {
+        SCOPED_TRACE(setting);
+        RunAs as;
+        as.environment = {"LD_DEBUG=bindings", "LD_BIND_NOW=1"};
+        if (*setting)
+            as.environment.push_back(setting);
+        const std::string site = MakeTempDir("orc-bindings") + "site";
+        const Result r = Swhost({"publish", s_project, site}, as);
+        ASSERT_EQ(r.code, 0) << r.err.substr(r.err.size() -
+                                             std::min<std::size_t>(r.err.size(), 2000));
+        std::map<std::string, int> bound;
+        std::istringstream lines(r.err);
+        for (std::string line; std::getline(lines, line);)
+            for (const char* name : {"orc_program_compile", "orc_program_free"})
+                if (line.find("`" + std::string(name) + "'") != std::string::npos &&
+                    line.find("binding file ") != std::string::npos)
+                {
+                    const std::size_t to = line.find(" to ");
+                    ASSERT_NE(to, std::string::npos) << line;
+                    if (line.substr(0, to).find("/libvips.so") == std::string::npos)
+                        continue;
+                    EXPECT_NE(line.find(" to " + AppDir() + "swhost "), std::string::npos) << line;
+                    ++bound[name];
+                }
+        EXPECT_EQ(bound, (std::map<std::string, int>{{"orc_program_compile", 1},
+                                                     {"orc_program_free", 1}}));
+        for (std::size_t i = 0; i < s_pictures.size(); ++i)
+            for (const std::string& copy :
+                 {ImageName(i), "images/2x/" + fs::path(s_pictures[i]).filename().string()})
+                EXPECT_TRUE(Exists(site + "/" + copy)) << copy;
+    }
 }
 
 // The originals are copied by several workers at once: every picture still lands with its own
