@@ -4,15 +4,19 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
+#include <exception>
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <sched.h>
 #include <set>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -20,6 +24,7 @@
 #include "host/CImageRecord.h"
 #include "host/CPublishProgress.h"
 #include "host/CWebImageLibrary.h"
+#include "host/HostCommand.h"
 #include "platform/FileSystem.h"
 #include "platform/ReplacingFile.h"
 
@@ -109,21 +114,77 @@ int CWebImagePublisher::Workers()
 {
     cpu_set_t set;
     CPU_ZERO(&set);
+    int cores = int(std::max(1u, std::thread::hardware_concurrency()));
     if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-        return CPU_COUNT(&set);
-    return std::max(1u, std::thread::hardware_concurrency());
+        cores = CPU_COUNT(&set);
+    // Under a limit of address space, as many workers as the room left holds. Each one reserves
+    // far more than it touches: the allocator's heap for its thread and libvips's (64 MB each),
+    // and their stacks. Measured with 18 photos: 542 MB of address space with one worker, about
+    // 300 MB more for each further one.
+    constexpr long long kWorkerAddressSpace = 320ll << 20;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return cores;
+    long long pages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r"))
+    {
+        if (std::fscanf(statm, "%lld", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    const long long room = (long long)(limit.rlim_cur) - pages * ::sysconf(_SC_PAGESIZE);
+    return int(std::clamp<long long>(room / kWorkerAddressSpace, 1, cores));
 }
 
 void CWebImagePublisher::RunWorkers(std::size_t jobs, const std::function<void()>& worker)
 {
-    // The calling thread is one of the workers; each takes jobs until none is left.
+    // The calling thread is one of the workers; each takes jobs until none is left. A thread
+    // that cannot be made (a process at its limit of threads or of address space) leaves the jobs
+    // to those that started, the caller at least. An exception that ends a worker (memory running
+    // out) leaves the job it held undone and the rest to the others; once all are back, the
+    // calling thread takes what is left on its own, which needs the least memory, and then the
+    // first exception goes on, so that the command ends with its message and every finished
+    // file in place.
+    std::mutex lock;
+    std::exception_ptr failure;
+    const auto run = [&]
+    {
+        try
+        {
+            worker();
+        }
+        catch (...)
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            if (!failure)
+                failure = std::current_exception();
+        }
+    };
     const int count = std::min<int>(Workers(), int(jobs));
     std::vector<std::thread> threads;
     for (int i = 1; i < count; ++i)
-        threads.emplace_back(worker);
-    worker();
+    {
+        try
+        {
+            threads.emplace_back(
+                [&]
+                {
+                    CCrashReportStack stack;
+                    run();
+                });
+        }
+        catch (const std::system_error&)
+        {
+            break;
+        }
+    }
+    run();
     for (std::thread& t : threads)
         t.join();
+    if (!failure)
+        return;
+    run();
+    std::rethrow_exception(failure);
 }
 
 std::string CWebImagePublisher::Key(const std::string& target) const

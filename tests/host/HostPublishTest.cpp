@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <map>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -585,4 +586,115 @@ TEST_F(HostPublishTest, PublishingTheOriginalsCopiesEveryPictureAndNamesTheMissi
     EXPECT_EQ(pictures().size(), std::size_t(kCount));
     for (int i = 0; i < kCount; ++i)
         EXPECT_EQ(ReadBytes(site + "/images/" + name(i)), bytes[std::size_t(i)]) << name(i);
+}
+
+// The environment that puts one of WorkerFaults.cpp's faults into swhost. The address checker
+// wants its own library first, before the preloaded one.
+std::vector<std::string> WithFault(const std::string& fault)
+{
+    return {"LD_PRELOAD=" WORKER_FAULTS, fault, "ASAN_OPTIONS=verify_asan_link_order=0"};
+}
+
+// Whether swhost, started from here, has worker threads besides its main one: one per core it
+// may run on.
+bool HasWorkerThreads()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return ::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 1;
+}
+
+// Threads that cannot be made leave the work to the workers that started, and with none to the
+// calling thread: the same site, web-sized or with the originals.
+TEST_F(HostPublishTest, WorkersThatCannotStartLeaveTheirJobsToTheOthers)
+{
+    for (const char* started : {"0", "1"})
+        for (const bool originals : {false, true})
+        {
+            SCOPED_TRACE(std::string(started) + " threads" + (originals ? ", originals" : ""));
+            RunAs as;
+            as.environment = WithFault(std::string("SWHOST_FAULT_THREADS=") + started);
+            const std::string site = MakeTempDir("no-threads") + "site";
+            std::vector<std::string> args = {"publish", s_project, site};
+            if (originals)
+                args.push_back("--original-images");
+            const Result r = Swhost(args, as);
+            ASSERT_EQ(r.code, 0) << r.err;
+            if (!originals)
+            {
+                EXPECT_EQ(Files(site), s_reference);
+                continue;
+            }
+            for (std::size_t i = 0; i < s_pictures.size(); ++i)
+                EXPECT_EQ(ReadBytes(site + "/" + ImageName(i)), ReadBytes(s_pictures[i]));
+        }
+}
+
+// Under a limit of address space the pool starts only the workers the room left holds: each
+// reserves some 300 MB (its heap and stack and those of libvips's thread), so that three workers
+// at 700 MB ended in a crash or an abort, where one publishes everything.
+TEST_F(HostPublishTest, UnderAnAddressSpaceLimitThePoolStartsTheWorkersItHasRoomFor)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the address checker reserves more address space than any limit leaves";
+#endif
+    const std::string site = MakeTempDir("address-space") + "site";
+    const SwhostResult r = RunSwhost({"publish", s_project, site}, "ulimit -v 716800; ");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Files(site), s_reference);
+}
+
+// A worker that runs out of memory ends; the others finish the images and the command ends with
+// the cause and status 1, every finished file whole and in place, none cut.
+TEST_F(HostPublishTest, AWorkerOutOfMemoryEndsThePublishWithItsCauseAndTheFinishedFiles)
+{
+    if (!HasWorkerThreads())
+        GTEST_SKIP() << "one core: swhost has no worker thread";
+    RunAs as;
+    as.environment = WithFault("SWHOST_FAULT_WORKER=out-of-memory");
+    const std::string site = MakeTempDir("worker-oom") + "site";
+    const Result r = Swhost({"publish", s_project, site}, as);
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.err.find("swhost: publish: out of memory"), std::string::npos) << r.err;
+    std::size_t published = 0;
+    for (const auto& [name, file] : Files(site))
+    {
+        const auto reference = s_reference.find(name);
+        ASSERT_NE(reference, s_reference.end()) << "not a file of the site: " << name;
+        EXPECT_EQ(file, reference->second) << name;
+        published += name.rfind("images/", 0) == 0;
+    }
+    // Three images of three copies each: at most the one the worker held can be missing.
+    EXPECT_GE(published, 6u);
+}
+
+// A crash on a worker thread is reported as one on the main thread, a stack overflow too, and
+// the process still ends by its signal.
+TEST_F(HostPublishTest, AWorkersCrashSaysWhereItHappenedAndEndsByItsSignal)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the address checker reports crashes itself";
+#endif
+    if (!HasWorkerThreads())
+        GTEST_SKIP() << "one core: swhost has no worker thread";
+    const struct
+    {
+        const char* fault;
+        int signal;
+        const char* name;
+    } cases[] = {{"overflow", SIGSEGV, "Segmentation fault"}, {"abort", SIGABRT, "Aborted"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.fault);
+        RunAs as;
+        as.environment = WithFault(std::string("SWHOST_FAULT_WORKER=") + c.fault);
+        const Result r = Swhost({"publish", s_project, MakeTempDir("worker-crash") + "site"}, as);
+        EXPECT_EQ(r.code, 128 + c.signal) << r.err;
+        EXPECT_NE(r.err.find(std::string("swhost: crashed (") + c.name +
+                             "); the calls that led there:\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find(WORKER_FAULTS "("), std::string::npos)
+            << "a frame of the worker's own calls: " << r.err;
+    }
 }
