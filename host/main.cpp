@@ -116,8 +116,9 @@ void InstallCrashReport()
     action.sa_handler = ReportCrash;
     action.sa_flags = SA_RESETHAND | SA_ONSTACK | SA_NODEFER;
     sigemptyset(&action.sa_mask);
-    // SIGABRT: an abort (a failed check in a library, std::terminate) is a crash as well.
-    for (const int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT})
+    // An abort (a failed check in a library, std::terminate) is a crash as well, and so is GLib's
+    // end of a process that it found out of memory, a breakpoint trap.
+    for (const int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP})
         ::sigaction(signal, &action, nullptr);
 }
 } // namespace

@@ -668,8 +668,8 @@ TEST_F(HostPublishTest, AWorkerOutOfMemoryEndsThePublishWithItsCauseAndTheFinish
     EXPECT_GE(published, 6u);
 }
 
-// A crash on a worker thread is reported as one on the main thread, a stack overflow too, and
-// the process still ends by its signal.
+// A crash on a worker thread is reported as one on the main thread, a stack overflow, an abort
+// and GLib's trap too, and the process still ends by its signal.
 TEST_F(HostPublishTest, AWorkersCrashSaysWhereItHappenedAndEndsByItsSignal)
 {
 #ifdef __SANITIZE_ADDRESS__
@@ -682,7 +682,9 @@ TEST_F(HostPublishTest, AWorkersCrashSaysWhereItHappenedAndEndsByItsSignal)
         const char* fault;
         int signal;
         const char* name;
-    } cases[] = {{"overflow", SIGSEGV, "Segmentation fault"}, {"abort", SIGABRT, "Aborted"}};
+    } cases[] = {{"overflow", SIGSEGV, "Segmentation fault"},
+                 {"abort", SIGABRT, "Aborted"},
+                 {"trap", SIGTRAP, "Trace/breakpoint trap"}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.fault);

@@ -2,7 +2,8 @@
 //   SWHOST_FAULT_THREADS=N   the C++ library's threads after the first N cannot be made (EAGAIN,
 //                            as at a process's limit of threads or address space);
 //   SWHOST_FAULT_WORKER=WHAT the first picture that a worker thread (not the main one) opens
-//                            overflows its stack (overflow) or aborts (abort); with out-of-memory,
+//                            overflows its stack (overflow), aborts (abort) or meets a breakpoint
+//                            trap as GLib's g_error does (trap); with out-of-memory,
 //                            the first look a worker takes at a copy it wrote throws
 //                            std::bad_alloc, outside the image library, which handles its own lack
 //                            of memory per picture. The main thread waits at its first picture
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
@@ -78,6 +80,8 @@ extern "C" __attribute__((visibility("default"))) void* vips_source_new_from_fil
         Overflow(0);
     if (Strikes("abort"))
         std::abort();
+    if (Strikes("trap"))
+        std::raise(SIGTRAP);
     if (Setting("SWHOST_FAULT_WORKER") && !OnWorker())
         for (int i = 0; i < 2000 && !g_struck; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
