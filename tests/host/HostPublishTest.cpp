@@ -474,6 +474,17 @@ TEST_F(HostPublishTest, ALibraryPlantedInTheWorkingFolderIsNotLoaded)
     EXPECT_EQ(ReadBytes(site + "/" + ImageName(0)), ReadBytes(s_pictures[0]));
 }
 
+// The address checker wants its own library first in the process, before a preloaded one, unless
+// told otherwise through the environment that the swhost runs inherit.
+void AllowPreloading()
+{
+#ifdef __SANITIZE_ADDRESS__
+    const char* options = std::getenv("ASAN_OPTIONS");
+    const std::string allowed = std::string(options ? options : "") + ":verify_asan_link_order=0";
+    ::setenv("ASAN_OPTIONS", allowed.c_str(), 1);
+#endif
+}
+
 // libvips compiles and frees the programs of its vector paths with orc_program_compile and
 // orc_program_free, which liborc 0.4.33 runs without its lock (with several workers that crashed a
 // publish now and then) and later ones under a lock that is not recursive. swhost's own
@@ -489,6 +500,7 @@ TEST_F(HostPublishTest, LibvipsCompilesAndFreesOrcProgramsThroughSwhostsOwnFunct
         as.environment = {"LD_DEBUG=bindings", "LD_BIND_NOW=1"};
         if (*setting)
             as.environment.push_back(setting);
+        AllowPreloading();
         const std::string site = MakeTempDir("orc-bindings") + "site";
         const Result r = Swhost({"publish", s_project, site}, as);
         ASSERT_EQ(r.code, 0) << r.err.substr(r.err.size() -
@@ -588,11 +600,11 @@ TEST_F(HostPublishTest, PublishingTheOriginalsCopiesEveryPictureAndNamesTheMissi
         EXPECT_EQ(ReadBytes(site + "/images/" + name(i)), bytes[std::size_t(i)]) << name(i);
 }
 
-// The environment that puts one of WorkerFaults.cpp's faults into swhost. The address checker
-// wants its own library first, before the preloaded one.
+// The environment that puts one of WorkerFaults.cpp's faults into swhost.
 std::vector<std::string> WithFault(const std::string& fault)
 {
-    return {"LD_PRELOAD=" WORKER_FAULTS, fault, "ASAN_OPTIONS=verify_asan_link_order=0"};
+    AllowPreloading();
+    return {"LD_PRELOAD=" WORKER_FAULTS, fault};
 }
 
 // Whether swhost, started from here, has worker threads besides its main one: one per core it
@@ -648,6 +660,9 @@ TEST_F(HostPublishTest, UnderAnAddressSpaceLimitThePoolStartsTheWorkersItHasRoom
 // the cause and status 1, every finished file whole and in place, none cut.
 TEST_F(HostPublishTest, AWorkerOutOfMemoryEndsThePublishWithItsCauseAndTheFinishedFiles)
 {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the address checker's allocator cannot be replaced to fail";
+#endif
     if (!HasWorkerThreads())
         GTEST_SKIP() << "one core: swhost has no worker thread";
     RunAs as;

@@ -88,8 +88,10 @@ extern "C" __attribute__((visibility("default"))) void* vips_source_new_from_fil
     return open(file);
 }
 
+#ifndef __SANITIZE_ADDRESS__
 // Replaces the library's operator new for the whole process, and fails the first allocation
-// that swhost's own code makes on a worker.
+// that swhost's own code makes on a worker. Not under the address checker, whose allocator tells
+// each kind of allocation from the others and cannot be replaced in part.
 __attribute__((visibility("default"))) void* operator new(std::size_t size)
 {
     static const bool armed = Setting("SWHOST_FAULT_WORKER") != nullptr;
@@ -101,3 +103,16 @@ __attribute__((visibility("default"))) void* operator new(std::size_t size)
         return block;
     throw std::bad_alloc();
 }
+
+// Its counterparts, so that what it hands out goes back to the same allocator (the address
+// checker tells the two apart).
+__attribute__((visibility("default"))) void operator delete(void* block) noexcept
+{
+    std::free(block);
+}
+
+__attribute__((visibility("default"))) void operator delete(void* block, std::size_t) noexcept
+{
+    std::free(block);
+}
+#endif
