@@ -64,78 +64,6 @@ void MakeFolderOf(const std::string& path)
         ::mkdir(path.substr(0, slash).c_str(), 0777);
 }
 
-// The memory a worker holds for an ordinary picture, the whole process's 48 MB aside: libvips
-// streams it in strips, JPEG and WebP decoded at a reduced size where that is still large enough.
-constexpr int64_t kWorkerShare = 64ll << 20;
-
-// What decoding the picture takes on its own, from its first bytes. A PNG has no reduced
-// decoding: libvips holds windows of lines of its full width as it scales it (and first turns it
-// into floating point when it has an alpha channel, to scale the colours by their coverage), so
-// its memory grows with its width. Measured, over the 48 MB that swhost holds before any image:
-// 20.9 KB a pixel of width for 16-bit RGBA (17000 pixels wide: 403 MB), 18.9 KB for 8-bit RGBA,
-// 6.2 and 4.7 KB for 16- and 8-bit RGB, the most at a width shrunk 6 times or more. An
-// interlaced one is never decoded when it would take more than 48 MB.
-int64_t DecodingCost(const std::string& source)
-{
-    unsigned char head[26];
-    const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return kWorkerShare;
-    const bool read = ::read(fd, head, sizeof head) == ssize_t(sizeof head);
-    ::close(fd);
-    if (!read || std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) != 0 ||
-        std::memcmp(head + 12, "IHDR", 4) != 0)
-        return kWorkerShare;
-    const int64_t width = int64_t(head[16]) << 24 | head[17] << 16 | head[18] << 8 | head[19];
-    const bool alpha = head[25] == 4 || head[25] == 6;
-    return std::max(kWorkerShare, width * (alpha ? 21 : 7) * 1024);
-}
-
-// The workers' memory, shared out by the pictures' decoding cost: a picture that needs more than
-// its worker's share waits until enough is free (at most all of it, when it runs alone), so that
-// the process stays within the shares of its workers however many such pictures come together.
-class CMemoryShares
-{
-public:
-    explicit CMemoryShares(int64_t total) : m_nFree(total), m_nTotal(total) {}
-
-    // Held while a picture is decoded.
-    class CShare
-    {
-    public:
-        CShare(CMemoryShares& shares, int64_t size) : m_shares(shares), m_nSize(size) {}
-        CShare(const CShare&) = delete;
-        CShare& operator=(const CShare&) = delete;
-        ~CShare()
-        {
-            {
-                std::lock_guard<std::mutex> guard(m_shares.m_lock);
-                m_shares.m_nFree += m_nSize;
-            }
-            m_shares.m_freed.notify_all();
-        }
-
-    private:
-        CMemoryShares& m_shares;
-        int64_t m_nSize;
-    };
-
-    CShare Take(int64_t cost)
-    {
-        const int64_t size = std::min(cost, m_nTotal);
-        std::unique_lock<std::mutex> guard(m_lock);
-        m_freed.wait(guard, [&] { return m_nFree >= size; });
-        m_nFree -= size;
-        return CShare(*this, size);
-    }
-
-private:
-    std::mutex m_lock;
-    std::condition_variable m_freed;
-    int64_t m_nFree;
-    const int64_t m_nTotal;
-};
-
 // Clears the copy handler however the gallery's call ends.
 struct SHandlerScope
 {
@@ -482,6 +410,81 @@ CWebImagePublisher::PlanWork(bool encode, const CImageRecord& before, CImageReco
     }
     return work;
 }
+
+namespace
+{
+// The memory a worker holds for an ordinary picture, the whole process's 48 MB aside: libvips
+// streams it in strips, JPEG and WebP decoded at a reduced size where that is still large enough.
+constexpr int64_t kWorkerShare = 64ll << 20;
+
+// What decoding the picture takes on its own, from its first bytes. A PNG has no reduced
+// decoding: libvips holds windows of lines of its full width as it scales it (and first turns it
+// into floating point when it has an alpha channel, to scale the colours by their coverage), so
+// its memory grows with its width. Measured, over the 48 MB that swhost holds before any image:
+// 20.9 KB a pixel of width for 16-bit RGBA (17000 pixels wide: 403 MB), 18.9 KB for 8-bit RGBA,
+// 6.2 and 4.7 KB for 16- and 8-bit RGB, the most at a width shrunk 6 times or more. An
+// interlaced one is never decoded when it would take more than 48 MB.
+int64_t DecodingCost(const std::string& source)
+{
+    unsigned char head[26];
+    const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return kWorkerShare;
+    const bool read = ::read(fd, head, sizeof head) == ssize_t(sizeof head);
+    ::close(fd);
+    if (!read || std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) != 0 ||
+        std::memcmp(head + 12, "IHDR", 4) != 0)
+        return kWorkerShare;
+    const int64_t width = int64_t(head[16]) << 24 | head[17] << 16 | head[18] << 8 | head[19];
+    const bool alpha = head[25] == 4 || head[25] == 6;
+    return std::max(kWorkerShare, width * (alpha ? 21 : 7) * 1024);
+}
+
+// The workers' memory, shared out by the pictures' decoding cost: a picture that needs more than
+// its worker's share waits until enough is free (at most all of it, when it runs alone), so that
+// the process stays within the shares of its workers however many such pictures come together.
+class CMemoryShares
+{
+public:
+    explicit CMemoryShares(int64_t total) : m_nFree(total), m_nTotal(total) {}
+
+    // Held while a picture is decoded.
+    class CShare
+    {
+    public:
+        CShare(CMemoryShares& shares, int64_t size) : m_shares(shares), m_nSize(size) {}
+        CShare(const CShare&) = delete;
+        CShare& operator=(const CShare&) = delete;
+        ~CShare()
+        {
+            {
+                std::lock_guard<std::mutex> guard(m_shares.m_lock);
+                m_shares.m_nFree += m_nSize;
+            }
+            m_shares.m_freed.notify_all();
+        }
+
+    private:
+        CMemoryShares& m_shares;
+        int64_t m_nSize;
+    };
+
+    CShare Take(int64_t cost)
+    {
+        const int64_t size = std::min(cost, m_nTotal);
+        std::unique_lock<std::mutex> guard(m_lock);
+        m_freed.wait(guard, [&] { return m_nFree >= size; });
+        m_nFree -= size;
+        return CShare(*this, size);
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_freed;
+    int64_t m_nFree;
+    const int64_t m_nTotal;
+};
+} // namespace
 
 void CWebImagePublisher::WriteInParallel(std::vector<SWork>& work, bool encode, CImageRecord& after,
                                          CPublishProgress& progress)
