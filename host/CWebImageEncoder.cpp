@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <malloc.h>
 #include <mutex>
@@ -257,33 +256,6 @@ std::size_t LargestBox(const std::vector<SWebImageCopy>& copies)
     return largest;
 }
 } // namespace
-
-// libvips's vector paths run code that orc compiles at run time, and libvips gives each program
-// back with orc_program_free. orc takes its lock to hand out code memory but not to take it back:
-// with several workers scaling at once, one worker's free could meet another's allocation, and a
-// publish ended now and then in a crash inside orc's list of code memory. This definition comes
-// before orc's in the lookup order of libvips, which this object loads, so every free is made
-// here under orc's own lock, by orc's own function.
-extern "C" __attribute__((visibility("default"))) void orc_program_free(void* program)
-{
-    using Function = void (*)(void*);
-    using LockFunction = void (*)();
-    static const auto release = reinterpret_cast<Function>(::dlsym(RTLD_NEXT, "orc_program_free"));
-    static const auto lock =
-        reinterpret_cast<LockFunction>(::dlsym(RTLD_NEXT, "orc_global_mutex_lock"));
-    static const auto unlock =
-        reinterpret_cast<LockFunction>(::dlsym(RTLD_NEXT, "orc_global_mutex_unlock"));
-    if (!release)
-        return;
-    if (!lock || !unlock)
-    {
-        release(program);
-        return;
-    }
-    lock();
-    release(program);
-    unlock();
-}
 
 bool CWebImageEncoder::Startup(std::string& error)
 {

@@ -4,15 +4,20 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
+#include <exception>
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <sched.h>
 #include <set>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -20,6 +25,7 @@
 #include "host/CImageRecord.h"
 #include "host/CPublishProgress.h"
 #include "host/CWebImageLibrary.h"
+#include "host/HostCommand.h"
 #include "platform/FileSystem.h"
 #include "platform/ReplacingFile.h"
 
@@ -109,21 +115,77 @@ int CWebImagePublisher::Workers()
 {
     cpu_set_t set;
     CPU_ZERO(&set);
+    int cores = int(std::max(1u, std::thread::hardware_concurrency()));
     if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-        return CPU_COUNT(&set);
-    return std::max(1u, std::thread::hardware_concurrency());
+        cores = CPU_COUNT(&set);
+    // Under a limit of address space, as many workers as the room left holds. Each one reserves
+    // far more than it touches: the allocator's heap for its thread and libvips's (64 MB each),
+    // and their stacks. Measured with 18 photos: 542 MB of address space with one worker, about
+    // 300 MB more for each further one.
+    constexpr long long kWorkerAddressSpace = 320ll << 20;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return cores;
+    long long pages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r"))
+    {
+        if (std::fscanf(statm, "%lld", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    const long long room = (long long)(limit.rlim_cur) - pages * ::sysconf(_SC_PAGESIZE);
+    return int(std::clamp<long long>(room / kWorkerAddressSpace, 1, cores));
 }
 
 void CWebImagePublisher::RunWorkers(std::size_t jobs, const std::function<void()>& worker)
 {
-    // The calling thread is one of the workers; each takes jobs until none is left.
+    // The calling thread is one of the workers; each takes jobs until none is left. A thread
+    // that cannot be made (a process at its limit of threads or of address space) leaves the jobs
+    // to those that started, the caller at least. An exception that ends a worker (memory running
+    // out) leaves the job it held undone and the rest to the others; once all are back, the
+    // calling thread takes what is left on its own, which needs the least memory, and then the
+    // first exception goes on, so that the command ends with its message and every finished
+    // file in place.
+    std::mutex lock;
+    std::exception_ptr failure;
+    const auto run = [&]
+    {
+        try
+        {
+            worker();
+        }
+        catch (...)
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            if (!failure)
+                failure = std::current_exception();
+        }
+    };
     const int count = std::min<int>(Workers(), int(jobs));
     std::vector<std::thread> threads;
     for (int i = 1; i < count; ++i)
-        threads.emplace_back(worker);
-    worker();
+    {
+        try
+        {
+            threads.emplace_back(
+                [&]
+                {
+                    CCrashReportStack stack;
+                    run();
+                });
+        }
+        catch (const std::system_error&)
+        {
+            break;
+        }
+    }
+    run();
     for (std::thread& t : threads)
         t.join();
+    if (!failure)
+        return;
+    run();
+    std::rethrow_exception(failure);
 }
 
 std::string CWebImagePublisher::Key(const std::string& target) const
@@ -349,11 +411,87 @@ CWebImagePublisher::PlanWork(bool encode, const CImageRecord& before, CImageReco
     return work;
 }
 
+namespace
+{
+// The memory a worker holds for an ordinary picture, the whole process's 48 MB aside: libvips
+// streams it in strips, JPEG and WebP decoded at a reduced size where that is still large enough.
+constexpr int64_t kWorkerShare = 64ll << 20;
+
+// What decoding the picture takes on its own, from its first bytes. A PNG has no reduced
+// decoding: libvips holds windows of lines of its full width as it scales it (and first turns it
+// into floating point when it has an alpha channel, to scale the colours by their coverage), so
+// its memory grows with its width. Measured, over the 48 MB that swhost holds before any image:
+// 20.9 KB a pixel of width for 16-bit RGBA (17000 pixels wide: 403 MB), 18.9 KB for 8-bit RGBA,
+// 6.2 and 4.7 KB for 16- and 8-bit RGB, the most at a width shrunk 6 times or more. An
+// interlaced one is never decoded when it would take more than 48 MB.
+int64_t DecodingCost(const std::string& source)
+{
+    unsigned char head[26];
+    const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return kWorkerShare;
+    const bool read = ::read(fd, head, sizeof head) == ssize_t(sizeof head);
+    ::close(fd);
+    if (!read || std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) != 0 ||
+        std::memcmp(head + 12, "IHDR", 4) != 0)
+        return kWorkerShare;
+    const int64_t width = int64_t(head[16]) << 24 | head[17] << 16 | head[18] << 8 | head[19];
+    const bool alpha = head[25] == 4 || head[25] == 6;
+    return std::max(kWorkerShare, width * (alpha ? 21 : 7) * 1024);
+}
+
+// The workers' memory, shared out by the pictures' decoding cost: a picture that needs more than
+// its worker's share waits until enough is free (at most all of it, when it runs alone), so that
+// the process stays within the shares of its workers however many such pictures come together.
+class CMemoryShares
+{
+public:
+    explicit CMemoryShares(int64_t total) : m_nFree(total), m_nTotal(total) {}
+
+    // Held while a picture is decoded.
+    class CShare
+    {
+    public:
+        CShare(CMemoryShares& shares, int64_t size) : m_shares(shares), m_nSize(size) {}
+        CShare(const CShare&) = delete;
+        CShare& operator=(const CShare&) = delete;
+        ~CShare()
+        {
+            {
+                std::lock_guard<std::mutex> guard(m_shares.m_lock);
+                m_shares.m_nFree += m_nSize;
+            }
+            m_shares.m_freed.notify_all();
+        }
+
+    private:
+        CMemoryShares& m_shares;
+        int64_t m_nSize;
+    };
+
+    CShare Take(int64_t cost)
+    {
+        const int64_t size = std::min(cost, m_nTotal);
+        std::unique_lock<std::mutex> guard(m_lock);
+        m_freed.wait(guard, [&] { return m_nFree >= size; });
+        m_nFree -= size;
+        return CShare(*this, size);
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_freed;
+    int64_t m_nFree;
+    const int64_t m_nTotal;
+};
+} // namespace
+
 void CWebImagePublisher::WriteInParallel(std::vector<SWork>& work, bool encode, CImageRecord& after,
                                          CPublishProgress& progress)
 {
     std::mutex lock;
     std::atomic<std::size_t> next{0};
+    CMemoryShares memory(kWorkerShare * std::min<int64_t>(Workers(), int64_t(work.size())));
     const auto worker = [&]
     {
         for (std::size_t i; (i = next++) < work.size();)
@@ -361,6 +499,7 @@ void CWebImagePublisher::WriteInParallel(std::vector<SWork>& work, bool encode, 
             SWork& w = work[i];
             for (std::size_t c = 1; c < w.m_copies.size(); ++c)
                 MakeFolderOf(w.m_copies[c].m_strTarget);
+            const auto share = memory.Take(encode ? DecodingCost(w.m_pJob->m_strSource) : 0);
             const SWebImageResult result =
                 CWebImageLibrary::Publish(w.m_pJob->m_strSource, w.m_copies, m_settings, encode);
             if (result.m_outcome == EWebImageOutcome::Unreadable)

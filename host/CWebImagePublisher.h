@@ -61,9 +61,12 @@ public:
     // the record keys it) and the grid copy's width and height.
     const std::map<std::string, std::pair<int, int>>& GridSizes() const { return m_gridSizes; }
 
-    // The workers Run uses at most: the cores this process may run on.
+    // The workers Run uses at most: the cores this process may run on, fewer under a limit of
+    // address space.
     static int Workers();
-    // Runs worker on as many threads as there are workers for jobs (at least the caller's).
+    // Runs worker on as many threads as there are workers for jobs (at least the caller's, which
+    // also takes over from threads that cannot be made). The first exception that ends a worker
+    // is thrown on once the jobs are done.
     static void RunWorkers(std::size_t jobs, const std::function<void()>& worker);
 
 private:

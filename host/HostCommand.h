@@ -1,6 +1,8 @@
 #pragma once
 
+#include <csignal>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,3 +60,19 @@ int HostFail(const std::string& message);
 // status 2: the command line is one the command does not take (a bad option value, a word
 // missing or too many, options that exclude each other).
 int HostUsage(const HostArgs& args, const std::string& message);
+
+// Held by each thread swhost starts for as long as it runs: the thread's own stack for the crash
+// report, which the main thread has from the start, so that a worker's crash (a stack overflow
+// too) is reported as one of the main thread is.
+class CCrashReportStack
+{
+public:
+    CCrashReportStack();
+    CCrashReportStack(const CCrashReportStack&) = delete;
+    CCrashReportStack& operator=(const CCrashReportStack&) = delete;
+    ~CCrashReportStack();
+
+private:
+    std::unique_ptr<char[]> m_stack;
+    stack_t m_previous{};
+};

@@ -112,12 +112,14 @@ void ReportCrash(int signal)
     ::raise(signal);
 }
 
+// The report runs on a stack of its own, so that a stack overflow is reported too.
+constexpr std::size_t kCrashStackSize = 64 * 1024;
+
 void InstallCrashReport()
 {
     void* warm[1];
     ::backtrace(warm, 1);
-    // A stack of its own, so that a stack overflow is reported too.
-    static char stack[64 * 1024];
+    static char stack[kCrashStackSize];
     stack_t alternate{};
     alternate.ss_sp = stack;
     alternate.ss_size = sizeof stack;
@@ -128,10 +130,34 @@ void InstallCrashReport()
     action.sa_handler = ReportCrash;
     action.sa_flags = SA_RESETHAND | SA_ONSTACK | SA_NODEFER;
     sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE})
+    // An abort (a failed check in a library, std::terminate) is a crash as well, and so is GLib's
+    // end of a process that it found out of memory, a breakpoint trap.
+    for (const int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP})
         ::sigaction(signal, &action, nullptr);
 }
 } // namespace
+
+// The signal stack is the thread's own: without one, a worker that overflows its stack cannot
+// run the report and ends without a word.
+CCrashReportStack::CCrashReportStack()
+{
+#if !defined(__SANITIZE_ADDRESS__)
+    m_stack.reset(new (std::nothrow) char[kCrashStackSize]);
+    if (!m_stack)
+        return;
+    stack_t alternate{};
+    alternate.ss_sp = m_stack.get();
+    alternate.ss_size = kCrashStackSize;
+    if (::sigaltstack(&alternate, &m_previous) != 0)
+        m_stack.reset();
+#endif
+}
+
+CCrashReportStack::~CCrashReportStack()
+{
+    if (m_stack)
+        ::sigaltstack(&m_previous, nullptr);
+}
 
 HostCommandRegistration::HostCommandRegistration(HostCommand command)
 {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <map>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -473,31 +474,58 @@ TEST_F(HostPublishTest, ALibraryPlantedInTheWorkingFolderIsNotLoaded)
     EXPECT_EQ(ReadBytes(site + "/" + ImageName(0)), ReadBytes(s_pictures[0]));
 }
 
-// libvips gives back the programs of its vector paths through orc_program_free, which orc runs
-// without its lock; with several workers that crashed a publish now and then. The image library's
-// own definition, which takes the lock, must be the one libvips is bound to.
-TEST_F(HostPublishTest, LibvipsFreesOrcProgramsThroughTheImageLibrarysLock)
+// The address checker wants its own library first in the process, before a preloaded one, unless
+// told otherwise through the environment that the swhost runs inherit.
+void AllowPreloading()
 {
-    RunAs as;
-    as.environment = {"LD_DEBUG=bindings", "LD_BIND_NOW=1"};
-    const Result r = Swhost({"publish", s_project, MakeTempDir("orc-bindings") + "site"}, as);
-    ASSERT_EQ(r.code, 0) << r.err.substr(r.err.size() - std::min<std::size_t>(r.err.size(), 2000));
-    std::size_t bound = 0;
-    std::istringstream lines(r.err);
-    for (std::string line; std::getline(lines, line);)
-        if (line.find("`orc_program_free'") != std::string::npos &&
-            line.find("binding file ") != std::string::npos)
-        {
-            const std::size_t to = line.find(" to ");
-            ASSERT_NE(to, std::string::npos) << line;
-            const std::string from = line.substr(0, to), target = line.substr(to);
-            if (from.find("/libvips.so") != std::string::npos)
-            {
-                EXPECT_NE(target.find("/libswwebimage.so"), std::string::npos) << line;
-                ++bound;
-            }
-        }
-    EXPECT_EQ(bound, 1u) << "libvips is bound to one orc_program_free";
+#ifdef __SANITIZE_ADDRESS__
+    const char* options = std::getenv("ASAN_OPTIONS");
+    const std::string allowed = std::string(options ? options : "") + ":verify_asan_link_order=0";
+    ::setenv("ASAN_OPTIONS", allowed.c_str(), 1);
+#endif
+}
+
+// libvips compiles and frees the programs of its vector paths with orc_program_compile and
+// orc_program_free, which liborc 0.4.33 runs without its lock (with several workers that crashed a
+// publish now and then) and later ones under a lock that is not recursive. swhost's own
+// definitions, which make the calls in turn only for a liborc that needs it, must be the ones
+// libvips is bound to, also when liborc is already in the global scope and with liborc's vector
+// code off, and each publish must complete.
+TEST_F(HostPublishTest, LibvipsCompilesAndFreesOrcProgramsThroughSwhostsOwnFunctions)
+{
+    for (const char* setting : {"", "LD_PRELOAD=liborc-0.4.so.0", "ORC_CODE=backup"})
+    {
+        SCOPED_TRACE(setting);
+        RunAs as;
+        as.environment = {"LD_DEBUG=bindings", "LD_BIND_NOW=1"};
+        if (*setting)
+            as.environment.push_back(setting);
+        AllowPreloading();
+        const std::string site = MakeTempDir("orc-bindings") + "site";
+        const Result r = Swhost({"publish", s_project, site}, as);
+        ASSERT_EQ(r.code, 0) << r.err.substr(r.err.size() -
+                                             std::min<std::size_t>(r.err.size(), 2000));
+        std::map<std::string, int> bound;
+        std::istringstream lines(r.err);
+        for (std::string line; std::getline(lines, line);)
+            for (const char* name : {"orc_program_compile", "orc_program_free"})
+                if (line.find("`" + std::string(name) + "'") != std::string::npos &&
+                    line.find("binding file ") != std::string::npos)
+                {
+                    const std::size_t to = line.find(" to ");
+                    ASSERT_NE(to, std::string::npos) << line;
+                    if (line.substr(0, to).find("/libvips.so") == std::string::npos)
+                        continue;
+                    EXPECT_NE(line.find(" to " + AppDir() + "swhost "), std::string::npos) << line;
+                    ++bound[name];
+                }
+        EXPECT_EQ(bound, (std::map<std::string, int>{{"orc_program_compile", 1},
+                                                     {"orc_program_free", 1}}));
+        for (std::size_t i = 0; i < s_pictures.size(); ++i)
+            for (const std::string& copy :
+                 {ImageName(i), "images/2x/" + fs::path(s_pictures[i]).filename().string()})
+                EXPECT_TRUE(Exists(site + "/" + copy)) << copy;
+    }
 }
 
 // The originals are copied by several workers at once: every picture still lands with its own
@@ -570,4 +598,120 @@ TEST_F(HostPublishTest, PublishingTheOriginalsCopiesEveryPictureAndNamesTheMissi
     EXPECT_EQ(pictures().size(), std::size_t(kCount));
     for (int i = 0; i < kCount; ++i)
         EXPECT_EQ(ReadBytes(site + "/images/" + name(i)), bytes[std::size_t(i)]) << name(i);
+}
+
+// The environment that puts one of WorkerFaults.cpp's faults into swhost.
+std::vector<std::string> WithFault(const std::string& fault)
+{
+    AllowPreloading();
+    return {"LD_PRELOAD=" WORKER_FAULTS, fault};
+}
+
+// Whether swhost, started from here, has worker threads besides its main one: one per core it
+// may run on.
+bool HasWorkerThreads()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return ::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 1;
+}
+
+// Threads that cannot be made leave the work to the workers that started, and with none to the
+// calling thread: the same site, web-sized or with the originals.
+TEST_F(HostPublishTest, WorkersThatCannotStartLeaveTheirJobsToTheOthers)
+{
+    for (const char* started : {"0", "1"})
+        for (const bool originals : {false, true})
+        {
+            SCOPED_TRACE(std::string(started) + " threads" + (originals ? ", originals" : ""));
+            RunAs as;
+            as.environment = WithFault(std::string("SWHOST_FAULT_THREADS=") + started);
+            const std::string site = MakeTempDir("no-threads") + "site";
+            std::vector<std::string> args = {"publish", s_project, site};
+            if (originals)
+                args.push_back("--original-images");
+            const Result r = Swhost(args, as);
+            ASSERT_EQ(r.code, 0) << r.err;
+            if (!originals)
+            {
+                EXPECT_EQ(Files(site), s_reference);
+                continue;
+            }
+            for (std::size_t i = 0; i < s_pictures.size(); ++i)
+                EXPECT_EQ(ReadBytes(site + "/" + ImageName(i)), ReadBytes(s_pictures[i]));
+        }
+}
+
+// Under a limit of address space the pool starts only the workers the room left holds: each
+// reserves some 300 MB (its heap and stack and those of libvips's thread), so that three workers
+// at 700 MB ended in a crash or an abort, where one publishes everything.
+TEST_F(HostPublishTest, UnderAnAddressSpaceLimitThePoolStartsTheWorkersItHasRoomFor)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the address checker reserves more address space than any limit leaves";
+#endif
+    const std::string site = MakeTempDir("address-space") + "site";
+    const SwhostResult r = RunSwhost({"publish", s_project, site}, "ulimit -v 716800; ");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Files(site), s_reference);
+}
+
+// A worker that runs out of memory ends; the others finish the images and the command ends with
+// the cause and status 1, every finished file whole and in place, none cut.
+TEST_F(HostPublishTest, AWorkerOutOfMemoryEndsThePublishWithItsCauseAndTheFinishedFiles)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the address checker's allocator cannot be replaced to fail";
+#endif
+    if (!HasWorkerThreads())
+        GTEST_SKIP() << "one core: swhost has no worker thread";
+    RunAs as;
+    as.environment = WithFault("SWHOST_FAULT_WORKER=out-of-memory");
+    const std::string site = MakeTempDir("worker-oom") + "site";
+    const Result r = Swhost({"publish", s_project, site}, as);
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.err.find("swhost: publish: out of memory"), std::string::npos) << r.err;
+    std::size_t published = 0;
+    for (const auto& [name, file] : Files(site))
+    {
+        const auto reference = s_reference.find(name);
+        ASSERT_NE(reference, s_reference.end()) << "not a file of the site: " << name;
+        EXPECT_EQ(file, reference->second) << name;
+        published += name.rfind("images/", 0) == 0;
+    }
+    // Three images of three copies each: at most the one the worker held can be missing.
+    EXPECT_GE(published, 6u);
+}
+
+// A crash on a worker thread is reported as one on the main thread, a stack overflow, an abort
+// and GLib's trap too, and the process still ends by its signal.
+TEST_F(HostPublishTest, AWorkersCrashSaysWhereItHappenedAndEndsByItsSignal)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the address checker reports crashes itself";
+#endif
+    if (!HasWorkerThreads())
+        GTEST_SKIP() << "one core: swhost has no worker thread";
+    const struct
+    {
+        const char* fault;
+        int signal;
+        const char* name;
+    } cases[] = {{"overflow", SIGSEGV, "Segmentation fault"},
+                 {"abort", SIGABRT, "Aborted"},
+                 {"trap", SIGTRAP, "Trace/breakpoint trap"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.fault);
+        RunAs as;
+        as.environment = WithFault(std::string("SWHOST_FAULT_WORKER=") + c.fault);
+        const Result r = Swhost({"publish", s_project, MakeTempDir("worker-crash") + "site"}, as);
+        EXPECT_EQ(r.code, 128 + c.signal) << r.err;
+        EXPECT_NE(r.err.find(std::string("swhost: crashed (") + c.name +
+                             "); the calls that led there:\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find(WORKER_FAULTS "("), std::string::npos)
+            << "a frame of the worker's own calls: " << r.err;
+    }
 }

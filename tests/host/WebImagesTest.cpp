@@ -677,6 +677,39 @@ TEST_F(WebImagesTest, AWorkersMemoryDoesNotGrowWithThePicture)
     }
 }
 
+// A PNG has no reduced decoding, and libvips holds lines of its full width as it scales one: a
+// wide one takes several workers' shares of memory on its own. The pool lets such pictures be
+// decoded together only as far as the workers' shares hold them, so that four at once cost the
+// process what one does, not four times as much.
+TEST_F(WebImagesTest, WidePngsAreDecodedTogetherOnlyAsFarAsTheWorkersMemoryHolds)
+{
+    const Bytes wide =
+        Encode(VImage::black(17000, 1000, VImage::option()->set("bands", 4)), ".png");
+    std::vector<std::string> one = {"new", m_dir + "one.swp"}, four = {"new", m_dir + "four.swp"};
+    for (int i = 0; i < 4; ++i)
+    {
+        const std::string path = m_dir + "photos/wide" + std::to_string(i) + ".png";
+        WriteBytes(path, wide);
+        if (i == 0)
+            one.push_back(path);
+        four.push_back(path);
+    }
+    ASSERT_EQ(Swhost(one).code, 0);
+    ASSERT_EQ(Swhost(four).code, 0);
+    std::string err;
+    const long alone = PeakKilobytes({"publish", m_dir + "one.swp", m_dir + "site-one"}, err);
+    ASSERT_GT(alone, 0) << err;
+    const long together = PeakKilobytes({"publish", m_dir + "four.swp", m_dir + "site-four"}, err);
+    ASSERT_GT(together, 0) << err;
+#ifndef __SANITIZE_ADDRESS__
+    EXPECT_LT(together, alone * 13 / 10)
+        << "four wide PNGs: " << together / 1024 << " MB, one: " << alone / 1024 << " MB";
+#endif
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(Decode(Published("large/wide" + std::to_string(i) + ".png", "site-four")).width(),
+                  2560);
+}
+
 TEST_F(WebImagesTest, OriginalImagesGivesTheGallerysOwnCopies)
 {
     Add("camera.jpg", InsertIntoJpeg(Encode(Photo(400, 300), ".jpg"), ExifSegment(6)));
