@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "host/CSettingsRecord.h"
+#include "host/CSiteState.h"
 #include "host/CWebImagePublisher.h"
 #include "host/HostSupport.h"
 #include "output/HtmlText.h"
@@ -76,6 +77,18 @@ CString ReplaceId(CString text, const CString& id)
 {
     text.Replace(u"$ID$", id);
     return text;
+}
+
+// The folders of sub (separated by "/") below the site's folder, one at a time.
+void MakeSiteFolders(const CString& site, const CString& sub)
+{
+    const std::string base = site.ToUtf8(), path = sub.ToUtf8();
+    for (std::size_t slash = path.find('/');; slash = path.find('/', slash + 1))
+    {
+        platform::MakeFolder(base + path.substr(0, slash));
+        if (slash == std::string::npos)
+            break;
+    }
 }
 
 // The value a browser gives an attribute written as text: character references decoded.
@@ -253,7 +266,18 @@ bool CSitePublisher::Publish(std::string& error)
             m_arrWarnings.push_back(
                 "gallery " + g.m_strId.ToUtf8() + " sits on the page \"" + g.m_strPage.ToUtf8() +
                 "\", which the site structure does not hold; it is not published");
-    CWebImagePublisher images(m_imageSettings, m_strOutDir);
+    // One publish at a time into a site, so that its record stays in step with its files; and
+    // no file or folder of the site is written through a link planted at one of its folders.
+    CSiteState state;
+    std::string unkept;
+    if (!state.Lock(m_strOutDir.ToUtf8(), unkept))
+        m_arrWarnings.push_back(unkept);
+    platform::SetConfinedFolder(m_strOutDir.ToUtf8());
+    struct SConfinedScope
+    {
+        ~SConfinedScope() { platform::SetConfinedFolder({}); }
+    } confined;
+    CWebImagePublisher images(m_imageSettings, m_strOutDir, state.RecordPath());
     // The pages are written once the images are done: the line that hands the plugin the grid
     // copies' sizes needs them.
     struct SPage
@@ -351,7 +375,7 @@ void CSitePublisher::ProvideResources(const std::vector<CProject::Gallery*>& gal
             continue;
         }
         // A folder that cannot be made shows as the copy's failure to write into it.
-        QDir().mkpath(QString::fromStdU16String((m_strOutDir + sub).Str()));
+        MakeSiteFolders(m_strOutDir, sub);
         const CString target = m_strOutDir + address;
         const std::size_t warnings = m_arrWarnings.size();
         const bool copied = CopyFileW(source, target, FALSE) != FALSE;

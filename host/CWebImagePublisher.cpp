@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <fcntl.h>
 #include <map>
@@ -50,12 +51,25 @@ std::string Beside(const std::string& target, const char* sub)
 }
 
 // The sub-folder a copy goes into, made when missing; one that cannot be made shows as the
-// copy's failure to be written there.
+// copy's failure to be written there, with the folder's cause.
 void MakeFolderOf(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0)
-        ::mkdir(path.substr(0, slash).c_str(), 0777);
+        platform::MakeFolder(path.substr(0, slash));
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, std::max<std::size_t>(slash, 1));
+}
+
+std::string NormalPath(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return (error ? std::filesystem::path(path) : absolute).lexically_normal().string();
 }
 
 // Clears the copy handler however the gallery's call ends.
@@ -98,8 +112,9 @@ CWebImagePublisher::SGridBox CWebImagePublisher::GridBoxFor(int rowHeight,
     return box;
 }
 
-CWebImagePublisher::CWebImagePublisher(const SWebImageSettings& settings, const CString& siteFolder)
-    : m_settings(settings), m_strSiteFolder(siteFolder.ToUtf8())
+CWebImagePublisher::CWebImagePublisher(const SWebImageSettings& settings, const CString& siteFolder,
+                                       const std::string& recordPath)
+    : m_settings(settings), m_strSiteFolder(siteFolder.ToUtf8()), m_strRecordPath(recordPath)
 {
     if (m_strSiteFolder.empty() || m_strSiteFolder.back() != '/')
         m_strSiteFolder += '/';
@@ -131,6 +146,16 @@ std::string CWebImagePublisher::Key(const std::string& target) const
     return target.rfind(m_strSiteFolder, 0) == 0 ? target.substr(m_strSiteFolder.size()) : target;
 }
 
+bool CWebImagePublisher::HoldsSource(const std::string& target) const
+{
+    struct stat st
+    {
+    };
+    if (::stat(target.c_str(), &st) == 0)
+        return m_sourceFiles.count({st.st_dev, st.st_ino}) > 0;
+    return m_sourcePaths.count(NormalPath(target)) > 0;
+}
+
 void CWebImagePublisher::CaptureCopies(CSitewrightExtension& object, const SGridBox& grid,
                                        const std::function<void()>& copy)
 {
@@ -156,6 +181,8 @@ void CWebImagePublisher::CaptureCopies(CSitewrightExtension& object, const SGrid
             };
             if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
                 return FALSE;
+            m_sourceFiles.insert({st.st_dev, st.st_ino});
+            m_sourcePaths.insert(NormalPath(path));
             const std::string to = CString(target).ToUtf8();
             // Two entries with one file name give one file, the later entry's, as copies would.
             const auto [at, added] = m_jobByTarget.emplace(to, m_jobs.size());
@@ -231,8 +258,13 @@ void CWebImagePublisher::Run(std::vector<std::string>& warnings)
 {
     if (!m_plain.empty())
         CopyPlainInParallel();
+    // An older swhost kept the record in the site, where a server may hand it to anyone; it is
+    // read once more below, so that a site it published is not made again.
     if (m_jobs.empty())
+    {
+        CImageRecord::RemoveOld(m_strSiteFolder);
         return;
+    }
     std::string error;
     const bool encode = CWebImageLibrary::Startup(error);
     if (!encode)
@@ -240,9 +272,9 @@ void CWebImagePublisher::Run(std::vector<std::string>& warnings)
                                         ? "; the images are published without their metadata, unscaled"
                                         : "; the images are published as they are"));
 
-    const std::string recordPath = m_strSiteFolder + CImageRecord::kFileName;
     CImageRecord before, after;
-    before.Load(recordPath);
+    if (!before.Load(m_strRecordPath))
+        before.Load(m_strSiteFolder + CImageRecord::kOldFileName);
     CPublishProgress progress(stderr, int(m_jobs.size()));
     std::vector<SWork> work = PlanWork(encode, before, after, progress, warnings);
     WriteInParallel(work, encode, after, progress);
@@ -252,8 +284,9 @@ void CWebImagePublisher::Run(std::vector<std::string>& warnings)
 
     // The record names only what this publish wrote or found unchanged; a copy that failed is
     // left out, so the next publish makes it again.
-    if (encode)
-        after.Save(recordPath);
+    if (encode && !m_strRecordPath.empty())
+        after.Save(m_strRecordPath);
+    CImageRecord::RemoveOld(m_strSiteFolder);
     progress.Finish();
 }
 
@@ -267,7 +300,7 @@ CWebImagePublisher::PlanWork(bool encode, const CImageRecord& before, CImageReco
     {
         struct stat source
         {
-        }, target{};
+        };
         if (::stat(job.m_strSource.c_str(), &source) != 0)
         {
             // Missing from the site like any file that could not be written.
@@ -278,8 +311,7 @@ CWebImagePublisher::PlanWork(bool encode, const CImageRecord& before, CImageReco
         }
         // A site published into the pictures' own folder: writing the copy would replace the
         // original.
-        if (::stat(job.m_strTarget.c_str(), &target) == 0 && target.st_dev == source.st_dev &&
-            target.st_ino == source.st_ino)
+        if (HoldsSource(job.m_strTarget))
         {
             warnings.push_back("the image " + job.m_strSource +
                                " would be published over itself; it is left as it is");
@@ -293,6 +325,20 @@ CWebImagePublisher::PlanWork(bool encode, const CImageRecord& before, CImageReco
                       {Beside(job.m_strTarget, kSharpFolder), std::min(2 * grid.m_nWidth, edge),
                        std::min(2 * grid.m_nHeight, edge)},
                       {Beside(job.m_strTarget, kLargeFolder), edge, edge}};
+        // A picture where its sharp or large copy would go (a site published into the photos'
+        // folders) stays as it is: the image is then published at its own address only, within
+        // the large copy's box, as a picture without copies is.
+        for (std::size_t i = 1; i < w.m_copies.size(); ++i)
+            if (HoldsSource(w.m_copies[i].m_strTarget))
+            {
+                warnings.push_back("the image " + job.m_strSource + " is published without its " +
+                                   (i == 1 ? "sharp" : "large") + " copy, since " +
+                                   w.m_copies[i].m_strTarget +
+                                   ", where that would go, is a picture of the gallery and is "
+                                   "never replaced; its own address holds it within --image-size");
+                w.m_copies = {{job.m_strTarget, edge, edge}};
+                break;
+            }
         for (const SWebImageCopy& c : w.m_copies)
             w.m_keys.push_back(Key(c.m_strTarget));
         w.m_stamp.m_strSource = job.m_strSource;
@@ -338,8 +384,12 @@ CWebImagePublisher::PlanWork(bool encode, const CImageRecord& before, CImageReco
         if (unchanged)
         {
             for (std::size_t i = 0; i < kept.size(); ++i)
+            {
                 after.Set(w.m_keys[i], kept[i]);
-            if (kept[1].m_nCopySize >= 0 && kept[2].m_nCopySize >= 0)
+                // Nothing may be written there this time: what a killed publish left goes anyway.
+                platform::RemoveLeftTemporaryFiles(FolderOf(w.m_copies[i].m_strTarget));
+            }
+            if (kept.size() == 3 && kept[1].m_nCopySize >= 0 && kept[2].m_nCopySize >= 0)
                 m_gridSizes[w.m_keys[0]] = {kept[0].m_nWidth, kept[0].m_nHeight};
             progress.Done(w.m_stamp.m_nSourceSize, bytes, true);
             continue;
@@ -405,7 +455,7 @@ void CWebImagePublisher::WriteInParallel(std::vector<SWork>& work, bool encode, 
                 if (written && !failedCopy)
                     for (std::size_t c = 0; c < stamps.size(); ++c)
                         after.Set(w.m_keys[c], stamps[c]);
-                if (written && all)
+                if (written && all && w.m_copies.size() == 3)
                     m_gridSizes[w.m_keys[0]] = {w.m_copies[0].m_nWidth, w.m_copies[0].m_nHeight};
             }
             if (written)

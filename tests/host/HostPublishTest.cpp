@@ -83,7 +83,8 @@ Result Swhost(const std::vector<std::string>& args, const RunAs& as = {})
     {
         const std::string entry(*e);
         if (as.nobodyHome.empty() ||
-            (entry.rfind("HOME=", 0) != 0 && entry.rfind("XDG_CONFIG_HOME=", 0) != 0))
+            (entry.rfind("HOME=", 0) != 0 && entry.rfind("XDG_CONFIG_HOME=", 0) != 0 &&
+             entry.rfind("XDG_CACHE_HOME=", 0) != 0))
             env.push_back(entry);
     }
     env.insert(env.end(), as.environment.begin(), as.environment.end());
@@ -91,6 +92,7 @@ Result Swhost(const std::vector<std::string>& args, const RunAs& as = {})
     {
         env.push_back("HOME=" + as.nobodyHome);
         env.push_back("XDG_CONFIG_HOME=" + as.nobodyHome + ".config");
+        env.push_back("XDG_CACHE_HOME=" + as.nobodyHome + ".cache");
     }
     std::vector<char*> envp;
     for (std::string& e : env)

@@ -157,6 +157,8 @@ protected:
         StartVips();
         m_dir = MakeTempDir("web");
         fs::create_directories(m_dir + "photos");
+        // A cache of the test's own, so that it sees only its own sites' records.
+        ::setenv("XDG_CACHE_HOME", (m_dir + "cache").c_str(), 1);
     }
 
     std::string Add(const std::string& name, const Bytes& bytes)
@@ -187,6 +189,18 @@ protected:
     Bytes Published(const std::string& name, const std::string& site = "site")
     {
         return ReadBytes(m_dir + site + "/images/" + name);
+    }
+
+    // The one site's record in the test's cache, or empty.
+    std::string RecordOf() const
+    {
+        const std::string folder = m_dir + "cache/swhost/sites";
+        std::string found;
+        if (fs::is_directory(folder))
+            for (const auto& e : fs::directory_iterator(folder))
+                if (e.path().extension() == ".images")
+                    found = e.path().string();
+        return found;
     }
 
     std::string m_dir;
@@ -709,10 +723,25 @@ TEST_F(WebImagesTest, PublishingAgainRedoesOnlyWhatChanged)
     EXPECT_NE(r.err.find("swhost: 4 images, "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("; 0 skipped"), std::string::npos) << r.err;
     const std::string site = m_dir + "site/";
-    EXPECT_TRUE(Exists(site + ".swhost-images"));
+    // The record lies in the user's cache, not in the site, where a server would hand out the
+    // sources' paths; nothing on the site names them.
+    const std::string record = RecordOf();
+    ASSERT_FALSE(record.empty());
+    EXPECT_EQ(ReadText(record).rfind("swhost web images ", 0), 0u);
+    for (const auto& e : fs::recursive_directory_iterator(site))
+        if (e.is_regular_file())
+            EXPECT_EQ(ReadText(e.path().string()).find(m_dir + "photos"), std::string::npos)
+                << e.path();
 
     r = Publish(options);
     EXPECT_NE(r.err.find("; 4 skipped"), std::string::npos) << r.err;
+    // A site an older swhost published holds the record itself: it is read once more, so that
+    // nothing is made again, and taken off the site.
+    fs::rename(record, site + ".swhost-images");
+    r = Publish(options);
+    EXPECT_NE(r.err.find("; 4 skipped"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(site + ".swhost-images"));
+    EXPECT_TRUE(fs::exists(record));
 
     // A source touched, a copy changed on the site, a copy removed: each is made again.
     struct timeval times[2] = {{1000000000, 0}, {1000000000, 0}};
@@ -729,7 +758,7 @@ TEST_F(WebImagesTest, PublishingAgainRedoesOnlyWhatChanged)
     // Other settings make other copies; a damaged record only costs the work.
     r = Publish({"--image-size", "200", "--quality", "60"});
     EXPECT_NE(r.err.find("; 0 skipped"), std::string::npos) << r.err;
-    WriteBytes(site + ".swhost-images", Text("swhost web images 1\nnonsense\t\n"));
+    WriteBytes(record, Text("swhost web images 1\nnonsense\t\n"));
     r = Publish({"--image-size", "200", "--quality", "60"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.err.find("; 0 skipped"), std::string::npos) << r.err;
