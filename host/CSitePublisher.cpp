@@ -8,6 +8,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "core/GallerySettings.h"
 #include "host/CSettingsRecord.h"
 #include "host/CSiteState.h"
 #include "host/CWebImagePublisher.h"
@@ -338,7 +339,11 @@ bool CSitePublisher::Publish(std::string& error)
 CWebImagePublisher::SGridBox CSitePublisher::GridBoxOf(CProject::Gallery& gallery)
 {
     const CSettingsRecord record = CSettingsRecord::FromBytes(StoreRecord(*gallery.m_pObject));
-    const int rowHeight = record.m_values[std::size_t(CSettingsRecord::IndexOf("m_nRowHeight"))].number;
+    // A number outside the Options page's range (typed in its edit, or from a forged record)
+    // sizes the copies as the nearest the range allows.
+    const int rowHeight = std::clamp(
+        record.m_values[std::size_t(CSettingsRecord::IndexOf("m_nRowHeight"))].number,
+        setting::m_nRowHeight.low, setting::m_nRowHeight.high);
     const CString max = record.m_values[std::size_t(CSettingsRecord::IndexOf("m_strMaxRowHeight"))].text;
     return CWebImagePublisher::GridBoxFor(rowHeight, max.ToUtf8(),
                                           gallery.m_rcObject.right - gallery.m_rcObject.left,

@@ -21,6 +21,7 @@
 #include "host/CImageRecord.h"
 #include "host/CPublishProgress.h"
 #include "host/CWebImageLibrary.h"
+#include "host/RowHeight.h"
 #include "platform/FileSystem.h"
 #include "platform/ReplacingFile.h"
 
@@ -89,26 +90,15 @@ CWebImagePublisher::SGridBox CWebImagePublisher::GridBoxFor(int rowHeight,
     SGridBox box{std::min(maxEdge, galleryWidth > 0 ? std::min(galleryWidth, kWidestGallery)
                                                     : kWidestGallery),
                  maxEdge};
-    if (rowHeight <= 0)
-        return box;
-    int height = (rowHeight * 5 + 3) / 4;
-    // The plugin's greatest row height: pixels ("300", "300px") or a share of the row height
-    // ("200%"), never below the row height; anything else is no limit.
-    const char* text = maxRowHeight.c_str();
-    char* end = nullptr;
-    const double value = std::strtod(text, &end);
-    if (end != text && value > 0)
-    {
-        const std::string unit = end;
-        double cap = -1;
-        if (unit.empty() || unit == "px")
-            cap = value;
-        else if (unit == "%")
-            cap = rowHeight * value / 100;
-        if (cap > 0)
-            height = std::min(height, std::max(rowHeight, int(std::ceil(cap))));
-    }
-    box.m_nHeight = std::min(height, maxEdge);
+    // The rows the page shows, at most a quarter above the row height or at the greatest row
+    // height, read by the plugin's rule; in floating point, since a record may hold any number.
+    const int row = PluginRowHeight(rowHeight);
+    double height = std::ceil(row * 5.0 / 4);
+    bool limit = false;
+    double cap = 0;
+    if (ReadMaxRowHeight(maxRowHeight, row, limit, cap) && limit)
+        height = std::min(height, std::ceil(cap));
+    box.m_nHeight = int(std::min<double>(height, maxEdge));
     return box;
 }
 

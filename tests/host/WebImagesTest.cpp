@@ -729,9 +729,13 @@ TEST_F(WebImagesTest, PublishingAgainRedoesOnlyWhatChanged)
     ASSERT_FALSE(record.empty());
     EXPECT_EQ(ReadText(record).rfind("swhost web images ", 0), 0u);
     for (const auto& e : fs::recursive_directory_iterator(site))
+    {
         if (e.is_regular_file())
+        {
             EXPECT_EQ(ReadText(e.path().string()).find(m_dir + "photos"), std::string::npos)
                 << e.path();
+        }
+    }
 
     r = Publish(options);
     EXPECT_NE(r.err.find("; 4 skipped"), std::string::npos) << r.err;
