@@ -81,8 +81,11 @@ bool CSiteState::Lock(const std::string& siteFolder, std::string& warning)
     }
     if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0)
     {
+        std::string shown = siteFolder;
+        while (shown.size() > 1 && shown.back() == '/')
+            shown.pop_back();
         std::fprintf(stderr, "swhost: another publish into %s is running; this one waits for it\n",
-                     siteFolder.c_str());
+                     shown.c_str());
         while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR)
         {
         }

@@ -2,14 +2,18 @@
 // site, a file-size limit, a folder that cannot be written. Each run is a child process, so that
 // it can get its own limit or user.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <map>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -67,7 +71,8 @@ bool NobodyMay(const std::string& path, int mode)
 
 Result Swhost(const std::vector<std::string>& args, const RunAs& as = {})
 {
-    static int run = 0;
+    // Tests may run two at once.
+    static std::atomic<int> run = 0;
     const std::string dir = TempRoot() + "runs/";
     fs::create_directories(dir);
     const std::string out = dir + std::to_string(++run) + ".out",
@@ -82,6 +87,11 @@ Result Swhost(const std::vector<std::string>& args, const RunAs& as = {})
     for (char** e = environ; *e; ++e)
     {
         const std::string entry(*e);
+        // A variable the run sets itself is not passed on as well.
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        if (std::any_of(as.environment.begin(), as.environment.end(),
+                        [&](const std::string& own) { return own.rfind(name, 0) == 0; }))
+            continue;
         if (as.nobodyHome.empty() ||
             (entry.rfind("HOME=", 0) != 0 && entry.rfind("XDG_CONFIG_HOME=", 0) != 0 &&
              entry.rfind("XDG_CACHE_HOME=", 0) != 0))
@@ -237,6 +247,114 @@ TEST_F(HostPublishTest, LinksPlantedInAnEarlierSiteAreReplacedNotWrittenThrough)
     EXPECT_EQ(Files(site), expected);
 }
 
+// A folder of the site that is a link to another place is never written through, whichever
+// folder it is; the files that would go there are missing, and the warning says why.
+TEST_F(HostPublishTest, NothingIsWrittenThroughAFolderLinkPlantedInTheSite)
+{
+    for (const std::string folder : {"images", "images/2x", "images/large"})
+    {
+        SCOPED_TRACE(folder);
+        const std::string base = MakeTempDir("folder-link"), site = base + "site/";
+        fs::create_directories(base + "outside");
+        fs::create_directories(fs::path(site + folder).parent_path());
+        fs::create_symlink(base + "outside", site + folder);
+        const Result r = Swhost({"publish", s_project, site});
+        EXPECT_EQ(r.code, 1) << r.err;
+        EXPECT_TRUE(fs::is_empty(base + "outside"));
+        EXPECT_NE(r.err.find("warning: cannot write " + site + folder + "/" +
+                             fs::path(s_pictures[0]).filename().string() + ": " + site + folder +
+                             " is a link to a folder; nothing is written through it"),
+                  std::string::npos)
+            << r.err;
+        // The page and the plugin are published all the same.
+        EXPECT_TRUE(fs::is_regular_file(site + "index.html"));
+        EXPECT_TRUE(fs::is_regular_file(site + "js/jquery.rowquilt.min.js"));
+    }
+}
+
+// The files whose names hold ".swhost-" below root: what a replacing file leaves when its writer
+// dies before the rename.
+std::vector<std::string> TemporaryFiles(const std::string& root)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (e.path().filename().string().find(".swhost-") != std::string::npos)
+            names.push_back(e.path().lexically_relative(root).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A publish or a save killed at the rename that puts a file in place leaves its temporary file;
+// the next run into that folder removes it, and nothing else: a file that merely looks like one
+// of an older swhost, or one whose writer still lives, stays.
+TEST_F(HostPublishTest, WhatAKilledRunLeftIsRemovedByTheNext)
+{
+    RunAs killed;
+    killed.environment = {"LD_PRELOAD=" KILL_AT_RENAME, "SWHOST_KILL_AT_RENAME=1",
+                          "ASAN_OPTIONS=verify_asan_link_order=0"};
+    const std::string base = MakeTempDir("killed"), site = base + "site/";
+    ASSERT_EQ(Swhost({"publish", s_project, site}).code, 0);
+    Result r = Swhost({"publish", s_project, site, "--quality", "40"}, killed);
+    ASSERT_EQ(r.code, 128 + SIGKILL) << r.err;
+    // One a worker, others those that the other workers had ready.
+    ASSERT_FALSE(TemporaryFiles(site).empty());
+
+    const std::string older = site + "images/.notes.txt.Ab12Cd";
+    WriteTextFile(older, "a user's file");
+    const std::string living = site + "images/.other.jpg.swhost-Zz9Zz9";
+    WriteTextFile(living, "being written");
+    const int held = ::open(living.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    r = Swhost({"publish", s_project, site, "--quality", "40"});
+    ::close(held);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(TemporaryFiles(site), std::vector<std::string>{"images/.other.jpg.swhost-Zz9Zz9"});
+    EXPECT_EQ(ReadText(older), "a user's file");
+
+    // The same for a project that a killed save left a whole copy of beside it.
+    const std::string project = base + "site.swp";
+    fs::copy_file(s_project, project);
+    r = Swhost({"set", project, "gallery1", "m_nMargins=3"}, killed);
+    ASSERT_EQ(r.code, 128 + SIGKILL) << r.err;
+    EXPECT_EQ(TemporaryFiles(base + ".").size(), 2u);
+    ASSERT_EQ(Swhost({"set", project, "gallery1", "m_nMargins=4"}).code, 0);
+    EXPECT_EQ(TemporaryFiles(base + "."), std::vector<std::string>{"site/images/.other.jpg.swhost-Zz9Zz9"});
+    EXPECT_NE(Swhost({"show", project}).out.find("m_nMargins               4\n"), std::string::npos);
+}
+
+// Two publishes into one site: the second waits for the first and says so, so that the record of
+// the images stays in step with the files.
+TEST_F(HostPublishTest, ASecondPublishIntoOneSiteWaitsForTheFirst)
+{
+    const std::string base = MakeTempDir("together"), site = base + "site";
+    RunAs own;
+    own.environment = {"XDG_CACHE_HOME=" + base + "cache"};
+    ASSERT_EQ(Swhost({"publish", s_project, site}, own).code, 0);
+    std::string lock;
+    for (const auto& e : fs::directory_iterator(base + "cache/swhost/sites"))
+        if (e.path().extension() == ".lock")
+            lock = e.path().string();
+    const int held = ::open(lock.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    auto second = std::async(std::launch::async, [&] { return Swhost({"publish", s_project, site}, own); });
+    EXPECT_EQ(second.wait_for(std::chrono::seconds(2)), std::future_status::timeout);
+    ::close(held);
+    const Result r = second.get();
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("swhost: another publish into " + site + " is running; this one waits for it\n"),
+              std::string::npos)
+        << r.err;
+
+    // Two at once with new settings: the third finds every image as the record says.
+    const std::vector<std::string> args = {"publish", s_project, site, "--quality", "70"};
+    auto a = std::async(std::launch::async, [&] { return Swhost(args, own); });
+    auto b = std::async(std::launch::async, [&] { return Swhost(args, own); });
+    EXPECT_EQ(a.get().code, 0);
+    EXPECT_EQ(b.get().code, 0);
+    const Result third = Swhost(args, own);
+    EXPECT_NE(third.err.find("; 3 skipped"), std::string::npos) << third.err;
+}
+
 TEST_F(HostPublishTest, UnderAFileSizeLimitNoCutFileAppearsAndTheMissingOnesAreNamed)
 {
     // Between the two smallest pictures: the page and the small files fit, the rest does not.
@@ -362,6 +480,17 @@ TEST_F(HostPublishTest, AReadOnlyImagesFolderGivesWarningsAndExitStatusOne)
             std::string::npos)
             << c.err;
     }
+    // The sharp and large copies are missing because their folders cannot be made, and say so.
+    for (std::size_t i = 0; i < s_pictures.size(); ++i)
+        for (const std::string sub : {"2x", "large"})
+        {
+            const std::string folder = base + "site/images/" + sub;
+            EXPECT_NE(r.err.find("warning: cannot write " + folder + "/" +
+                                 fs::path(s_pictures[i]).filename().string() +
+                                 ": cannot create the folder " + folder + ": Permission denied"),
+                      std::string::npos)
+                << r.err;
+        }
     // Each picture's three copies, the grid copy at its address and the sharp and large ones in
     // sub-folders that cannot be made.
     EXPECT_EQ(CountOf(r.err, "swhost: published with 9 files missing\n"), 1u) << r.err;
