@@ -853,6 +853,50 @@ TEST(MetadataStripperTest, AnOddLastWebpChunkGetsItsPadByte)
 // Each picture gets a grid copy at its address for the gallery's boxes, a sharp one at twice
 // that in 2x/ and the large one in large/; the page's one line tells the plugin where they are
 // and the grid copies' sizes, by address, for the pictures that have copies.
+// A site published into the photos' own folders: no picture of the gallery is ever written,
+// at whichever copy's address it sits. An image whose sharp or large copy would replace one is
+// published at its own address only, within --image-size, and a warning says why.
+TEST_F(WebImagesTest, APictureAtACopysAddressIsNeverReplaced)
+{
+    const std::string images = m_dir + "site/images/";
+    const struct
+    {
+        const char* at;
+        const char* warning;
+    } cases[] = {{"photo.jpg", "would be published over itself"},
+                 {"2x/sharp.jpg", "is published without its sharp copy, since " },
+                 {"large/large.jpg", "is published without its large copy, since "}};
+    std::vector<Bytes> originals;
+    for (const auto& c : cases)
+    {
+        originals.push_back(Encode(Photo(900, 600, unsigned(originals.size())), ".jpg"));
+        fs::create_directories(fs::path(images + c.at).parent_path());
+        WriteBytes(images + c.at, originals.back());
+        m_images.push_back(images + c.at);
+    }
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        const Result r = Publish({"--image-size", "500"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        for (std::size_t i = 0; i < std::size(cases); ++i)
+        {
+            EXPECT_EQ(ReadBytes(images + cases[i].at), originals[i]) << cases[i].at;
+            EXPECT_NE(r.err.find(images + cases[i].at + " " + cases[i].warning), std::string::npos)
+                << r.err;
+        }
+        for (const char* name : {"sharp.jpg", "large.jpg"})
+            EXPECT_EQ(Decode(Published(name)).width(), 500) << name;
+        EXPECT_FALSE(Exists(images + "large/sharp.jpg"));
+        EXPECT_FALSE(Exists(images + "2x/large.jpg"));
+        EXPECT_EQ(ReadText(m_dir + "site/index.html").find("sharp.jpg\":["), std::string::npos);
+        if (round == 1)
+        {
+            EXPECT_NE(r.err.find("; 3 skipped"), std::string::npos) << r.err;
+        }
+    }
+}
+
 TEST_F(WebImagesTest, ThreeCopiesAndThePageLineThatNamesThem)
 {
     Add("wide & far.jpg", InsertIntoJpeg(Encode(Photo(900, 600), ".jpg"), ExifSegment(6)));
