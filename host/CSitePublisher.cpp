@@ -13,6 +13,7 @@
 #include "host/CSiteState.h"
 #include "host/CWebImagePublisher.h"
 #include "host/HostSupport.h"
+#include "host/LightboxCheck.h"
 #include "output/HtmlText.h"
 #include "platform/CWinApp.h"
 #include "platform/FileSystem.h"
@@ -307,6 +308,7 @@ bool CSitePublisher::Publish(std::string& error)
         for (CProject::Gallery* g : galleries)
         {
             CheckImages(page, *g);
+            CheckLightbox(*g);
             g->m_pObject->SetRootFolder(m_strOutDir);
             // The module ignores what fails (one gallery never stops the site); the platform
             // keeps each failed write for the host to report. Its image copies are taken over
@@ -348,6 +350,17 @@ CWebImagePublisher::SGridBox CSitePublisher::GridBoxOf(CProject::Gallery& galler
     return CWebImagePublisher::GridBoxFor(rowHeight, max.ToUtf8(),
                                           gallery.m_rcObject.right - gallery.m_rcObject.left,
                                           m_imageSettings.m_nMaxEdge);
+}
+
+void CSitePublisher::CheckLightbox(CProject::Gallery& gallery)
+{
+    const CSettingsRecord record = CSettingsRecord::FromBytes(StoreRecord(*gallery.m_pObject));
+    const CString name =
+        record.m_values[std::size_t(CSettingsRecord::IndexOf("m_strLightbox"))].text;
+    if (!m_setCheckedLightboxes.insert(name).second)
+        return;
+    for (const std::string& problem : LightboxProblems(name))
+        m_arrWarnings.push_back(problem);
 }
 
 void CSitePublisher::CollectFailedWrites()

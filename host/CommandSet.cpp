@@ -7,6 +7,7 @@
 #include "host/CCommandProject.h"
 #include "host/CSettingsRecord.h"
 #include "host/HostSupport.h"
+#include "host/LightboxCheck.h"
 #include "host/RowHeight.h"
 #include "platform/CWinApp.h"
 #include "platform/FileSystem.h"
@@ -160,6 +161,10 @@ int RunSet(const HostArgs& args)
                     "of gallery " + gallery->m_strId.ToUtf8(), error) ||
         !project.Save(path, error))
         return HostFail(error + "; " + path + " is unchanged");
+    if (lightboxChanged)
+        for (const std::string& problem : LightboxProblems(
+                 record.m_values[std::size_t(CSettingsRecord::IndexOf("m_strLightbox"))].text))
+            std::fprintf(stderr, "swhost: warning: %s\n", problem.c_str());
     return 0;
 }
 

@@ -355,6 +355,41 @@ TEST_F(HostPublishTest, ASecondPublishIntoOneSiteWaitsForTheFirst)
     EXPECT_NE(third.err.find("; 3 skipped"), std::string::npos) << third.err;
 }
 
+// An installed lightbox definition whose link attribute would add markup to the page, or whose
+// start-up script is longer than the gallery reads: used as it is, and named when it is chosen and
+// when a site is published with it.
+TEST_F(HostPublishTest, ALightboxDefinitionThatWouldBreakThePageIsNamed)
+{
+    const std::string base = MakeTempDir("lightbox"), app = base + "app/";
+    fs::copy(AppDir(), app, fs::copy_options::recursive);
+    fs::create_directories(app + "lightbox/odd");
+    const std::string ini = app + "lightbox/odd/lightbox.ini";
+    WriteTextFile(ini, "[attribute]\nrel=x\" onmouseover=\"alert(1)\n[init]\nscript=" +
+                           std::string(600, 'a') + "\nsettings=\n");
+    RunAs installed;
+    installed.program = app + "swhost";
+    const std::string project = base + "site.swp";
+    fs::copy_file(s_project, project);
+    const Result chosen = Swhost({"set", project, "gallery1", "m_strLightbox=odd"}, installed);
+    ASSERT_EQ(chosen.code, 0) << chosen.err;
+    const Result published = Swhost({"publish", project, base + "site"}, installed);
+    ASSERT_EQ(published.code, 0) << published.err;
+    for (const Result& said : {chosen, published})
+    {
+        EXPECT_NE(said.err.find("warning: " + ini + ": [attribute] rel holds a double quote or an "
+                                "angle bracket"),
+                  std::string::npos)
+            << said.err;
+        EXPECT_NE(said.err.find("warning: " + ini + ": [init] script is 600 characters long; the "
+                                "gallery reads 511 of them"),
+                  std::string::npos)
+            << said.err;
+    }
+    // The gallery writes what the definition says, as it always has.
+    EXPECT_NE(ReadText(base + "site/index.html").find("data-rel=\"x\" onmouseover=\"alert(1)\""),
+              std::string::npos);
+}
+
 TEST_F(HostPublishTest, UnderAFileSizeLimitNoCutFileAppearsAndTheMissingOnesAreNamed)
 {
     // Between the two smallest pictures: the page and the small files fit, the rest does not.
