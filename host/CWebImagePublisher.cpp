@@ -171,8 +171,7 @@ void CWebImagePublisher::CaptureCopies(CSitewrightExtension& object, const SGrid
             };
             if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
                 return FALSE;
-            m_sourceFiles.insert({st.st_dev, st.st_ino});
-            m_sourcePaths.insert(NormalPath(path));
+            NoteSource(path, st);
             const std::string to = CString(target).ToUtf8();
             // Two entries with one file name give one file, the later entry's, as copies would.
             const auto [at, added] = m_jobByTarget.emplace(to, m_jobs.size());
@@ -203,6 +202,11 @@ void CWebImagePublisher::CapturePlainCopies(const std::set<CString>& images,
                     m_plain[queued->second].m_copies.clear();
                 return platform::CopyFileAsIs(source, target, failIfExists);
             }
+            struct stat st
+            {
+            };
+            if (::stat(from.ToUtf8().c_str(), &st) == 0)
+                NoteSource(from.ToUtf8(), st);
             // Copies to one file keep their order: they are made in turn by one worker.
             std::size_t at = queued == m_plainByTarget.end() ? m_plain.size() : queued->second;
             if (at == m_plain.size())
@@ -215,6 +219,42 @@ void CWebImagePublisher::CapturePlainCopies(const std::set<CString>& images,
         });
     SHandlerScope scope;
     copy();
+}
+
+void CWebImagePublisher::NoteSource(const std::string& path, const struct stat& st)
+{
+    m_sourceFiles.insert({st.st_dev, st.st_ino});
+    m_sourcePaths.insert(NormalPath(path));
+}
+
+void CWebImagePublisher::KeepSourcesFromPlainCopies(std::vector<std::string>& warnings)
+{
+    for (SPlainTarget& t : m_plain)
+    {
+        struct stat target
+        {
+        };
+        if (!HoldsSource(t.m_strTarget) || ::stat(t.m_strTarget.c_str(), &target) != 0)
+            continue;
+        // A copy of the picture onto itself is no copy (the platform leaves it); any other would
+        // replace a picture of the gallery (two entries of one file name, one of them there).
+        std::erase_if(t.m_copies,
+                      [&](const SPlainCopy& c)
+                      {
+                          struct stat source
+                          {
+                          };
+                          const std::string from = c.m_strSource.ToUtf8();
+                          if (::stat(from.c_str(), &source) == 0 && source.st_dev == target.st_dev &&
+                              source.st_ino == target.st_ino)
+                              return false;
+                          warnings.push_back("the image " + from + " is not published: its address, " +
+                                             t.m_strTarget +
+                                             ", holds another picture of the gallery, which is "
+                                             "never replaced");
+                          return true;
+                      });
+    }
 }
 
 void CWebImagePublisher::CopyPlainInParallel()
@@ -246,6 +286,7 @@ std::size_t CWebImagePublisher::PlainOrder(const std::string& target) const
 
 void CWebImagePublisher::Run(std::vector<std::string>& warnings)
 {
+    KeepSourcesFromPlainCopies(warnings);
     if (!m_plain.empty())
         CopyPlainInParallel();
     // An older swhost kept the record in the site, where a server may hand it to anyone; it is
@@ -303,8 +344,16 @@ CWebImagePublisher::PlanWork(bool encode, const CImageRecord& before, CImageReco
         // original.
         if (HoldsSource(job.m_strTarget))
         {
+            struct stat target
+            {
+            };
+            const bool itself = ::stat(job.m_strTarget.c_str(), &target) == 0 &&
+                                target.st_dev == source.st_dev && target.st_ino == source.st_ino;
             warnings.push_back("the image " + job.m_strSource +
-                               " would be published over itself; it is left as it is");
+                               (itself ? " would be published over itself; it is left as it is"
+                                       : " is not published: its address, " + job.m_strTarget +
+                                             ", holds another picture of the gallery, which is "
+                                             "never replaced"));
             progress.Done(source.st_size, source.st_size, true);
             continue;
         }

@@ -111,6 +111,10 @@ private:
         std::vector<SPlainCopy> m_copies;
     };
     void CapturePlainCopies(const std::set<CString>& images, const std::function<void()>& copy);
+    // Leaves out the plain copies that would replace another of the galleries' pictures.
+    void KeepSourcesFromPlainCopies(std::vector<std::string>& warnings);
+    // Notes a picture a gallery gave, so that no copy replaces it.
+    void NoteSource(const std::string& path, const struct stat& st);
     // Makes the plain copies with the worker pool; their failed writes are reported in the order
     // of their files.
     void CopyPlainInParallel();
