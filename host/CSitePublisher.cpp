@@ -343,9 +343,9 @@ CWebImagePublisher::SGridBox CSitePublisher::GridBoxOf(CProject::Gallery& galler
     const CSettingsRecord record = CSettingsRecord::FromBytes(StoreRecord(*gallery.m_pObject));
     // A number outside the Options page's range (typed in its edit, or from a forged record)
     // sizes the copies as the nearest the range allows.
-    const int rowHeight = std::clamp(
-        record.m_values[std::size_t(CSettingsRecord::IndexOf("m_nRowHeight"))].number,
-        setting::m_nRowHeight.low, setting::m_nRowHeight.high);
+    const int rowHeight =
+        std::clamp(record.m_values[std::size_t(CSettingsRecord::IndexOf("m_nRowHeight"))].number,
+                   setting::m_nRowHeight.low, setting::m_nRowHeight.high);
     const CString max = record.m_values[std::size_t(CSettingsRecord::IndexOf("m_strMaxRowHeight"))].text;
     return CWebImagePublisher::GridBoxFor(rowHeight, max.ToUtf8(),
                                           gallery.m_rcObject.right - gallery.m_rcObject.left,

@@ -76,7 +76,8 @@ bool CSiteState::Lock(const std::string& siteFolder, std::string& warning)
     {
         warning = "the record of the published images cannot be kept (" + why +
                   "): the next publish makes every image again, and nothing keeps another "
-                  "publish into " + siteFolder + " from running at the same time";
+                  "publish into " +
+                  siteFolder + " from running at the same time";
         return false;
     }
     if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0)

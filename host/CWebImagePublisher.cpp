@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
-#include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <sched.h>
@@ -245,11 +245,11 @@ void CWebImagePublisher::KeepSourcesFromPlainCopies(std::vector<std::string>& wa
                           {
                           };
                           const std::string from = c.m_strSource.ToUtf8();
-                          if (::stat(from.c_str(), &source) == 0 && source.st_dev == target.st_dev &&
-                              source.st_ino == target.st_ino)
+                          if (::stat(from.c_str(), &source) == 0 &&
+                              source.st_dev == target.st_dev && source.st_ino == target.st_ino)
                               return false;
-                          warnings.push_back("the image " + from + " is not published: its address, " +
-                                             t.m_strTarget +
+                          warnings.push_back("the image " + from +
+                                             " is not published: its address, " + t.m_strTarget +
                                              ", holds another picture of the gallery, which is "
                                              "never replaced");
                           return true;

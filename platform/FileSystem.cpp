@@ -63,7 +63,8 @@ BOOL CopyFileAsIs(LPCWSTR source, LPCWSTR target, BOOL failIfExists)
     {
         ::close(in);
         const std::size_t slash = to.rfind('/');
-        RemoveLeftTemporaryFiles(slash == std::string::npos ? "." : to.substr(0, std::max<std::size_t>(slash, 1)));
+        RemoveLeftTemporaryFiles(
+            slash == std::string::npos ? "." : to.substr(0, std::max<std::size_t>(slash, 1)));
         return TRUE;
     }
     CReplacingFile copy(to);

@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -138,9 +139,10 @@ int OpenFolder(const std::string& folder, int& error, std::string& cause)
         std::lock_guard<std::mutex> lock(g_foldersLock);
         root = g_confined;
     }
-    const bool confined = !root.empty() && (folder == root || (folder.size() > root.size() &&
-                                                               folder.rfind(root, 0) == 0 &&
-                                                               folder[root.size()] == '/'));
+    const bool confined =
+        !root.empty() &&
+        (folder == root ||
+         (folder.size() > root.size() && folder.rfind(root, 0) == 0 && folder[root.size()] == '/'));
     int fd = ::open(confined ? root.c_str() : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
     {
@@ -213,7 +215,8 @@ void RemoveLeftovers(int folder)
         const std::string name = entry->d_name;
         if (!IsTemporaryName(name))
             continue;
-        const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        const int fd =
+            ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
         struct stat held
@@ -266,7 +269,8 @@ int OpenForComparing(const std::string& path, off_t expectedSize)
     const int folder = OpenFolder(FolderOf(path), error, cause);
     if (folder < 0)
         return -1;
-    const int fd = ::openat(folder, NameOf(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    const int fd =
+        ::openat(folder, NameOf(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     ::close(folder);
     if (fd < 0)
         return -1;
@@ -343,18 +347,15 @@ bool CReplacingFile::Open()
     return OpenNamed();
 }
 
-bool CReplacingFile::OpenNamed()
+bool CReplacingFile::TakeTemporaryName(const std::function<bool(const std::string&)>& take)
 {
     // A hidden name in the target's own folder, so that the rename never crosses file systems;
     // the name is shortened so that the temporary name stays within the file system's limit.
     for (int attempt = 0; attempt < 100; ++attempt)
     {
         const std::string name = "." + m_name.substr(0, 200) + kTemporaryMark + RandomSuffix();
-        m_fd = ::openat(m_folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                        0600);
-        if (m_fd >= 0)
+        if (take(name))
         {
-            ::flock(m_fd, LOCK_EX);
             m_temporaryName = name;
             m_temporary = FolderOf(m_target) + "/" + name;
             return true;
@@ -365,24 +366,29 @@ bool CReplacingFile::OpenNamed()
     return Fail(EEXIST);
 }
 
+bool CReplacingFile::OpenNamed()
+{
+    return TakeTemporaryName(
+        [&](const std::string& name)
+        {
+            m_fd = ::openat(m_folder, name.c_str(),
+                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            // Locked at once: a writer into the folder takes an unlocked one for a left one.
+            if (m_fd >= 0)
+                ::flock(m_fd, LOCK_EX);
+            return m_fd >= 0;
+        });
+}
+
 bool CReplacingFile::LinkTemporary()
 {
     // Locked before it has a name, so that no other writer can take it for a left one.
     ::flock(m_fd, LOCK_EX);
     const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
-    for (int attempt = 0; attempt < 100; ++attempt)
-    {
-        const std::string name = "." + m_name.substr(0, 200) + kTemporaryMark + RandomSuffix();
-        if (::linkat(AT_FDCWD, self.c_str(), m_folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
-        {
-            m_temporaryName = name;
-            m_temporary = FolderOf(m_target) + "/" + name;
-            return true;
-        }
-        if (errno != EEXIST)
-            return Fail(errno);
-    }
-    return Fail(EEXIST);
+    return TakeTemporaryName(
+        [&](const std::string& name) {
+            return ::linkat(AT_FDCWD, self.c_str(), m_folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        });
 }
 
 bool CReplacingFile::Write(const void* data, std::size_t size)
@@ -454,7 +460,8 @@ bool CReplacingFile::Commit(bool durable, bool noReplace)
         if (!exists || noReplace)
         {
             const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
-            placed = ::linkat(AT_FDCWD, self.c_str(), m_folder, m_name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+            placed =
+                ::linkat(AT_FDCWD, self.c_str(), m_folder, m_name.c_str(), AT_SYMLINK_FOLLOW) == 0;
             // A name taken since the check is replaced like any other, unless it is to be kept.
             if (!placed && (errno != EEXIST || noReplace))
                 return Fail(errno);

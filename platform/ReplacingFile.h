@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -63,6 +64,9 @@ public:
 
 private:
     bool Fail(int error, const std::string& cause = {});
+    // Tries fresh temporary names until take gives the file one (true), or fails with another
+    // errno value than EEXIST.
+    bool TakeTemporaryName(const std::function<bool(const std::string&)>& take);
     bool OpenNamed();
     // Gives the unnamed file a fresh temporary name in its folder.
     bool LinkTemporary();

@@ -769,12 +769,14 @@ TEST(RowHeightTest, TheGreatestRowHeightIsReadAsThePluginReadsIt)
         bool taken;
         double pixels; // 0: no limit
     } cases[] = {
-        {"false", 120, true, 0},       {"300", 120, true, 300},    {"300px", 120, true, 300},
-        {" 300 px\t", 120, true, 300}, {"12.5", 120, true, 120},   {"150%", 200, true, 300},
-        {"0", 120, true, 120},         {"150%", 0, true, 180},     {"+300", 120, false, 0},
-        {"1e3", 120, false, 0},        {".5", 120, false, 0},      {"300 pt", 120, false, 0},
-        {"", 120, false, 0},           {"False", 120, false, 0},   {"300\n", 120, false, 0},
-        {"100000000000000000000%", 9999, true, 9999e18},
+        {"false", 120, true, 0},   {"300", 120, true, 300},
+        {"300px", 120, true, 300}, {" 300 px\t", 120, true, 300},
+        {"12.5", 120, true, 120},  {"150%", 200, true, 300},
+        {"0", 120, true, 120},     {"150%", 0, true, 180},
+        {"+300", 120, false, 0},   {"1e3", 120, false, 0},
+        {".5", 120, false, 0},     {"300 pt", 120, false, 0},
+        {"", 120, false, 0},       {"False", 120, false, 0},
+        {"300\n", 120, false, 0},  {"100000000000000000000%", 9999, true, 9999e18},
     };
     for (const auto& c : cases)
     {
@@ -810,7 +812,8 @@ TEST_F(HostProjectTest, ARowHeightOutsideTheRangeSizesTheCopiesAsThePluginDrawsT
         {
             const std::string name = fs::path(sample).filename().string();
             const QSize source = QImageReader(QString::fromStdString(sample)).size();
-            const QSize grid = QImageReader(QString::fromStdString(site + "/images/" + name)).size();
+            const QSize grid =
+                QImageReader(QString::fromStdString(site + "/images/" + name)).size();
             ASSERT_TRUE(source.isValid() && grid.isValid()) << name;
             ASSERT_GT(source.height(), 150) << name;
             // Rows of 120 pixels, or the tallest box the copy may have: then the gallery's

@@ -11,8 +11,8 @@
 #include <future>
 #include <grp.h>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <map>
+#include <sstream>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -318,8 +318,10 @@ TEST_F(HostPublishTest, WhatAKilledRunLeftIsRemovedByTheNext)
     ASSERT_EQ(r.code, 128 + SIGKILL) << r.err;
     EXPECT_EQ(TemporaryFiles(base + ".").size(), 2u);
     ASSERT_EQ(Swhost({"set", project, "gallery1", "m_nMargins=4"}).code, 0);
-    EXPECT_EQ(TemporaryFiles(base + "."), std::vector<std::string>{"site/images/.other.jpg.swhost-Zz9Zz9"});
-    EXPECT_NE(Swhost({"show", project}).out.find("m_nMargins               4\n"), std::string::npos);
+    EXPECT_EQ(TemporaryFiles(base + "."),
+              std::vector<std::string>{"site/images/.other.jpg.swhost-Zz9Zz9"});
+    EXPECT_NE(Swhost({"show", project}).out.find("m_nMargins               4\n"),
+              std::string::npos);
 }
 
 // Two publishes into one site: the second waits for the first and says so, so that the record of
@@ -336,13 +338,17 @@ TEST_F(HostPublishTest, ASecondPublishIntoOneSiteWaitsForTheFirst)
             lock = e.path().string();
     const int held = ::open(lock.c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
-    auto second = std::async(std::launch::async, [&] { return Swhost({"publish", s_project, site}, own); });
+    auto second = std::async(std::launch::async,
+                             [&] {
+                                 return Swhost({"publish", s_project, site}, own);
+                             });
     EXPECT_EQ(second.wait_for(std::chrono::seconds(2)), std::future_status::timeout);
     ::close(held);
     const Result r = second.get();
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.err.find("swhost: another publish into " + site + " is running; this one waits for it\n"),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find("swhost: another publish into " + site + " is running; this one waits for it\n"),
+        std::string::npos)
         << r.err;
 
     // Two at once with new settings: the third finds every image as the record says.
@@ -376,11 +382,13 @@ TEST_F(HostPublishTest, ALightboxDefinitionThatWouldBreakThePageIsNamed)
     ASSERT_EQ(published.code, 0) << published.err;
     for (const Result& said : {chosen, published})
     {
-        EXPECT_NE(said.err.find("warning: " + ini + ": [attribute] rel holds a double quote or an "
+        EXPECT_NE(said.err.find("warning: " + ini +
+                                ": [attribute] rel holds a double quote or an "
                                 "angle bracket"),
                   std::string::npos)
             << said.err;
-        EXPECT_NE(said.err.find("warning: " + ini + ": [init] script is 600 characters long; the "
+        EXPECT_NE(said.err.find("warning: " + ini +
+                                ": [init] script is 600 characters long; the "
                                 "gallery reads 511 of them"),
                   std::string::npos)
             << said.err;

@@ -25,12 +25,13 @@ void KillAtTheChosenRename()
 extern "C" __attribute__((visibility("default"))) int rename(const char* from, const char* to)
 {
     KillAtTheChosenRename();
-    static const auto next = reinterpret_cast<int (*)(const char*, const char*)>(
-        ::dlsym(RTLD_NEXT, "rename"));
+    static const auto next =
+        reinterpret_cast<int (*)(const char*, const char*)>(::dlsym(RTLD_NEXT, "rename"));
     return next(from, to);
 }
 
-extern "C" __attribute__((visibility("default"))) int renameat(int fromFolder, const char* from, int toFolder, const char* to)
+extern "C" __attribute__((visibility("default"))) int renameat(int fromFolder, const char* from,
+                                                               int toFolder, const char* to)
 {
     KillAtTheChosenRename();
     static const auto next = reinterpret_cast<int (*)(int, const char*, int, const char*)>(

@@ -864,7 +864,7 @@ TEST_F(WebImagesTest, APictureAtACopysAddressIsNeverReplaced)
         const char* at;
         const char* warning;
     } cases[] = {{"photo.jpg", "would be published over itself"},
-                 {"2x/sharp.jpg", "is published without its sharp copy, since " },
+                 {"2x/sharp.jpg", "is published without its sharp copy, since "},
                  {"large/large.jpg", "is published without its large copy, since "}};
     std::vector<Bytes> originals;
     for (const auto& c : cases)
