@@ -12,6 +12,8 @@
 //
 // X(member, kind, default, low, high, slot, label, words)
 //   kind     Number    an int; the Options page's spin and `swhost set` keep it in low..high
+//                      (the page's edit stores a number typed outside as typed, and the module
+//                      keeps it; the host's image step takes one outside as the nearer end)
 //            Choice    an int, the position of an item in a fixed drop-down list of
 //                      high - low + 1 items, whose words the row gives
 //            Flag      an int held as 0 or 1 by a check box

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/ReplacingFile.h"
@@ -75,19 +77,21 @@ std::vector<std::string> SplitTabs(const std::string& line)
 }
 } // namespace
 
-void CImageRecord::Load(const std::string& path)
+bool CImageRecord::Load(const std::string& path)
 {
     m_entries.clear();
+    if (path.empty())
+        return false;
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        return;
+        return false;
     in.seekg(0, std::ios::end);
     if (in.tellg() > kMaxRecord)
-        return;
+        return false;
     in.seekg(0);
     std::string line;
     if (!std::getline(in, line) || line != kHeader)
-        return;
+        return false;
     std::map<std::string, SImageStamp> entries;
     while (std::getline(in, line))
     {
@@ -102,10 +106,26 @@ void CImageRecord::Load(const std::string& path)
             !ParseNumber(f[10], s.m_nBoxHeight) || !ParseNumber(f[11], s.m_nCopySize) ||
             !ParseNumber(f[12], s.m_nCopyTime) || !ParseNumber(f[13], s.m_nWidth) ||
             !ParseNumber(f[14], s.m_nHeight))
-            return;
+            return false;
         entries[key] = s;
     }
     m_entries = std::move(entries);
+    return true;
+}
+
+void CImageRecord::RemoveOld(const std::string& siteFolder)
+{
+    const std::string path = siteFolder + kOldFileName;
+    struct stat st
+    {
+    };
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    // Any version's header: "swhost web images N".
+    if (std::getline(in, line) && line.rfind("swhost web images ", 0) == 0)
+        ::unlink(path.c_str());
 }
 
 bool CImageRecord::Save(const std::string& path) const

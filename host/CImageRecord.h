@@ -27,15 +27,20 @@ struct SImageStamp
     bool operator==(const SImageStamp&) const = default;
 };
 
-// The site folder's record of its web-sized images: one small text file, replaced whole. A record
-// that is missing, damaged or written by another version counts as empty, so that the worst it
-// can do is make publishing redo images.
+// A site's record of its web-sized images: one small text file, replaced whole, kept outside the
+// site (see CSiteState). A record that is missing, damaged or written by another version counts
+// as empty, so that the worst it can do is make publishing redo images.
 class CImageRecord
 {
 public:
-    static constexpr const char* kFileName = ".swhost-images";
+    // Where an older swhost kept the record: in the site folder, which a server may hand out.
+    static constexpr const char* kOldFileName = ".swhost-images";
 
-    void Load(const std::string& path);
+    // False when there is no record of ours at path (it counts as empty).
+    bool Load(const std::string& path);
+    // Removes the record an older swhost left in the site folder (ending with "/"), when it is
+    // one of ours: a regular file that begins as a record does.
+    static void RemoveOld(const std::string& siteFolder);
     // Through a replacing file; a failure is reported as a failed write.
     bool Save(const std::string& path) const;
 

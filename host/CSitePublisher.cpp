@@ -8,9 +8,12 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "core/GallerySettings.h"
 #include "host/CSettingsRecord.h"
+#include "host/CSiteState.h"
 #include "host/CWebImagePublisher.h"
 #include "host/HostSupport.h"
+#include "host/LightboxCheck.h"
 #include "output/HtmlText.h"
 #include "platform/CWinApp.h"
 #include "platform/FileSystem.h"
@@ -76,6 +79,18 @@ CString ReplaceId(CString text, const CString& id)
 {
     text.Replace(u"$ID$", id);
     return text;
+}
+
+// The folders of sub (separated by "/") below the site's folder, one at a time.
+void MakeSiteFolders(const CString& site, const CString& sub)
+{
+    const std::string base = site.ToUtf8(), path = sub.ToUtf8();
+    for (std::size_t slash = path.find('/');; slash = path.find('/', slash + 1))
+    {
+        platform::MakeFolder(base + path.substr(0, slash));
+        if (slash == std::string::npos)
+            break;
+    }
 }
 
 // The value a browser gives an attribute written as text: character references decoded.
@@ -250,7 +265,18 @@ bool CSitePublisher::Publish(std::string& error)
             m_arrWarnings.push_back(
                 "gallery " + g.m_strId.ToUtf8() + " sits on the page \"" + g.m_strPage.ToUtf8() +
                 "\", which the site structure does not hold; it is not published");
-    CWebImagePublisher images(m_imageSettings, m_strOutDir);
+    // One publish at a time into a site, so that its record stays in step with its files; and
+    // no file or folder of the site is written through a link planted at one of its folders.
+    CSiteState state;
+    std::string unkept;
+    if (!state.Lock(m_strOutDir.ToUtf8(), unkept))
+        m_arrWarnings.push_back(unkept);
+    platform::SetConfinedFolder(m_strOutDir.ToUtf8());
+    struct SConfinedScope
+    {
+        ~SConfinedScope() { platform::SetConfinedFolder({}); }
+    } confined;
+    CWebImagePublisher images(m_imageSettings, m_strOutDir, state.RecordPath());
     // The pages are written once the images are done: the line that hands the plugin the grid
     // copies' sizes needs them.
     struct SPage
@@ -279,6 +305,7 @@ bool CSitePublisher::Publish(std::string& error)
         for (CProject::Gallery* g : galleries)
         {
             CheckImages(page, *g);
+            CheckLightbox(*g);
             g->m_pObject->SetRootFolder(m_strOutDir);
             // The module ignores what fails (one gallery never stops the site); the platform
             // keeps each failed write for the host to report. Its image copies are taken over
@@ -311,11 +338,26 @@ bool CSitePublisher::Publish(std::string& error)
 CWebImagePublisher::SGridBox CSitePublisher::GridBoxOf(CProject::Gallery& gallery)
 {
     const CSettingsRecord record = CSettingsRecord::FromBytes(StoreRecord(*gallery.m_pObject));
-    const int rowHeight = record.m_values[std::size_t(CSettingsRecord::IndexOf("m_nRowHeight"))].number;
+    // A number outside the Options page's range (typed in its edit, or from a forged record)
+    // sizes the copies as the nearest the range allows.
+    const int rowHeight =
+        std::clamp(record.m_values[std::size_t(CSettingsRecord::IndexOf("m_nRowHeight"))].number,
+                   setting::m_nRowHeight.low, setting::m_nRowHeight.high);
     const CString max = record.m_values[std::size_t(CSettingsRecord::IndexOf("m_strMaxRowHeight"))].text;
     return CWebImagePublisher::GridBoxFor(rowHeight, max.ToUtf8(),
                                           gallery.m_rcObject.right - gallery.m_rcObject.left,
                                           m_imageSettings.m_nMaxEdge);
+}
+
+void CSitePublisher::CheckLightbox(CProject::Gallery& gallery)
+{
+    const CSettingsRecord record = CSettingsRecord::FromBytes(StoreRecord(*gallery.m_pObject));
+    const CString name =
+        record.m_values[std::size_t(CSettingsRecord::IndexOf("m_strLightbox"))].text;
+    if (!m_setCheckedLightboxes.insert(name).second)
+        return;
+    for (const std::string& problem : LightboxProblems(name))
+        m_arrWarnings.push_back(problem);
 }
 
 void CSitePublisher::CollectFailedWrites()
@@ -348,7 +390,7 @@ void CSitePublisher::ProvideResources(const std::vector<CProject::Gallery*>& gal
             continue;
         }
         // A folder that cannot be made shows as the copy's failure to write into it.
-        QDir().mkpath(QString::fromStdU16String((m_strOutDir + sub).Str()));
+        MakeSiteFolders(m_strOutDir, sub);
         const CString target = m_strOutDir + address;
         const std::size_t warnings = m_arrWarnings.size();
         const bool copied = CopyFileW(source, target, FALSE) != FALSE;

@@ -34,6 +34,8 @@ public:
 private:
     void ProvideResources(const std::vector<CProject::Gallery*>& galleries, CString& head);
     void CheckImages(const CProjectPage& page, CProject::Gallery& gallery);
+    // Warns once of each lightbox definition that would break the page (see LightboxProblems).
+    void CheckLightbox(CProject::Gallery& gallery);
     // The box the gallery's rows give its grid copies.
     CWebImagePublisher::SGridBox GridBoxOf(CProject::Gallery& gallery);
     // Turns the writes that failed since the last call into warnings.
@@ -44,6 +46,7 @@ private:
     CString m_strOutDir;
     // Where the last page built ends its head includes: the host's line for the plugin goes there.
     int m_nDefaultsAt = 0;
+    std::set<CString> m_setCheckedLightboxes;
 };
 
 // The page's line that sets the plugin's defaults for the host's copies: where the sharp and

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -26,6 +27,7 @@
 #include "host/CPublishProgress.h"
 #include "host/CWebImageLibrary.h"
 #include "host/HostCommand.h"
+#include "host/RowHeight.h"
 #include "platform/FileSystem.h"
 #include "platform/ReplacingFile.h"
 
@@ -56,12 +58,25 @@ std::string Beside(const std::string& target, const char* sub)
 }
 
 // The sub-folder a copy goes into, made when missing; one that cannot be made shows as the
-// copy's failure to be written there.
+// copy's failure to be written there, with the folder's cause.
 void MakeFolderOf(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0)
-        ::mkdir(path.substr(0, slash).c_str(), 0777);
+        platform::MakeFolder(path.substr(0, slash));
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, std::max<std::size_t>(slash, 1));
+}
+
+std::string NormalPath(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return (error ? std::filesystem::path(path) : absolute).lexically_normal().string();
 }
 
 // Clears the copy handler however the gallery's call ends.
@@ -81,31 +96,21 @@ CWebImagePublisher::SGridBox CWebImagePublisher::GridBoxFor(int rowHeight,
     SGridBox box{std::min(maxEdge, galleryWidth > 0 ? std::min(galleryWidth, kWidestGallery)
                                                     : kWidestGallery),
                  maxEdge};
-    if (rowHeight <= 0)
-        return box;
-    int height = (rowHeight * 5 + 3) / 4;
-    // The plugin's greatest row height: pixels ("300", "300px") or a share of the row height
-    // ("200%"), never below the row height; anything else is no limit.
-    const char* text = maxRowHeight.c_str();
-    char* end = nullptr;
-    const double value = std::strtod(text, &end);
-    if (end != text && value > 0)
-    {
-        const std::string unit = end;
-        double cap = -1;
-        if (unit.empty() || unit == "px")
-            cap = value;
-        else if (unit == "%")
-            cap = rowHeight * value / 100;
-        if (cap > 0)
-            height = std::min(height, std::max(rowHeight, int(std::ceil(cap))));
-    }
-    box.m_nHeight = std::min(height, maxEdge);
+    // The rows the page shows, at most a quarter above the row height or at the greatest row
+    // height, read by the plugin's rule; in floating point, since a record may hold any number.
+    const int row = PluginRowHeight(rowHeight);
+    double height = std::ceil(row * 5.0 / 4);
+    bool limit = false;
+    double cap = 0;
+    if (ReadMaxRowHeight(maxRowHeight, row, limit, cap) && limit)
+        height = std::min(height, std::ceil(cap));
+    box.m_nHeight = int(std::min<double>(height, maxEdge));
     return box;
 }
 
-CWebImagePublisher::CWebImagePublisher(const SWebImageSettings& settings, const CString& siteFolder)
-    : m_settings(settings), m_strSiteFolder(siteFolder.ToUtf8())
+CWebImagePublisher::CWebImagePublisher(const SWebImageSettings& settings, const CString& siteFolder,
+                                       const std::string& recordPath)
+    : m_settings(settings), m_strSiteFolder(siteFolder.ToUtf8()), m_strRecordPath(recordPath)
 {
     if (m_strSiteFolder.empty() || m_strSiteFolder.back() != '/')
         m_strSiteFolder += '/';
@@ -193,6 +198,16 @@ std::string CWebImagePublisher::Key(const std::string& target) const
     return target.rfind(m_strSiteFolder, 0) == 0 ? target.substr(m_strSiteFolder.size()) : target;
 }
 
+bool CWebImagePublisher::HoldsSource(const std::string& target) const
+{
+    struct stat st
+    {
+    };
+    if (::stat(target.c_str(), &st) == 0)
+        return m_sourceFiles.count({st.st_dev, st.st_ino}) > 0;
+    return m_sourcePaths.count(NormalPath(target)) > 0;
+}
+
 void CWebImagePublisher::CaptureCopies(CSitewrightExtension& object, const SGridBox& grid,
                                        const std::function<void()>& copy)
 {
@@ -218,6 +233,7 @@ void CWebImagePublisher::CaptureCopies(CSitewrightExtension& object, const SGrid
             };
             if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
                 return FALSE;
+            NoteSource(path, st);
             const std::string to = CString(target).ToUtf8();
             // Two entries with one file name give one file, the later entry's, as copies would.
             const auto [at, added] = m_jobByTarget.emplace(to, m_jobs.size());
@@ -248,6 +264,11 @@ void CWebImagePublisher::CapturePlainCopies(const std::set<CString>& images,
                     m_plain[queued->second].m_copies.clear();
                 return platform::CopyFileAsIs(source, target, failIfExists);
             }
+            struct stat st
+            {
+            };
+            if (::stat(from.ToUtf8().c_str(), &st) == 0)
+                NoteSource(from.ToUtf8(), st);
             // Copies to one file keep their order: they are made in turn by one worker.
             std::size_t at = queued == m_plainByTarget.end() ? m_plain.size() : queued->second;
             if (at == m_plain.size())
@@ -260,6 +281,42 @@ void CWebImagePublisher::CapturePlainCopies(const std::set<CString>& images,
         });
     SHandlerScope scope;
     copy();
+}
+
+void CWebImagePublisher::NoteSource(const std::string& path, const struct stat& st)
+{
+    m_sourceFiles.insert({st.st_dev, st.st_ino});
+    m_sourcePaths.insert(NormalPath(path));
+}
+
+void CWebImagePublisher::KeepSourcesFromPlainCopies(std::vector<std::string>& warnings)
+{
+    for (SPlainTarget& t : m_plain)
+    {
+        struct stat target
+        {
+        };
+        if (!HoldsSource(t.m_strTarget) || ::stat(t.m_strTarget.c_str(), &target) != 0)
+            continue;
+        // A copy of the picture onto itself is no copy (the platform leaves it); any other would
+        // replace a picture of the gallery (two entries of one file name, one of them there).
+        std::erase_if(t.m_copies,
+                      [&](const SPlainCopy& c)
+                      {
+                          struct stat source
+                          {
+                          };
+                          const std::string from = c.m_strSource.ToUtf8();
+                          if (::stat(from.c_str(), &source) == 0 &&
+                              source.st_dev == target.st_dev && source.st_ino == target.st_ino)
+                              return false;
+                          warnings.push_back("the image " + from +
+                                             " is not published: its address, " + t.m_strTarget +
+                                             ", holds another picture of the gallery, which is "
+                                             "never replaced");
+                          return true;
+                      });
+    }
 }
 
 void CWebImagePublisher::CopyPlainInParallel()
@@ -291,10 +348,16 @@ std::size_t CWebImagePublisher::PlainOrder(const std::string& target) const
 
 void CWebImagePublisher::Run(std::vector<std::string>& warnings)
 {
+    KeepSourcesFromPlainCopies(warnings);
     if (!m_plain.empty())
         CopyPlainInParallel();
+    // An older swhost kept the record in the site, where a server may hand it to anyone; it is
+    // read once more below, so that a site it published is not made again.
     if (m_jobs.empty())
+    {
+        CImageRecord::RemoveOld(m_strSiteFolder);
         return;
+    }
     std::string error;
     const bool encode = CWebImageLibrary::Startup(error);
     if (!encode)
@@ -302,9 +365,9 @@ void CWebImagePublisher::Run(std::vector<std::string>& warnings)
                                         ? "; the images are published without their metadata, unscaled"
                                         : "; the images are published as they are"));
 
-    const std::string recordPath = m_strSiteFolder + CImageRecord::kFileName;
     CImageRecord before, after;
-    before.Load(recordPath);
+    if (!before.Load(m_strRecordPath))
+        before.Load(m_strSiteFolder + CImageRecord::kOldFileName);
     CPublishProgress progress(stderr, int(m_jobs.size()));
     std::vector<SWork> work = PlanWork(encode, before, after, progress, warnings);
     WriteInParallel(work, encode, after, progress);
@@ -314,8 +377,9 @@ void CWebImagePublisher::Run(std::vector<std::string>& warnings)
 
     // The record names only what this publish wrote or found unchanged; a copy that failed is
     // left out, so the next publish makes it again.
-    if (encode)
-        after.Save(recordPath);
+    if (encode && !m_strRecordPath.empty())
+        after.Save(m_strRecordPath);
+    CImageRecord::RemoveOld(m_strSiteFolder);
     progress.Finish();
 }
 
@@ -329,7 +393,7 @@ CWebImagePublisher::PlanWork(bool encode, const CImageRecord& before, CImageReco
     {
         struct stat source
         {
-        }, target{};
+        };
         if (::stat(job.m_strSource.c_str(), &source) != 0)
         {
             // Missing from the site like any file that could not be written.
@@ -340,11 +404,18 @@ CWebImagePublisher::PlanWork(bool encode, const CImageRecord& before, CImageReco
         }
         // A site published into the pictures' own folder: writing the copy would replace the
         // original.
-        if (::stat(job.m_strTarget.c_str(), &target) == 0 && target.st_dev == source.st_dev &&
-            target.st_ino == source.st_ino)
+        if (HoldsSource(job.m_strTarget))
         {
+            struct stat target
+            {
+            };
+            const bool itself = ::stat(job.m_strTarget.c_str(), &target) == 0 &&
+                                target.st_dev == source.st_dev && target.st_ino == source.st_ino;
             warnings.push_back("the image " + job.m_strSource +
-                               " would be published over itself; it is left as it is");
+                               (itself ? " would be published over itself; it is left as it is"
+                                       : " is not published: its address, " + job.m_strTarget +
+                                             ", holds another picture of the gallery, which is "
+                                             "never replaced"));
             progress.Done(source.st_size, source.st_size, true);
             continue;
         }
@@ -355,6 +426,20 @@ CWebImagePublisher::PlanWork(bool encode, const CImageRecord& before, CImageReco
                       {Beside(job.m_strTarget, kSharpFolder), std::min(2 * grid.m_nWidth, edge),
                        std::min(2 * grid.m_nHeight, edge)},
                       {Beside(job.m_strTarget, kLargeFolder), edge, edge}};
+        // A picture where its sharp or large copy would go (a site published into the photos'
+        // folders) stays as it is: the image is then published at its own address only, within
+        // the large copy's box, as a picture without copies is.
+        for (std::size_t i = 1; i < w.m_copies.size(); ++i)
+            if (HoldsSource(w.m_copies[i].m_strTarget))
+            {
+                warnings.push_back("the image " + job.m_strSource + " is published without its " +
+                                   (i == 1 ? "sharp" : "large") + " copy, since " +
+                                   w.m_copies[i].m_strTarget +
+                                   ", where that would go, is a picture of the gallery and is "
+                                   "never replaced; its own address holds it within --image-size");
+                w.m_copies = {{job.m_strTarget, edge, edge}};
+                break;
+            }
         for (const SWebImageCopy& c : w.m_copies)
             w.m_keys.push_back(Key(c.m_strTarget));
         w.m_stamp.m_strSource = job.m_strSource;
@@ -400,8 +485,12 @@ CWebImagePublisher::PlanWork(bool encode, const CImageRecord& before, CImageReco
         if (unchanged)
         {
             for (std::size_t i = 0; i < kept.size(); ++i)
+            {
                 after.Set(w.m_keys[i], kept[i]);
-            if (kept[1].m_nCopySize >= 0 && kept[2].m_nCopySize >= 0)
+                // Nothing may be written there this time: what a killed publish left goes anyway.
+                platform::RemoveLeftTemporaryFiles(FolderOf(w.m_copies[i].m_strTarget));
+            }
+            if (kept.size() == 3 && kept[1].m_nCopySize >= 0 && kept[2].m_nCopySize >= 0)
                 m_gridSizes[w.m_keys[0]] = {kept[0].m_nWidth, kept[0].m_nHeight};
             progress.Done(w.m_stamp.m_nSourceSize, bytes, true);
             continue;
@@ -544,7 +633,7 @@ void CWebImagePublisher::WriteInParallel(std::vector<SWork>& work, bool encode, 
                 if (written && !failedCopy)
                     for (std::size_t c = 0; c < stamps.size(); ++c)
                         after.Set(w.m_keys[c], stamps[c]);
-                if (written && all)
+                if (written && all && w.m_copies.size() == 3)
                     m_gridSizes[w.m_keys[0]] = {w.m_copies[0].m_nWidth, w.m_copies[0].m_nHeight};
             }
             if (written)

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <sys/types.h>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -44,7 +45,9 @@ public:
     static SGridBox GridBoxFor(int rowHeight, const std::string& maxRowHeight, int galleryWidth,
                                int maxEdge);
 
-    CWebImagePublisher(const SWebImageSettings& settings, const CString& siteFolder);
+    // recordPath is where the site's record of its images lies (see CSiteState); empty for none.
+    CWebImagePublisher(const SWebImageSettings& settings, const CString& siteFolder,
+                       const std::string& recordPath);
 
     // Runs copy (the gallery object's CopyFiles) with the copies of object's images taken over;
     // every other copy is made as it is. With originals asked for, the images' copies are made
@@ -95,6 +98,9 @@ private:
     void WriteInParallel(std::vector<SWork>& work, bool encode, CImageRecord& after,
                          CPublishProgress& progress);
     std::string Key(const std::string& target) const;
+    // Whether the file at target is one of the galleries' pictures (by its identity, or by its
+    // address when it is missing): it is never written.
+    bool HoldsSource(const std::string& target) const;
 
     // A copy of an original taken over, and every such copy to one file, in the order asked.
     struct SPlainCopy
@@ -108,6 +114,10 @@ private:
         std::vector<SPlainCopy> m_copies;
     };
     void CapturePlainCopies(const std::set<CString>& images, const std::function<void()>& copy);
+    // Leaves out the plain copies that would replace another of the galleries' pictures.
+    void KeepSourcesFromPlainCopies(std::vector<std::string>& warnings);
+    // Notes a picture a gallery gave, so that no copy replaces it.
+    void NoteSource(const std::string& path, const struct stat& st);
     // Makes the plain copies with the worker pool; their failed writes are reported in the order
     // of their files.
     void CopyPlainInParallel();
@@ -116,6 +126,10 @@ private:
 
     SWebImageSettings m_settings;
     std::string m_strSiteFolder; // ends with "/"
+    std::string m_strRecordPath;
+    // Every picture the galleries gave, as device and inode and as its normal absolute path.
+    std::set<std::pair<dev_t, ino_t>> m_sourceFiles;
+    std::set<std::string> m_sourcePaths;
     std::vector<SJob> m_jobs;
     // Where each target's job stands in m_jobs: a gallery of many thousand images is looked up,
     // not searched, at every copy.

@@ -17,7 +17,11 @@ int RunCopyFiles(const HostArgs& args)
     if (!gallery)
         return 1;
     platform::TakeFailedWrites();
-    const int result = gallery->object->CopyFiles(FragmentsFolder(args.positional.front()), u"");
+    // As publish does: nothing is written through a link planted at a folder below FOLDER.
+    const CString folder = FragmentsFolder(args.positional.front());
+    platform::SetConfinedFolder(folder.ToUtf8());
+    const int result = gallery->object->CopyFiles(folder, u"");
+    platform::SetConfinedFolder({});
     std::vector<std::string> warnings;
     std::set<std::string> missing;
     TakeFailedWriteWarnings(warnings, missing);

@@ -8,6 +8,8 @@
 #include "host/CCommandProject.h"
 #include "host/CSettingsRecord.h"
 #include "host/HostSupport.h"
+#include "host/LightboxCheck.h"
+#include "host/RowHeight.h"
 #include "platform/CWinApp.h"
 #include "platform/FileSystem.h"
 #include "platform/Profile.h"
@@ -90,9 +92,17 @@ std::string CheckRange(const std::string& name, const CSettingsRecord::Value& va
         return {};
     if (s->kind == SettingKind::Choice && (value.number < s->low || value.number > s->high))
         return name + " must be one of " + ChoicesText(*s);
-    if (s->HasBounds() && (value.number < s->low || value.number > s->high))
-        return name + " must lie between " + std::to_string(s->low) + " and " +
+    // The plugin lays out no rows of height 0: it would take a height of its own.
+    const int low = name == setting::m_nRowHeight.name ? std::max(s->low, 1) : s->low;
+    if (s->HasBounds() && (value.number < low || value.number > s->high))
+        return name + " must lie between " + std::to_string(low) + " and " +
                std::to_string(s->high);
+    bool limit = false;
+    double pixels = 0;
+    if (name == setting::m_strMaxRowHeight.name &&
+        !ReadMaxRowHeight(value.text.ToUtf8(), kPluginRowHeight, limit, pixels))
+        return name + " must be false, a number of pixels (300 or 300px) or a percentage of the "
+                      "row height (150%)";
     if (s->kind == SettingKind::FontSize && std::find(std::begin(kFontSizes), std::end(kFontSizes),
                                                       value.number) == std::end(kFontSizes))
         return name + " must be one of the font sizes " + FontSizesText() + " (points)";
@@ -266,6 +276,10 @@ int RunSet(const HostArgs& args)
                     "of gallery " + gallery->m_strId.ToUtf8(), error) ||
         !project.Save(path, error))
         return HostFail(error + "; " + path + " is unchanged");
+    if (lightboxChanged)
+        for (const std::string& problem : LightboxProblems(
+                 record.m_values[std::size_t(CSettingsRecord::IndexOf("m_strLightbox"))].text))
+            std::fprintf(stderr, "swhost: warning: %s\n", problem.c_str());
     return 0;
 }
 

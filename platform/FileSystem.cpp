@@ -62,6 +62,9 @@ BOOL CopyFileAsIs(LPCWSTR source, LPCWSTR target, BOOL failIfExists)
         FileHoldsBytesOf(to, in))
     {
         ::close(in);
+        const std::size_t slash = to.rfind('/');
+        RemoveLeftTemporaryFiles(
+            slash == std::string::npos ? "." : to.substr(0, std::max<std::size_t>(slash, 1)));
         return TRUE;
     }
     CReplacingFile copy(to);
@@ -73,7 +76,7 @@ BOOL CopyFileAsIs(LPCWSTR source, LPCWSTR target, BOOL failIfExists)
 
 BOOL CreateDirectoryW(LPCWSTR path, void*)
 {
-    return ::mkdir(CString(path).ToUtf8().c_str(), 0777) == 0 ? TRUE : FALSE;
+    return platform::MakeFolder(CString(path).ToUtf8()) ? TRUE : FALSE;
 }
 
 namespace platform

@@ -12,7 +12,7 @@
 // platform::FileHoldsBytesOf). Returns FALSE on failure; a failed write is also recorded for
 // platform::TakeFailedWrites(), a source that cannot be read is not.
 PLATFORM_API BOOL CopyFileW(LPCWSTR source, LPCWSTR target, BOOL failIfExists);
-// Creates one folder; FALSE when it exists already or cannot be made.
+// Creates one folder (see platform::MakeFolder); FALSE when it exists already or cannot be made.
 PLATFORM_API BOOL CreateDirectoryW(LPCWSTR path, void* securityAttributes);
 
 namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -11,14 +12,21 @@ namespace platform
 {
 // A file that replaces (or creates) the file at a target path only once it is complete.
 //
-// The bytes go to a fresh temporary file in the target's folder, created exclusively, so that a
-// link planted at any name is never written through, and a reader never sees a cut file under
-// the final name: Commit() renames it over the target, which replaces a link instead of
-// following it. Where no file has the name yet, the temporary file has no name at all
-// (O_TMPFILE) and Commit() links it in, failing over to the renaming way if the name is taken
-// meanwhile. The new file takes the mode (and, where the process may set it, the owner) of the
-// regular file it replaces; a new file gets the usual mode for new files. Until Commit()
-// succeeds, the destructor removes the temporary file.
+// The bytes go to a file without a name in the target's folder (O_TMPFILE), so that a link
+// planted at any name is never written through, and a reader never sees a cut file under the
+// final name. Commit() links it in at the target, or, where a file has that name, at a fresh
+// temporary name that is then renamed over the target (which replaces a link instead of
+// following it). Where the file system has no unnamed files, the bytes go to that temporary name
+// from the start, created exclusively. A temporary name is ".NAME.swhost-XXXXXX"; its file is
+// locked (flock) while its writer lives, so that a writer killed before its rename leaves a
+// file that the next writer into that folder recognises as left over and removes (see
+// RemoveLeftTemporaryFiles). The new file takes the mode (and, where the process may set it, the
+// owner) of the regular file it replaces; a new file gets the usual mode for new files. Until
+// Commit() succeeds, the destructor removes the temporary file.
+//
+// The folder is opened once, by descriptor, and every step after that works from it. Below the
+// confined folder (SetConfinedFolder) it is reached one folder at a time from there, never
+// through a link.
 //
 // Every failure is kept as an errno value and a text naming the target and the cause, and is
 // also recorded with ReportFailedWrite(), so that a caller whose own interface cannot return it
@@ -55,15 +63,20 @@ public:
     const std::string& ErrorText() const { return m_errorText; }
 
 private:
-    bool Fail(int error);
+    bool Fail(int error, const std::string& cause = {});
+    // Tries fresh temporary names until take gives the file one (true), or fails with another
+    // errno value than EEXIST.
+    bool TakeTemporaryName(const std::function<bool(const std::string&)>& take);
     bool OpenNamed();
-    // Links a file opened without a name in at the target; when that cannot be, the file moves
-    // to a temporary name (m_fd then stays open) for Commit to go on with.
-    bool LinkUnnamed(bool durable, bool noReplace);
+    // Gives the unnamed file a fresh temporary name in its folder.
+    bool LinkTemporary();
     bool SyncTargetFolder();
 
     std::string m_target;
-    std::string m_temporary;
+    std::string m_name;          // the target's file name
+    std::string m_temporaryName; // in the folder, while the file has one
+    std::string m_temporary;     // the same as a path
+    int m_folder = -1;
     int m_fd = -1;
     int m_error = 0;
     std::string m_errorText;
@@ -86,6 +99,23 @@ PLATFORM_API bool FileHoldsBytesOf(const std::string& path, int sourceFd);
 // inode, what a server or a sync tool knows of it).
 PLATFORM_API bool WriteFileIfChanged(const std::string& path, const void* data, std::size_t size,
                                      std::string* error = nullptr);
+
+// While set (a folder path; empty clears it), every file and folder written below folder is
+// reached from folder one folder at a time without following a link: a folder that is a link
+// there fails the write, with a cause that names it. The host sets the site's folder while it
+// publishes, so that a link planted at images/ or images/2x/ never leads a write outside.
+PLATFORM_API void SetConfinedFolder(const std::string& folder);
+
+// Creates one folder (held to the confined folder as files are). False when it exists already or
+// cannot be made; the cause of a folder that cannot be made is kept, so that a file that later
+// cannot be written into it is reported with that cause instead of "No such file or directory".
+PLATFORM_API bool MakeFolder(const std::string& path);
+
+// Removes from folder the temporary files that a writer killed before its rename left there:
+// names of CReplacingFile's form, regular files of this user that no living writer holds. Each
+// folder is looked at once a process; CReplacingFile does it for every folder it writes into,
+// and a caller that may write nothing into a folder it owns (every file unchanged) calls it.
+PLATFORM_API void RemoveLeftTemporaryFiles(const std::string& folder);
 
 // A write that failed: the file it was meant for and the cause (strerror's text).
 struct FailedWrite

@@ -4,6 +4,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
+import zlib from 'node:zlib';
 import { cleanUp, galleryReady, launch, openPage, outputDir, sampleImages, startServer, swhost, tmpRoot } from './support.js';
 
 let server, context;
@@ -32,7 +33,7 @@ const NAMES = [
 
 // A project whose pictures carry the given names (titles stay plain: they are markup on purpose),
 // published into <tmpRoot>/<name>/site; returns the page's address below the server's root.
-function publishNamed(name, names, settings = []) {
+function publishNamed(name, names, settings = [], plant = null) {
   const dir = path.join(tmpRoot, name);
   const pictures = path.join(dir, 'pictures');
   fs.mkdirSync(pictures, { recursive: true });
@@ -45,6 +46,7 @@ function publishNamed(name, names, settings = []) {
   swhost('new', project, '--title', name, ...files);
   const entries = files.map((f, i) => `${f}|Picture ${i + 1}|||`).join('\n');
   swhost('set', project, 'gallery1', `m_arrImages=${entries}`, ...settings);
+  if (plant) plant(project);
   swhost('publish', project, path.join(dir, 'site'));
   return `/${name}/site/index.html`;
 }
@@ -88,11 +90,27 @@ describe('awkward file names', () => {
   });
 });
 
+// swhost set takes only the greatest row heights the plugin reads; the Options page stores any
+// text, so a project may hold any other. The value is planted in place of a marker set before,
+// and the project sealed again as swhost seals it (its length, then the CRC-32 of what precedes).
+function plantMaxRowHeight(project, marker, value) {
+  const text = (t) => Buffer.concat([Buffer.from([0xff, 0xfe, 0xff, t.length]), Buffer.from(t, 'utf16le')]);
+  const old = fs.readFileSync(project), at = old.indexOf(text(marker));
+  assert.ok(at > 0 && value.length < 255);
+  const body = Buffer.concat([old.subarray(0, at), text(value), old.subarray(at + text(marker).length, old.length - 4)]);
+  body.writeBigUInt64LE(BigInt(body.length + 4), 12);
+  const crc = Buffer.alloc(4);
+  crc.writeUInt32LE(zlib.crc32(body));
+  fs.writeFileSync(project, Buffer.concat([body, crc]));
+}
+
 describe('quotes and backslashes in the max row height', () => {
   const values = ["30'0", '2\\00', "1'0\\</script><script>window.injected=1</script>"];
   values.forEach((value, i) => {
     test(`${JSON.stringify(value)} leaves the page's script running`, async () => {
-      const url = publishNamed(`max-row-height-${i}`, NAMES.slice(6, 9), [`m_strMaxRowHeight=${value}`]);
+      const url = publishNamed(`max-row-height-${i}`, NAMES.slice(6, 9), ['m_strMaxRowHeight=4321px'], (project) =>
+        plantMaxRowHeight(project, '4321px', value)
+      );
       const { page, faults } = await openPage(context, server.origin + url);
       await galleryReady(page, 3);
       assert.equal(await page.evaluate(() => window.injected), undefined);

@@ -15,8 +15,11 @@
 #include <thread>
 #include <unistd.h>
 
+#include <QImageReader>
+
 #include "core/CSitewrightExtension.h"
 #include "host/CSettingsRecord.h"
+#include "host/RowHeight.h"
 #include "tests/support/TestSupport.h"
 
 using namespace testing_support;
@@ -276,7 +279,12 @@ TEST_F(HostProjectTest, SetRefusesWrongNamesAndValuesAndLeavesTheProjectAlone)
         {{"m_nRowHeight"}, "no FIELD=VALUE"},
         {{"m_nRowHeight=12px"}, "m_nRowHeight takes a whole number"},
         {{"m_nRowHeight=99999999999"}, "m_nRowHeight takes a whole number"},
-        {{"m_nRowHeight=10000"}, "m_nRowHeight must lie between 0 and 9999"},
+        {{"m_nRowHeight=10000"}, "m_nRowHeight must lie between 1 and 9999"},
+        // What the plugin would refuse and lay out by a rule of its own.
+        {{"m_nRowHeight=0"}, "m_nRowHeight must lie between 1 and 9999"},
+        {{"m_strMaxRowHeight=+300"}, "m_strMaxRowHeight must be false, a number of pixels"},
+        {{"m_strMaxRowHeight=1e3"}, "m_strMaxRowHeight must be false, a number of pixels"},
+        {{"m_strMaxRowHeight="}, "m_strMaxRowHeight must be false, a number of pixels"},
         {{"m_nBorder=-2"}, "m_nBorder must lie between -1 and 999"},
         {{"m_nFilter=6"},
          "m_nFilter must be one of none (0), sepia (1), grayscale (2), blur (3), "
@@ -926,6 +934,76 @@ TEST_F(HostProjectTest, PublishWritesACompletePageAndWarnsOfMissingImages)
     EXPECT_TRUE(Exists(m_dir + "site/images/" + fs::path(Samples()[0]).filename().string()));
     EXPECT_TRUE(Exists(m_dir + "site/magnificpopup/jquery.magnific-popup.min.js"));
     EXPECT_FALSE(Exists(m_dir + "site/magnificpopup/lightbox.ini"));
+}
+
+// The host sizes its grid copies for the rows the plugin draws, so both read the greatest row
+// height by one rule (the plugin's parseMax takes the same forms).
+TEST(RowHeightTest, TheGreatestRowHeightIsReadAsThePluginReadsIt)
+{
+    const struct
+    {
+        const char* text;
+        int rowHeight;
+        bool taken;
+        double pixels; // 0: no limit
+    } cases[] = {
+        {"false", 120, true, 0},   {"300", 120, true, 300},
+        {"300px", 120, true, 300}, {" 300 px\t", 120, true, 300},
+        {"12.5", 120, true, 120},  {"150%", 200, true, 300},
+        {"0", 120, true, 120},     {"150%", 0, true, 180},
+        {"+300", 120, false, 0},   {"1e3", 120, false, 0},
+        {".5", 120, false, 0},     {"300 pt", 120, false, 0},
+        {"", 120, false, 0},       {"False", 120, false, 0},
+        {"300\n", 120, false, 0},  {"100000000000000000000%", 9999, true, 9999e18},
+    };
+    for (const auto& c : cases)
+    {
+        bool limit = true;
+        double pixels = -1;
+        EXPECT_EQ(ReadMaxRowHeight(c.text, c.rowHeight, limit, pixels), c.taken) << c.text;
+        EXPECT_EQ(limit, c.pixels > 0) << c.text;
+        EXPECT_DOUBLE_EQ(pixels, c.pixels) << c.text;
+    }
+}
+
+// A record the Options page never wrote (a forged or damaged file whose checksum holds) with a
+// row height of 0 or of the largest number: the copies are sized for the rows the plugin
+// draws, 120 pixels for a height it refuses, and nothing overflows.
+TEST_F(HostProjectTest, ARowHeightOutsideTheRangeSizesTheCopiesAsThePluginDrawsTheRows)
+{
+    ASSERT_EQ(Swhost({"set", m_project, "gallery1", "m_nRowHeight=4321"}).code, 0);
+    const std::vector<unsigned char> set = ReadBytes(m_project), mark = {0xE1, 0x10, 0, 0};
+    ASSERT_EQ(CountOf(set, mark), 1u);
+    for (const std::int32_t rowHeight : {0, INT32_MAX})
+    {
+        SCOPED_TRACE(rowHeight);
+        std::vector<unsigned char> bytes = set;
+        const auto at = std::search(bytes.begin(), bytes.end(), mark.begin(), mark.end());
+        for (int i = 0; i < 4; ++i)
+            at[i] = static_cast<unsigned char>(std::uint32_t(rowHeight) >> (8 * i));
+        Reseal(bytes);
+        WriteBytes(m_project, bytes);
+        const std::string site = m_dir + "site" + std::to_string(rowHeight);
+        const Result r = Swhost({"publish", m_project, site});
+        ASSERT_EQ(r.code, 0) << r.err;
+        for (const std::string& sample : Samples())
+        {
+            const std::string name = fs::path(sample).filename().string();
+            const QSize source = QImageReader(QString::fromStdString(sample)).size();
+            const QSize grid =
+                QImageReader(QString::fromStdString(site + "/images/" + name)).size();
+            ASSERT_TRUE(source.isValid() && grid.isValid()) << name;
+            ASSERT_GT(source.height(), 150) << name;
+            // Rows of 120 pixels, or the tallest box the copy may have: then the gallery's
+            // width (1000 pixels) is the limit.
+            if (rowHeight == 0)
+            {
+                EXPECT_EQ(grid.height(), 150) << name;
+            }
+            else
+                EXPECT_EQ(grid.width(), std::min(1000, source.width())) << name;
+        }
+    }
 }
 
 // A title is markup in the published page, so one made from a file name is written as text.

@@ -2,15 +2,19 @@
 // site, a file-size limit, a folder that cannot be written. Each run is a child process, so that
 // it can get its own limit or user.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <grp.h>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <map>
 #include <sched.h>
+#include <sstream>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -68,7 +72,8 @@ bool NobodyMay(const std::string& path, int mode)
 
 Result Swhost(const std::vector<std::string>& args, const RunAs& as = {})
 {
-    static int run = 0;
+    // Tests may run two at once.
+    static std::atomic<int> run = 0;
     const std::string dir = TempRoot() + "runs/";
     fs::create_directories(dir);
     const std::string out = dir + std::to_string(++run) + ".out",
@@ -83,8 +88,14 @@ Result Swhost(const std::vector<std::string>& args, const RunAs& as = {})
     for (char** e = environ; *e; ++e)
     {
         const std::string entry(*e);
+        // A variable the run sets itself is not passed on as well.
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        if (std::any_of(as.environment.begin(), as.environment.end(),
+                        [&](const std::string& own) { return own.rfind(name, 0) == 0; }))
+            continue;
         if (as.nobodyHome.empty() ||
-            (entry.rfind("HOME=", 0) != 0 && entry.rfind("XDG_CONFIG_HOME=", 0) != 0))
+            (entry.rfind("HOME=", 0) != 0 && entry.rfind("XDG_CONFIG_HOME=", 0) != 0 &&
+             entry.rfind("XDG_CACHE_HOME=", 0) != 0))
             env.push_back(entry);
     }
     env.insert(env.end(), as.environment.begin(), as.environment.end());
@@ -92,6 +103,7 @@ Result Swhost(const std::vector<std::string>& args, const RunAs& as = {})
     {
         env.push_back("HOME=" + as.nobodyHome);
         env.push_back("XDG_CONFIG_HOME=" + as.nobodyHome + ".config");
+        env.push_back("XDG_CACHE_HOME=" + as.nobodyHome + ".cache");
     }
     std::vector<char*> envp;
     for (std::string& e : env)
@@ -236,6 +248,157 @@ TEST_F(HostPublishTest, LinksPlantedInAnEarlierSiteAreReplacedNotWrittenThrough)
     EXPECT_EQ(Files(site), expected);
 }
 
+// A folder of the site that is a link to another place is never written through, whichever
+// folder it is; the files that would go there are missing, and the warning says why.
+TEST_F(HostPublishTest, NothingIsWrittenThroughAFolderLinkPlantedInTheSite)
+{
+    for (const std::string folder : {"images", "images/2x", "images/large"})
+    {
+        SCOPED_TRACE(folder);
+        const std::string base = MakeTempDir("folder-link"), site = base + "site/";
+        fs::create_directories(base + "outside");
+        fs::create_directories(fs::path(site + folder).parent_path());
+        fs::create_symlink(base + "outside", site + folder);
+        const Result r = Swhost({"publish", s_project, site});
+        EXPECT_EQ(r.code, 1) << r.err;
+        EXPECT_TRUE(fs::is_empty(base + "outside"));
+        EXPECT_NE(r.err.find("warning: cannot write " + site + folder + "/" +
+                             fs::path(s_pictures[0]).filename().string() + ": " + site + folder +
+                             " is a link to a folder; nothing is written through it"),
+                  std::string::npos)
+            << r.err;
+        // The page and the plugin are published all the same.
+        EXPECT_TRUE(fs::is_regular_file(site + "index.html"));
+        EXPECT_TRUE(fs::is_regular_file(site + "js/jquery.rowquilt.min.js"));
+    }
+}
+
+// The files whose names hold ".swhost-" below root: what a replacing file leaves when its writer
+// dies before the rename.
+std::vector<std::string> TemporaryFiles(const std::string& root)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (e.path().filename().string().find(".swhost-") != std::string::npos)
+            names.push_back(e.path().lexically_relative(root).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A publish or a save killed at the rename that puts a file in place leaves its temporary file;
+// the next run into that folder removes it, and nothing else: a file that merely looks like one
+// of an older swhost, or one whose writer still lives, stays.
+TEST_F(HostPublishTest, WhatAKilledRunLeftIsRemovedByTheNext)
+{
+    RunAs killed;
+    killed.environment = {"LD_PRELOAD=" KILL_AT_RENAME, "SWHOST_KILL_AT_RENAME=1",
+                          "ASAN_OPTIONS=verify_asan_link_order=0"};
+    const std::string base = MakeTempDir("killed"), site = base + "site/";
+    ASSERT_EQ(Swhost({"publish", s_project, site}).code, 0);
+    Result r = Swhost({"publish", s_project, site, "--quality", "40"}, killed);
+    ASSERT_EQ(r.code, 128 + SIGKILL) << r.err;
+    // One a worker, others those that the other workers had ready.
+    ASSERT_FALSE(TemporaryFiles(site).empty());
+
+    const std::string older = site + "images/.notes.txt.Ab12Cd";
+    WriteTextFile(older, "a user's file");
+    const std::string living = site + "images/.other.jpg.swhost-Zz9Zz9";
+    WriteTextFile(living, "being written");
+    const int held = ::open(living.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    r = Swhost({"publish", s_project, site, "--quality", "40"});
+    ::close(held);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(TemporaryFiles(site), std::vector<std::string>{"images/.other.jpg.swhost-Zz9Zz9"});
+    EXPECT_EQ(ReadText(older), "a user's file");
+
+    // The same for a project that a killed save left a whole copy of beside it.
+    const std::string project = base + "site.swp";
+    fs::copy_file(s_project, project);
+    r = Swhost({"set", project, "gallery1", "m_nMargins=3"}, killed);
+    ASSERT_EQ(r.code, 128 + SIGKILL) << r.err;
+    EXPECT_EQ(TemporaryFiles(base + ".").size(), 2u);
+    ASSERT_EQ(Swhost({"set", project, "gallery1", "m_nMargins=4"}).code, 0);
+    EXPECT_EQ(TemporaryFiles(base + "."),
+              std::vector<std::string>{"site/images/.other.jpg.swhost-Zz9Zz9"});
+    EXPECT_NE(Swhost({"show", project}).out.find("m_nMargins               4\n"),
+              std::string::npos);
+}
+
+// Two publishes into one site: the second waits for the first and says so, so that the record of
+// the images stays in step with the files.
+TEST_F(HostPublishTest, ASecondPublishIntoOneSiteWaitsForTheFirst)
+{
+    const std::string base = MakeTempDir("together"), site = base + "site";
+    RunAs own;
+    own.environment = {"XDG_CACHE_HOME=" + base + "cache"};
+    ASSERT_EQ(Swhost({"publish", s_project, site}, own).code, 0);
+    std::string lock;
+    for (const auto& e : fs::directory_iterator(base + "cache/swhost/sites"))
+        if (e.path().extension() == ".lock")
+            lock = e.path().string();
+    const int held = ::open(lock.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    auto second = std::async(std::launch::async,
+                             [&] {
+                                 return Swhost({"publish", s_project, site}, own);
+                             });
+    EXPECT_EQ(second.wait_for(std::chrono::seconds(2)), std::future_status::timeout);
+    ::close(held);
+    const Result r = second.get();
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(
+        r.err.find("swhost: another publish into " + site + " is running; this one waits for it\n"),
+        std::string::npos)
+        << r.err;
+
+    // Two at once with new settings: the third finds every image as the record says.
+    const std::vector<std::string> args = {"publish", s_project, site, "--quality", "70"};
+    auto a = std::async(std::launch::async, [&] { return Swhost(args, own); });
+    auto b = std::async(std::launch::async, [&] { return Swhost(args, own); });
+    EXPECT_EQ(a.get().code, 0);
+    EXPECT_EQ(b.get().code, 0);
+    const Result third = Swhost(args, own);
+    EXPECT_NE(third.err.find("; 3 skipped"), std::string::npos) << third.err;
+}
+
+// An installed lightbox definition whose link attribute would add markup to the page, or whose
+// start-up script is longer than the gallery reads: used as it is, and named when it is chosen and
+// when a site is published with it.
+TEST_F(HostPublishTest, ALightboxDefinitionThatWouldBreakThePageIsNamed)
+{
+    const std::string base = MakeTempDir("lightbox"), app = base + "app/";
+    fs::copy(AppDir(), app, fs::copy_options::recursive);
+    fs::create_directories(app + "lightbox/odd");
+    const std::string ini = app + "lightbox/odd/lightbox.ini";
+    WriteTextFile(ini, "[attribute]\nrel=x\" onmouseover=\"alert(1)\n[init]\nscript=" +
+                           std::string(600, 'a') + "\nsettings=\n");
+    RunAs installed;
+    installed.program = app + "swhost";
+    const std::string project = base + "site.swp";
+    fs::copy_file(s_project, project);
+    const Result chosen = Swhost({"set", project, "gallery1", "m_strLightbox=odd"}, installed);
+    ASSERT_EQ(chosen.code, 0) << chosen.err;
+    const Result published = Swhost({"publish", project, base + "site"}, installed);
+    ASSERT_EQ(published.code, 0) << published.err;
+    for (const Result& said : {chosen, published})
+    {
+        EXPECT_NE(said.err.find("warning: " + ini +
+                                ": [attribute] rel holds a double quote or an "
+                                "angle bracket"),
+                  std::string::npos)
+            << said.err;
+        EXPECT_NE(said.err.find("warning: " + ini +
+                                ": [init] script is 600 characters long; the "
+                                "gallery reads 511 of them"),
+                  std::string::npos)
+            << said.err;
+    }
+    // The gallery writes what the definition says, as it always has.
+    EXPECT_NE(ReadText(base + "site/index.html").find("data-rel=\"x\" onmouseover=\"alert(1)\""),
+              std::string::npos);
+}
+
 TEST_F(HostPublishTest, UnderAFileSizeLimitNoCutFileAppearsAndTheMissingOnesAreNamed)
 {
     // Between the two smallest pictures: the page and the small files fit, the rest does not.
@@ -361,6 +524,17 @@ TEST_F(HostPublishTest, AReadOnlyImagesFolderGivesWarningsAndExitStatusOne)
             std::string::npos)
             << c.err;
     }
+    // The sharp and large copies are missing because their folders cannot be made, and say so.
+    for (std::size_t i = 0; i < s_pictures.size(); ++i)
+        for (const std::string sub : {"2x", "large"})
+        {
+            const std::string folder = base + "site/images/" + sub;
+            EXPECT_NE(r.err.find("warning: cannot write " + folder + "/" +
+                                 fs::path(s_pictures[i]).filename().string() +
+                                 ": cannot create the folder " + folder + ": Permission denied"),
+                      std::string::npos)
+                << r.err;
+        }
     // Each picture's three copies, the grid copy at its address and the sharp and large ones in
     // sub-folders that cannot be made.
     EXPECT_EQ(CountOf(r.err, "swhost: published with 9 files missing\n"), 1u) << r.err;

@@ -157,6 +157,8 @@ protected:
         StartVips();
         m_dir = MakeTempDir("web");
         fs::create_directories(m_dir + "photos");
+        // A cache of the test's own, so that it sees only its own sites' records.
+        ::setenv("XDG_CACHE_HOME", (m_dir + "cache").c_str(), 1);
     }
 
     std::string Add(const std::string& name, const Bytes& bytes)
@@ -187,6 +189,18 @@ protected:
     Bytes Published(const std::string& name, const std::string& site = "site")
     {
         return ReadBytes(m_dir + site + "/images/" + name);
+    }
+
+    // The one site's record in the test's cache, or empty.
+    std::string RecordOf() const
+    {
+        const std::string folder = m_dir + "cache/swhost/sites";
+        std::string found;
+        if (fs::is_directory(folder))
+            for (const auto& e : fs::directory_iterator(folder))
+                if (e.path().extension() == ".images")
+                    found = e.path().string();
+        return found;
     }
 
     std::string m_dir;
@@ -742,10 +756,29 @@ TEST_F(WebImagesTest, PublishingAgainRedoesOnlyWhatChanged)
     EXPECT_NE(r.err.find("swhost: 4 images, "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("; 0 skipped"), std::string::npos) << r.err;
     const std::string site = m_dir + "site/";
-    EXPECT_TRUE(Exists(site + ".swhost-images"));
+    // The record lies in the user's cache, not in the site, where a server would hand out the
+    // sources' paths; nothing on the site names them.
+    const std::string record = RecordOf();
+    ASSERT_FALSE(record.empty());
+    EXPECT_EQ(ReadText(record).rfind("swhost web images ", 0), 0u);
+    for (const auto& e : fs::recursive_directory_iterator(site))
+    {
+        if (e.is_regular_file())
+        {
+            EXPECT_EQ(ReadText(e.path().string()).find(m_dir + "photos"), std::string::npos)
+                << e.path();
+        }
+    }
 
     r = Publish(options);
     EXPECT_NE(r.err.find("; 4 skipped"), std::string::npos) << r.err;
+    // A site an older swhost published holds the record itself: it is read once more, so that
+    // nothing is made again, and taken off the site.
+    fs::rename(record, site + ".swhost-images");
+    r = Publish(options);
+    EXPECT_NE(r.err.find("; 4 skipped"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(site + ".swhost-images"));
+    EXPECT_TRUE(fs::exists(record));
 
     // A source touched, a copy changed on the site, a copy removed: each is made again.
     struct timeval times[2] = {{1000000000, 0}, {1000000000, 0}};
@@ -762,7 +795,7 @@ TEST_F(WebImagesTest, PublishingAgainRedoesOnlyWhatChanged)
     // Other settings make other copies; a damaged record only costs the work.
     r = Publish({"--image-size", "200", "--quality", "60"});
     EXPECT_NE(r.err.find("; 0 skipped"), std::string::npos) << r.err;
-    WriteBytes(site + ".swhost-images", Text("swhost web images 1\nnonsense\t\n"));
+    WriteBytes(record, Text("swhost web images 1\nnonsense\t\n"));
     r = Publish({"--image-size", "200", "--quality", "60"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.err.find("; 0 skipped"), std::string::npos) << r.err;
@@ -853,6 +886,50 @@ TEST(MetadataStripperTest, AnOddLastWebpChunkGetsItsPadByte)
 // Each picture gets a grid copy at its address for the gallery's boxes, a sharp one at twice
 // that in 2x/ and the large one in large/; the page's one line tells the plugin where they are
 // and the grid copies' sizes, by address, for the pictures that have copies.
+// A site published into the photos' own folders: no picture of the gallery is ever written,
+// at whichever copy's address it sits. An image whose sharp or large copy would replace one is
+// published at its own address only, within --image-size, and a warning says why.
+TEST_F(WebImagesTest, APictureAtACopysAddressIsNeverReplaced)
+{
+    const std::string images = m_dir + "site/images/";
+    const struct
+    {
+        const char* at;
+        const char* warning;
+    } cases[] = {{"photo.jpg", "would be published over itself"},
+                 {"2x/sharp.jpg", "is published without its sharp copy, since "},
+                 {"large/large.jpg", "is published without its large copy, since "}};
+    std::vector<Bytes> originals;
+    for (const auto& c : cases)
+    {
+        originals.push_back(Encode(Photo(900, 600, unsigned(originals.size())), ".jpg"));
+        fs::create_directories(fs::path(images + c.at).parent_path());
+        WriteBytes(images + c.at, originals.back());
+        m_images.push_back(images + c.at);
+    }
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        const Result r = Publish({"--image-size", "500"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        for (std::size_t i = 0; i < std::size(cases); ++i)
+        {
+            EXPECT_EQ(ReadBytes(images + cases[i].at), originals[i]) << cases[i].at;
+            EXPECT_NE(r.err.find(images + cases[i].at + " " + cases[i].warning), std::string::npos)
+                << r.err;
+        }
+        for (const char* name : {"sharp.jpg", "large.jpg"})
+            EXPECT_EQ(Decode(Published(name)).width(), 500) << name;
+        EXPECT_FALSE(Exists(images + "large/sharp.jpg"));
+        EXPECT_FALSE(Exists(images + "2x/large.jpg"));
+        EXPECT_EQ(ReadText(m_dir + "site/index.html").find("sharp.jpg\":["), std::string::npos);
+        if (round == 1)
+        {
+            EXPECT_NE(r.err.find("; 3 skipped"), std::string::npos) << r.err;
+        }
+    }
+}
+
 TEST_F(WebImagesTest, ThreeCopiesAndThePageLineThatNamesThem)
 {
     Add("wide & far.jpg", InsertIntoJpeg(Encode(Photo(900, 600), ".jpg"), ExifSegment(6)));

@@ -15,6 +15,8 @@ int main(int argc, char** argv)
     const std::string& root = testing_support::TempRoot();
     ::setenv("HOME", (root + "home").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (root + "config").c_str(), 1);
+    // swhost keeps what it knows of published sites there.
+    ::setenv("XDG_CACHE_HOME", (root + "cache").c_str(), 1);
     std::filesystem::create_directories(root + "home");
     if (!std::getenv("QT_QPA_PLATFORM"))
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);

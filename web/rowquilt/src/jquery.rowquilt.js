@@ -34,10 +34,11 @@ var isNumber = Number.isFinite;
 var isFlag = (v) => typeof v === 'boolean';
 var isText = (v) => typeof v === 'string';
 
-// false, a number of pixels, "300" or "300px", or a percentage of rowHeight ("200%").
+// false, a number of pixels, "300" or "300px", or a percentage of rowHeight ("200%"), with
+// spaces or tabs around the parts: the forms the publisher sizes its copies by.
 // Gives false, [pixels], [percent, true], or null when the value means nothing.
 function parseMax(v) {
-  var m = isText(v) && /^\s*(\d+(?:\.\d+)?)\s*(px|%)?\s*$/.exec(v);
+  var m = isText(v) && /^[ \t]*(\d+(?:\.\d+)?)[ \t]*(px|%)?[ \t]*$/.exec(v);
   if (v === false || v === 'false') return false;
   if (isNumber(v) && v >= 0) return [v];
   return m ? [+m[1], m[2] === '%'] : null;

@@ -106,10 +106,11 @@ for (const jq of ['1', '3']) {
       // Two squares have no other row to join (the wide entry after them is a row of its own),
       // and at 1000 px they would stand 497 high.
       const html = await markup(page, Array.from({ length: 9 }, (_, i) => (i % 3 === 2 ? [3000, 100] : [100, 100])));
-      for (const [maxRowHeight, cap] of [[150, 150], ['150', 150], ['150px', 150], ['125%', 150], [50, 120], ['false', 0], [false, 0]]) {
+      // The publisher sizes its copies by the same forms: '+150' and '1e3' mean no limit to both.
+      for (const [maxRowHeight, cap] of [[150, 150], ['150', 150], ['150px', 150], [' 150 px\t', 150], ['125%', 150], [50, 120], ['false', 0], [false, 0], ['+150', 0], ['1e3', 0], ['150\n', 0]]) {
         const options = { maxRowHeight, margins: 2 };
         const snap = await lay(page, html, 1000, options);
-        const rows = checkGallery(snap, options);
+        const rows = checkGallery(snap, cap ? options : { ...options, maxRowHeight: false });
         const heights = rows.filter((r) => r.length === 2).map((r) => r[0].bottom - r[0].top);
         assert.deepEqual(heights, [cap || 497, cap || 497, cap || 497], `heights with ${JSON.stringify(maxRowHeight)}`);
       }
