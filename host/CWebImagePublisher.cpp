@@ -158,6 +158,7 @@ void CWebImagePublisher::CaptureCopies(CSitewrightExtension& object, const SGrid
                 return FALSE;
             const std::string to = CString(target).ToUtf8();
             // Two entries with one file name give one file, the later entry's, as copies would.
+            m_keyBySource[path] = Key(to);
             const auto [at, added] = m_jobByTarget.emplace(to, m_jobs.size());
             if (added)
                 m_jobs.push_back({path, to, grid});
@@ -167,6 +168,15 @@ void CWebImagePublisher::CaptureCopies(CSitewrightExtension& object, const SGrid
         });
     SHandlerScope scope;
     copy();
+}
+
+std::pair<int, int> CWebImagePublisher::GridSizeOf(const std::string& source) const
+{
+    const auto key = m_keyBySource.find(source);
+    if (key == m_keyBySource.end())
+        return {0, 0};
+    const auto size = m_gridSizes.find(key->second);
+    return size == m_gridSizes.end() ? std::pair<int, int>{0, 0} : size->second;
 }
 
 void CWebImagePublisher::CapturePlainCopies(const std::set<CString>& images,

@@ -31,6 +31,8 @@ public:
     // The sub-folders, beside an image's published file, of its sharp and large copies.
     static constexpr const char* kSharpFolder = "2x/";
     static constexpr const char* kLargeFolder = "large/";
+    // What follows a grid or sharp JPEG copy's file name to name its AVIF copy.
+    static constexpr const char* kAvifSuffix = ".avif";
 
     // The box a gallery's grid copies are fitted into, from its settings.
     struct SGridBox
@@ -60,6 +62,9 @@ public:
     // For every image whose three copies are on the site after Run: its path in the site (as
     // the record keys it) and the grid copy's width and height.
     const std::map<std::string, std::pair<int, int>>& GridSizes() const { return m_gridSizes; }
+    // The same for the image whose file an entry names (as the gallery's copy gave it); 0 x 0
+    // when its copies are not on the site.
+    std::pair<int, int> GridSizeOf(const std::string& source) const;
 
     // The workers Run uses at most: the cores this process may run on.
     static int Workers();
@@ -118,6 +123,8 @@ private:
     // not searched, at every copy.
     std::unordered_map<std::string, std::size_t> m_jobByTarget;
     std::map<std::string, std::pair<int, int>> m_gridSizes;
+    // The key in the site of each image file taken over.
+    std::unordered_map<std::string, std::string> m_keyBySource;
     std::vector<SPlainTarget> m_plain;
     std::unordered_map<std::string, std::size_t> m_plainByTarget;
 };
