@@ -736,7 +736,7 @@ TEST_F(HostProjectTest, PublishWritesACompletePageAndWarnsOfMissingImages)
     EXPECT_LT(jquery, plugin);
     EXPECT_LT(plugin, style);
     EXPECT_LT(style, head);
-    EXPECT_NE(html.find("<div id=\"gallery1\">"), std::string::npos);
+    EXPECT_NE(html.find("<div id=\"gallery1\" class=\"rowquilt\">"), std::string::npos);
     EXPECT_NE(html.find("$(document).ready(function()\r\n{\r\n   var justifiedOptions =\r\n"),
               std::string::npos);
     EXPECT_NE(html.find("   $('#gallery1').rowquilt(justifiedOptions);\r\n"), std::string::npos);
@@ -783,7 +783,7 @@ TEST_F(HostProjectTest, TheDescriptionIsStoredCompatiblyAndDescribesThePage)
     EXPECT_NE(html.find("<meta name=\"description\" content=\"Test site\">\r\n"), std::string::npos);
     // The content is the page's main landmark: the heading and every gallery.
     const std::size_t main = html.find("<body>\r\n<main>\r\n<h1 class=\"swtitle\">Test site</h1>");
-    const std::size_t gallery = html.find("<div id=\"gallery1\">");
+    const std::size_t gallery = html.find("<div id=\"gallery1\" class=\"rowquilt\">");
     const std::size_t end = html.find("</main>\r\n<script type=\"text/javascript\">");
     ASSERT_NE(main, std::string::npos) << html;
     EXPECT_LT(main, gallery);

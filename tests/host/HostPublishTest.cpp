@@ -8,6 +8,7 @@
 #include <functional>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <regex>
 #include <sstream>
 #include <map>
 #include <sys/resource.h>
@@ -130,14 +131,16 @@ Result Swhost(const std::vector<std::string>& args, const RunAs& as = {})
 // Every file of a site with its size and digest (a link with its target). The record of the
 // published images is left out: it holds the site's own paths and times, so it differs between
 // any two sites.
-// The host's line that hands the plugin the grid copies' sizes lists only the images whose
-// copies were written, so pages are compared without it.
+// The host's line that hands the plugin the grid copies' sizes, and what the img tags say of the
+// copies, name only the images whose copies were written, so pages are compared without them.
 std::string WithoutCopiesLine(std::string page)
 {
     const std::size_t at = page.find("<script>$.fn.rowquilt.defaults.copies = ");
     if (at != std::string::npos)
         page.erase(at, page.find("\r\n", at) + 2 - at);
-    return page;
+    static const std::regex copies(
+        " (srcset|width|height|decoding|loading|fetchpriority)=\"[^\"]*\"|<picture><source [^>]*>|</picture>");
+    return std::regex_replace(page, copies, "");
 }
 
 std::map<std::string, std::string> Files(const std::string& root)

@@ -819,7 +819,7 @@ TEST(MetadataStripperTest, AnOddLastWebpChunkGetsItsPadByte)
 
 // Each picture gets a grid copy at its address for the gallery's boxes, a sharp one at twice
 // that in 2x/ and the large one in large/; the page's one line tells the plugin where they are
-// and the grid copies' sizes, by address, for the pictures that have copies.
+// and the grid copies' sizes, by the gallery and the entry's place, 0 for a picture without.
 TEST_F(WebImagesTest, ThreeCopiesAndThePageLineThatNamesThem)
 {
     Add("wide & far.jpg", InsertIntoJpeg(Encode(Photo(900, 600), ".jpg"), ExifSegment(6)));
@@ -863,14 +863,23 @@ TEST_F(WebImagesTest, ThreeCopiesAndThePageLineThatNamesThem)
 
     const std::string line =
         "<script>$.fn.rowquilt.defaults.copies = {\"sharp\":\"2x/\",\"large\":\"large/\","
-        "\"sizes\":{\"images/wide \\u0026 far.jpg\":[120,180],\"images/tall.webp\":[90,180]}};"
-        "</script>\r\n";
+        "\"sizes\":{\"gallery1\":[[120,180],0,0,[90,180]]}};</script>\r\n";
     const std::string page = ReadText(m_dir + "site/index.html");
     const std::size_t at = page.find(line);
     ASSERT_NE(at, std::string::npos) << page;
     // After the head includes (the plugin's script), before the style sheet.
     EXPECT_LT(page.find("jquery.rowquilt.min.js"), at);
     EXPECT_EQ(page.find("<style", at), at + line.size());
+    // The img of each picture with copies names them and its size; the others are as they were.
+    EXPECT_NE(page.find("<img src=\"images/wide &amp; far.jpg\" srcset=\"images/wide%20&amp;%20far.jpg "
+                        "1x, images/2x/wide%20&amp;%20far.jpg 2x\" width=\"120\" height=\"180\""),
+              std::string::npos)
+        << page;
+    EXPECT_NE(page.find("<img src=\"images/tall.webp\" srcset=\"images/tall.webp 1x, "
+                        "images/2x/tall.webp 2x\" width=\"90\" height=\"180\""),
+              std::string::npos);
+    EXPECT_NE(page.find("<img src=\"images/small.png\" alt="), std::string::npos);
+    EXPECT_NE(page.find("<img src=\"images/moving.gif\" alt="), std::string::npos);
 
     // Published again unchanged, the line is the same; with the originals there is none.
     r = Publish({"--image-size", "500"});
