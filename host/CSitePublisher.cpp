@@ -175,9 +175,13 @@ bool CSitePublisher::Publish(std::string& error)
     for (SPage& page : texts)
     {
         for (SPageGallery& g : page.m_galleries)
-            for (std::size_t i = 0; i < g.m_entries.size(); ++i)
-                std::tie(g.m_entries[i].m_nWidth, g.m_entries[i].m_nHeight) =
-                    images.GridSizeOf(g.m_entries[i].m_strFile);
+            for (SPageGallery::SEntry& e : g.m_entries)
+            {
+                const CWebImagePublisher::SGridCopy grid = images.GridCopyOf(e.m_strFile);
+                e.m_nWidth = grid.m_nWidth;
+                e.m_nHeight = grid.m_nHeight;
+                e.m_bAvif = grid.m_bAvif;
+            }
         const std::string utf8 = PageWithCopies(page.m_strText, page.m_nDefaultsAt,
                                                 page.m_markups, page.m_galleries);
         // A page that cannot be written is missing like any other file; the other pages go on.

@@ -62,9 +62,16 @@ public:
     // For every image whose three copies are on the site after Run: its path in the site (as
     // the record keys it) and the grid copy's width and height.
     const std::map<std::string, std::pair<int, int>>& GridSizes() const { return m_gridSizes; }
-    // The same for the image whose file an entry names (as the gallery's copy gave it); 0 x 0
-    // when its copies are not on the site.
-    std::pair<int, int> GridSizeOf(const std::string& source) const;
+    // The same for the image whose file an entry names (as the gallery's copy gave it), and
+    // whether AVIF twins of its grid and sharp copies are on the site too; 0 x 0 when its copies
+    // are not on the site.
+    struct SGridCopy
+    {
+        int m_nWidth = 0;
+        int m_nHeight = 0;
+        bool m_bAvif = false;
+    };
+    SGridCopy GridCopyOf(const std::string& source) const;
 
     // The workers Run uses at most: the cores this process may run on.
     static int Workers();
@@ -123,6 +130,8 @@ private:
     // not searched, at every copy.
     std::unordered_map<std::string, std::size_t> m_jobByTarget;
     std::map<std::string, std::pair<int, int>> m_gridSizes;
+    // The images (by their keys) whose grid and sharp copies have AVIF twins on the site.
+    std::set<std::string> m_avif;
     // The key in the site of each image file taken over.
     std::unordered_map<std::string, std::string> m_keyBySource;
     std::vector<SPlainTarget> m_plain;

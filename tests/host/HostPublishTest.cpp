@@ -240,12 +240,14 @@ TEST_F(HostPublishTest, LinksPlantedInAnEarlierSiteAreReplacedNotWrittenThrough)
 
 TEST_F(HostPublishTest, UnderAFileSizeLimitNoCutFileAppearsAndTheMissingOnesAreNamed)
 {
-    // Between the two smallest pictures: the page and the small files fit, the rest does not.
+    // Between the two smallest pictures, or just above the page: the page and the small files
+    // fit, the rest does not.
     std::vector<std::size_t> sizes;
     for (std::size_t i = 0; i < s_pictures.size(); ++i)
         sizes.push_back(fs::file_size(s_dir + "reference/" + ImageName(i)));
     std::sort(sizes.begin(), sizes.end());
-    const std::size_t limit = (sizes[0] + sizes[1]) / 2;
+    const std::size_t limit = std::max<std::size_t>(
+        (sizes[0] + sizes[1]) / 2, fs::file_size(s_dir + "reference/index.html") + 1);
     std::vector<std::string> tooLarge;
     for (const auto& [name, file] : s_reference)
         if (fs::file_size(s_dir + "reference/" + name) > limit)
@@ -363,9 +365,9 @@ TEST_F(HostPublishTest, AReadOnlyImagesFolderGivesWarningsAndExitStatusOne)
             std::string::npos)
             << c.err;
     }
-    // Each picture's three copies, the grid copy at its address and the sharp and large ones in
-    // sub-folders that cannot be made.
-    EXPECT_EQ(CountOf(r.err, "swhost: published with 9 files missing\n"), 1u) << r.err;
+    // Each picture's three copies and the AVIF twins of the grid and sharp ones, the grid copy
+    // and its twin at its address and the others in sub-folders that cannot be made.
+    EXPECT_EQ(CountOf(r.err, "swhost: published with 15 files missing\n"), 1u) << r.err;
     EXPECT_EQ(CountOf(c.err, "swhost: published with 3 files missing\n"), 1u) << c.err;
     EXPECT_EQ(c.out, "{\"result\":1}\n");
     // The rest of the site is there.

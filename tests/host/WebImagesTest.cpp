@@ -841,10 +841,13 @@ TEST_F(WebImagesTest, ThreeCopiesAndThePageLineThatNamesThem)
     r = Publish({"--image-size", "500"});
     ASSERT_EQ(r.code, 0) << r.err;
     // Turned upright (600 x 900), then fitted: 120 x 180, 240 x 360, 333 x 500.
+    // A JPEG's grid and sharp copies have AVIF twins of the same pixels.
     const std::pair<const char*, std::array<int, 2>> copies[] = {
         {"wide & far.jpg", {120, 180}},
         {"2x/wide & far.jpg", {240, 360}},
-        {"large/wide & far.jpg", {333, 500}}};
+        {"large/wide & far.jpg", {333, 500}},
+        {"wide & far.jpg.avif", {120, 180}},
+        {"2x/wide & far.jpg.avif", {240, 360}}};
     for (const auto& [name, size] : copies)
     {
         const Bytes file = Published(name);
@@ -853,13 +856,17 @@ TEST_F(WebImagesTest, ThreeCopiesAndThePageLineThatNamesThem)
         EXPECT_EQ(image.width(), size[0]) << name;
         EXPECT_EQ(image.height(), size[1]) << name;
     }
-    // A picture within every box, and an animation, have only their own address.
+    // A picture within every box, and an animation, have only their own address; no format
+    // but JPEG has AVIF twins.
     for (const char* name : {"small.png", "moving.gif"})
     {
         EXPECT_TRUE(Exists(m_dir + "site/images/" + name));
         EXPECT_FALSE(Exists(m_dir + "site/images/2x/" + name));
         EXPECT_FALSE(Exists(m_dir + "site/images/large/" + name));
     }
+    for (const char* name : {"small.png.avif", "moving.gif.avif", "tall.webp.avif", "2x/tall.webp.avif",
+                             "large/wide & far.jpg.avif"})
+        EXPECT_FALSE(Exists(m_dir + "site/images/" + name)) << name;
 
     const std::string line =
         "<script>$.fn.rowquilt.defaults.copies = {\"sharp\":\"2x/\",\"large\":\"large/\","
@@ -875,7 +882,11 @@ TEST_F(WebImagesTest, ThreeCopiesAndThePageLineThatNamesThem)
                         "1x, images/2x/wide%20&amp;%20far.jpg 2x\" width=\"120\" height=\"180\""),
               std::string::npos)
         << page;
-    EXPECT_NE(page.find("<img src=\"images/tall.webp\" srcset=\"images/tall.webp 1x, "
+    EXPECT_NE(page.find("\"><picture><source type=\"image/avif\" srcset=\"images/wide%20&amp;%20far.jpg.avif "
+                        "1x, images/2x/wide%20&amp;%20far.jpg.avif 2x\"><img src=\"images/wide &amp; far.jpg\""),
+              std::string::npos);
+    EXPECT_NE(page.find("title=\"wide &amp; far\"></picture></a>"), std::string::npos);
+    EXPECT_NE(page.find("\"><img src=\"images/tall.webp\" srcset=\"images/tall.webp 1x, "
                         "images/2x/tall.webp 2x\" width=\"90\" height=\"180\""),
               std::string::npos);
     EXPECT_NE(page.find("<img src=\"images/small.png\" alt="), std::string::npos);
@@ -913,7 +924,8 @@ TEST_F(WebImagesTest, AFullDiskLeavesNoCutImageAndIsReported)
     EXPECT_EQ(Published("large/noise.jpg"), earlier);
     for (const char* folder : {"images", "images/2x", "images/large"})
         for (const auto& e : fs::directory_iterator(m_dir + "site/" + folder))
-            EXPECT_TRUE(e.path().filename() == "noise.jpg" || e.is_directory())
+            EXPECT_TRUE(e.path().filename() == "noise.jpg" ||
+                        e.path().filename() == "noise.jpg.avif" || e.is_directory())
                 << "a temporary file is left: " << e.path();
     r = Publish({"--quality", "100"});
     EXPECT_EQ(r.code, 0) << r.err;
