@@ -24,7 +24,8 @@ class CSitewrightExtension;
 // Each image gets three copies, decoded once: at its own address the grid copy, sized for the
 // gallery's boxes at one device pixel to a CSS pixel; beside it, in sub-folders of that folder,
 // the sharp copy for dense screens (twice the grid copy) and the large copy for the lightbox
-// (the picture within --image-size).
+// (the picture within --image-size). A JPEG's grid and sharp copies get AVIF twins beside them,
+// for the browsers that show AVIF.
 class CWebImagePublisher
 {
 public:

@@ -7,9 +7,10 @@
 // magnificpopup, captions always and on hover.
 //
 // At 375x812 (3x), 768x1024 (2x) and 1440x900 (1x), on a 9 Mbit/s line with 60 ms latency:
-// image requests per picture requested (1.0 when no picture is fetched twice), image bytes once
-// the page has settled against what the boxes of the first screen need (each box's picture at its
-// device pixels, made from the large copy by vipsthumbnail at quality 85), the layout shift, and
+// image requests per picture requested (1.0 when no picture is fetched twice), image bytes at the
+// load event and once the page has settled (2.5 s later) against what the boxes of the first
+// screen need (each box's picture at its device pixels, made from the large copy by vipsthumbnail
+// at quality 85), the layout shift, and
 // the times until the first picture shows and of the largest paint; medians of REPS runs (3).
 // Then Lighthouse 12.2.3's performance score, mobile and desktop, median of LH_REPS runs (3; 0
 // leaves it out); it is installed into this folder's node_modules when missing.
@@ -126,10 +127,12 @@ async function visit(browser, site, url, [, w, h, dpr, mobile]) {
   await cdp.send('Network.enable');
   await cdp.send('Network.setCacheDisabled', { cacheDisabled: true });
   await cdp.send('Network.emulateNetworkConditions', { offline: false, latency: 60, downloadThroughput: 9e6 / 8, uploadThroughput: 9e6 / 8 });
-  const images = new Map();
-  let bytes = 0;
+  await cdp.send('Page.enable');
+  const images = new Map(), finished = [];
+  let loaded = Infinity;
   cdp.on('Network.requestWillBeSent', (e) => { if (e.type === 'Image' && e.request.url.startsWith('http')) images.set(e.requestId, e.request.url); });
-  cdp.on('Network.loadingFinished', (e) => { if (images.has(e.requestId)) bytes += e.encodedDataLength; });
+  cdp.on('Network.loadingFinished', (e) => { if (images.has(e.requestId)) finished.push([e.timestamp, e.encodedDataLength]); });
+  cdp.on('Page.loadEventFired', (e) => { loaded = e.timestamp; });
   await page.addInitScript(() => {
     window.seen = { shift: 0 };
     new PerformanceObserver((l) => l.getEntries().forEach((e) => { seen.lcp = e.startTime; })).observe({ type: 'largest-contentful-paint', buffered: true });
@@ -159,7 +162,8 @@ async function visit(browser, site, url, [, w, h, dpr, mobile]) {
   await context.close();
   const pictures = new Set([...images.values()].map(pictureOf));
   result.need = result.boxes.reduce((s, b) => s + needBytes(site, b.src, Math.round(b.w * dpr), Math.round(b.h * dpr)), 0);
-  return { ...result, bytes, requests: images.size / Math.max(1, pictures.size), inView: result.boxes.length };
+  const bytes = (until) => finished.reduce((sum, [t, n]) => sum + (t <= until ? n : 0), 0);
+  return { ...result, atLoad: bytes(loaded), bytes: bytes(Infinity), requests: images.size / Math.max(1, pictures.size), inView: result.boxes.length };
 }
 
 async function lighthouse(url, desktop) {
@@ -195,8 +199,9 @@ for (const [n, swhost] of swhosts.entries()) {
       const runs = [];
       for (let r = 0; r < reps; r++) runs.push(await visit(browser, site, url, screen));
       const f = (k, d = 0) => median(runs, k).toFixed(d);
-      console.log(`  captions ${captions}, ${screen[0]}: ${f('requests', 2)} requests a picture, ${f('inView')} in view; image bytes ${(median(runs, 'bytes') / 1e3).toFixed(0)} kB, ` +
-        `boxes need ${(median(runs, 'need') / 1e3).toFixed(0)} kB (${(median(runs, 'bytes') / median(runs, 'need')).toFixed(2)}x); layout shift ${f('shift', 3)}; ` +
+      const kB = (k) => (median(runs, k) / 1e3).toFixed(0), ratio = (k) => (median(runs, k) / median(runs, 'need')).toFixed(2);
+      console.log(`  captions ${captions}, ${screen[0]}: ${f('requests', 2)} requests a picture, ${f('inView')} in view; image bytes at load ${kB('atLoad')} kB ` +
+        `(${ratio('atLoad')}x what the boxes in view need, ${kB('need')} kB), settled ${kB('bytes')} kB (${ratio('bytes')}x); layout shift ${f('shift', 3)}; ` +
         `first picture ${f('visible')} ms, largest paint ${f('lcp')} ms`);
     }
     for (const desktop of lhReps > 0 ? [false, true] : []) {
