@@ -14,6 +14,7 @@
 #include "host/CWebImagePublisher.h"
 #include "host/HostSupport.h"
 #include "host/LightboxCheck.h"
+#include "host/PageImages.h"
 #include "output/HtmlText.h"
 #include "platform/CWinApp.h"
 #include "platform/FileSystem.h"
@@ -92,134 +93,7 @@ void MakeSiteFolders(const CString& site, const CString& sub)
             break;
     }
 }
-
-// The value a browser gives an attribute written as text: character references decoded.
-std::string AttributeValue(const std::string& text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i)
-    {
-        const std::size_t semicolon = text[i] == '&' ? text.find(';', i) : std::string::npos;
-        if (semicolon == std::string::npos || semicolon - i > 10)
-        {
-            out += text[i];
-            continue;
-        }
-        const std::string name = text.substr(i + 1, semicolon - i - 1);
-        static const std::pair<const char*, char> kNamed[] = {
-            {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
-        bool known = false;
-        for (const auto& [n, c] : kNamed)
-            if (name == n)
-            {
-                out += c;
-                known = true;
-            }
-        if (!known && name.size() > 1 && name[0] == '#')
-        {
-            const bool hex = name[1] == 'x' || name[1] == 'X';
-            const unsigned long code = std::strtoul(name.c_str() + (hex ? 2 : 1), nullptr, hex ? 16 : 10);
-            if (code > 0 && code < 0x80)
-            {
-                out += char(code);
-                known = true;
-            }
-        }
-        if (!known)
-        {
-            out += text[i];
-            continue;
-        }
-        i = semicolon;
-    }
-    return out;
-}
-
-// The file an address inside the site names, relative to the page's folder.
-std::string PercentDecoded(const std::string& address)
-{
-    std::string out;
-    for (std::size_t i = 0; i < address.size(); ++i)
-    {
-        if (address[i] == '%' && i + 2 < address.size() + 0 && std::isxdigit(static_cast<unsigned char>(address[i + 1])) &&
-            std::isxdigit(static_cast<unsigned char>(address[i + 2])))
-        {
-            out += char(std::stoi(address.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        }
-        else
-            out += address[i];
-    }
-    return out;
-}
-
-// A JSON string that can stand inside a script element: no "</script>" or line end can end it.
-std::string JsonString(const std::string& text)
-{
-    std::string out = "\"";
-    for (std::size_t i = 0; i < text.size(); ++i)
-    {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        char escaped[8];
-        if (c == '"' || c == '\\')
-        {
-            out += '\\';
-            out += char(c);
-        }
-        else if (c < 0x20 || c == '<' || c == '>' || c == '&')
-        {
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-        }
-        else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-                 (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9))
-        {
-            // The line and paragraph separators end a line in older script engines.
-            out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
-            i += 2;
-        }
-        else
-            out += char(c);
-    }
-    return out + "\"";
-}
-
-// The image addresses of a page as the browser reads them, in the order of the entries: the
-// markup's img elements, then the load-more list.
-std::vector<std::string> ImageAddresses(const std::string& page)
-{
-    std::vector<std::string> addresses;
-    for (const char* lead : {"<img src=\"", "{ \"src\" : \""})
-        for (std::size_t at = page.find(lead); at != std::string::npos; at = page.find(lead, at))
-        {
-            at += std::strlen(lead);
-            const std::size_t end = page.find('"', at);
-            if (end == std::string::npos)
-                break;
-            const std::string value = AttributeValue(page.substr(at, end - at));
-            if (std::find(addresses.begin(), addresses.end(), value) == addresses.end())
-                addresses.push_back(value);
-        }
-    return addresses;
-}
 } // namespace
-
-std::string PluginDefaultsLine(const std::string& page,
-                               const std::map<std::string, std::pair<int, int>>& gridSizes)
-{
-    std::string sizes;
-    for (const std::string& address : ImageAddresses(page))
-    {
-        const auto it = gridSizes.find(PercentDecoded(address));
-        if (it == gridSizes.end())
-            continue;
-        sizes += (sizes.empty() ? "" : ",") + JsonString(address) + ":[" +
-                 std::to_string(it->second.first) + "," + std::to_string(it->second.second) + "]";
-    }
-    return std::string("<script>$.fn.rowquilt.defaults.copies = {\"sharp\":") +
-           JsonString(CWebImagePublisher::kSharpFolder) + ",\"large\":" +
-           JsonString(CWebImagePublisher::kLargeFolder) + ",\"sizes\":{" + sizes + "}};</script>";
-}
 
 CString EscapeHtml(const CString& text)
 {
@@ -284,7 +158,8 @@ bool CSitePublisher::Publish(std::string& error)
         std::string m_strPath;
         CString m_strText;
         int m_nDefaultsAt;
-        bool m_bGallery;
+        std::vector<SMarkup> m_markups;
+        std::vector<SPageGallery> m_galleries;
     };
     std::vector<SPage> texts;
     for (const CProjectPage& page : pages)
@@ -302,8 +177,10 @@ bool CSitePublisher::Publish(std::string& error)
                              return a->m_rcObject.left < b->m_rcObject.left;
                          });
         const CString text = BuildPage(page, galleries);
+        std::vector<SPageGallery> shown;
         for (CProject::Gallery* g : galleries)
         {
+            shown.push_back(PageGalleryOf(*g));
             CheckImages(page, *g);
             CheckLightbox(*g);
             g->m_pObject->SetRootFolder(m_strOutDir);
@@ -315,18 +192,22 @@ bool CSitePublisher::Publish(std::string& error)
             CollectFailedWrites();
         }
         texts.push_back({(m_strOutDir + page.m_strUrl).ToUtf8(), text, m_nDefaultsAt,
-                         !galleries.empty()});
+                         m_markups, std::move(shown)});
     }
     images.Run(m_arrWarnings);
     CollectFailedWrites();
-    for (const SPage& page : texts)
+    for (SPage& page : texts)
     {
-        std::string utf8 = page.m_strText.ToUtf8();
-        if (page.m_bGallery && !m_imageSettings.m_bOriginals)
-        {
-            const std::size_t at = page.m_strText.Left(page.m_nDefaultsAt).ToUtf8().size();
-            utf8.insert(at, PluginDefaultsLine(utf8, images.GridSizes()) + "\r\n");
-        }
+        for (SPageGallery& g : page.m_galleries)
+            for (SPageGallery::SEntry& e : g.m_entries)
+            {
+                const CWebImagePublisher::SGridCopy grid = images.GridCopyOf(e.m_strFile);
+                e.m_nWidth = grid.m_nWidth;
+                e.m_nHeight = grid.m_nHeight;
+                e.m_bAvif = grid.m_bAvif;
+            }
+        const std::string utf8 = PageWithCopies(page.m_strText, page.m_nDefaultsAt,
+                                                page.m_markups, page.m_galleries);
         // A page that cannot be written is missing like any other file; the other pages go on.
         if (platform::WriteFileIfChanged(page.m_strPath, utf8.data(), utf8.size()))
             m_arrPages.push_back(page.m_strPath);
@@ -358,6 +239,60 @@ void CSitePublisher::CheckLightbox(CProject::Gallery& gallery)
         return;
     for (const std::string& problem : LightboxProblems(name))
         m_arrWarnings.push_back(problem);
+}
+
+SPageGallery CSitePublisher::PageGalleryOf(CProject::Gallery& gallery)
+{
+    const CSettingsRecord record = CSettingsRecord::FromBytes(StoreRecord(*gallery.m_pObject));
+    const auto value = [&](const char* name) -> const CSettingsRecord::Value&
+    { return record.m_values[std::size_t(CSettingsRecord::IndexOf(name))]; };
+    SPageGallery g;
+    g.m_strId = gallery.m_strId.ToUtf8();
+    g.m_bCaptions = value("m_nCaptionDisplay").number != 0;
+    g.m_nRowHeight = value("m_nRowHeight").number;
+    g.m_nWidth = gallery.m_rcObject.right - gallery.m_rcObject.left;
+    const CStringArray& images = value("m_arrImages").list;
+    // As the markup counts them: a page size of 0 shows every entry, a negative one none.
+    const int perPage = value("m_nImagesPerPage").number;
+    g.m_nShown = std::size_t(perPage == 0 ? images.GetSize()
+                                          : std::clamp(perPage, 0, int(images.GetSize())));
+    CString field;
+    for (int i = 0; i < images.GetSize(); ++i)
+    {
+        SPageGallery::SEntry e;
+        AfxExtractSubString(field, images[i], 0, u'|');
+        e.m_strFile = field.ToUtf8();
+        AfxExtractSubString(field, images[i], 1, u'|');
+        e.m_strTitle = field.ToUtf8();
+        AfxExtractSubString(field, images[i], 2, u'|');
+        e.m_strDescription = field.ToUtf8();
+        g.m_entries.push_back(std::move(e));
+    }
+    return g;
+}
+
+std::string CSitePublisher::PageWithCopies(const CString& text, int defaultsAt,
+                                           const std::vector<SMarkup>& markups,
+                                           const std::vector<SPageGallery>& galleries) const
+{
+    std::string out;
+    int from = 0;
+    const auto take = [&](int to)
+    {
+        out += text.Mid(from, to - from).ToUtf8();
+        from = to;
+    };
+    take(defaultsAt);
+    if (!galleries.empty() && !m_imageSettings.m_bOriginals)
+        out += CopiesLine(galleries) + "\r\n";
+    for (std::size_t i = 0; i < markups.size() && i < galleries.size(); ++i)
+    {
+        take(markups[i].m_nStart);
+        out += MarkupWithCopies(text.Mid(from, markups[i].m_nLength).ToUtf8(), galleries[i]);
+        from += markups[i].m_nLength;
+    }
+    take(text.GetLength());
+    return out;
 }
 
 void CSitePublisher::CollectFailedWrites()
@@ -445,6 +380,7 @@ CString CSitePublisher::BuildPage(const CProjectPage& page,
     std::vector<CString> tags;
     CString styles, body, ready;
     int widest = 0;
+    std::vector<SMarkup> markups;
     for (CProject::Gallery* g : galleries)
     {
         CSitewrightExtension& object = *g->m_pObject;
@@ -463,7 +399,9 @@ CString CSitePublisher::BuildPage(const CProjectPage& page,
         else
             box = u"<div class=\"swobject\" style=\"margin: 0 auto 16px auto;\">";
         AppendLine(body, box);
-        AppendFragment(body, ReplaceId(object.GetHtml(u""), id));
+        const CString markup = ReplaceId(object.GetHtml(u""), id);
+        markups.push_back({body.GetLength(), markup.GetLength()});
+        AppendFragment(body, markup);
         AppendLine(body, u"</div>");
         AppendFragment(ready, ReplaceId(object.GetDocumentReadyScript(), id));
     }
@@ -505,6 +443,9 @@ CString CSitePublisher::BuildPage(const CProjectPage& page,
     if (widest > 0)
         heading.Format(u"<h1 class=\"swtitle\" style=\"max-width: %dpx;\">", widest);
     AppendLine(html, heading + title + u"</h1>");
+    m_markups.clear();
+    for (const SMarkup& m : markups)
+        m_markups.push_back({html.GetLength() + m.m_nStart, m.m_nLength});
     html += body;
     AppendLine(html, u"</main>");
     if (!ready.IsEmpty())

@@ -8,6 +8,7 @@
 #include "host/CProject.h"
 #include "host/CWebImageEncoder.h"
 #include "host/CWebImagePublisher.h"
+#include "host/PageImages.h"
 
 // Publishes a project's pages into a folder: each page a complete HTML document built from its
 // galleries' fragments, then the galleries' own files written by the objects themselves.
@@ -32,12 +33,26 @@ public:
     SWebImageSettings m_imageSettings;
 
 private:
+    // Where a gallery's markup stands in the page's text.
+    struct SMarkup
+    {
+        int m_nStart;
+        int m_nLength;
+    };
+
     void ProvideResources(const std::vector<CProject::Gallery*>& galleries, CString& head);
     void CheckImages(const CProjectPage& page, CProject::Gallery& gallery);
     // Warns once of each lightbox definition that would break the page (see LightboxProblems).
     void CheckLightbox(CProject::Gallery& gallery);
     // The box the gallery's rows give its grid copies.
     CWebImagePublisher::SGridBox GridBoxOf(CProject::Gallery& gallery);
+    // The gallery's entries as its markup and load-more list show them, without their copies.
+    SPageGallery PageGalleryOf(CProject::Gallery& gallery);
+    // The page's text in UTF-8 with the host's line for the plugin at defaultsAt and each
+    // gallery's markup telling the browser about its copies.
+    std::string PageWithCopies(const CString& text, int defaultsAt,
+                               const std::vector<SMarkup>& markups,
+                               const std::vector<SPageGallery>& galleries) const;
     // Turns the writes that failed since the last call into warnings.
     void CollectFailedWrites();
 
@@ -47,13 +62,9 @@ private:
     // Where the last page built ends its head includes: the host's line for the plugin goes there.
     int m_nDefaultsAt = 0;
     std::set<CString> m_setCheckedLightboxes;
+    // Where the last page built holds its galleries' markup, in their order.
+    std::vector<SMarkup> m_markups;
 };
-
-// The page's line that sets the plugin's defaults for the host's copies: where the sharp and
-// large copies lie beside each image, and each image's grid copy size by its address as the page
-// gives it, for the images with copies, in the order of the entries.
-std::string PluginDefaultsLine(const std::string& page,
-                               const std::map<std::string, std::pair<int, int>>& gridSizes);
 
 // Text for HTML element content and attribute values.
 CString EscapeHtml(const CString& text);

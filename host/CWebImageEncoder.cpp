@@ -328,6 +328,8 @@ private:
     // The other copies, smaller, from the largest: the source is decoded once, and the small
     // copies cost a decode of a web-sized file.
     void MakeSmaller();
+    // The AVIF twins of the copy at twin, from the pixels its JPEG was encoded from.
+    void MakeAvif(std::size_t twin, const VImage& image);
 
     const std::string& m_strSource;
     std::vector<SWebImageCopy>& m_copies;
@@ -502,7 +504,7 @@ void CSourcePublisher::MakeSmaller()
     for (std::size_t i = 0; i < m_copies.size(); ++i)
     {
         SWebImageCopy& c = m_copies[i];
-        if (i == m_nLargest)
+        if (i == m_nLargest || c.m_nAvifOf >= 0)
             continue;
         if (m_bUpright && m_bWhole && Fits(m_facts.m_nWidth, m_facts.m_nHeight, c))
         {
@@ -524,12 +526,55 @@ void CSourcePublisher::MakeSmaller()
                     : ScaledFromCopy(m_large, c.m_nBoxWidth, c.m_nBoxHeight);
             VImage clean = image.copy();
             RemoveMetadata(clean);
-            Finish(c, clean, encoded);
+            // A twin is encoded from the same pixels, which a streamed picture gives only once:
+            // they are held (a copy of the grid or sharp size, a few megabytes at most).
+            const bool twin =
+                m_format == EImageFormat::Jpeg &&
+                std::any_of(m_copies.begin(), m_copies.end(),
+                            [&](const SWebImageCopy& a) { return a.m_nAvifOf == int(i); });
+            if (twin)
+                clean = clean.copy_memory();
+            // Only a copy encoded again has pixels of its own that a twin can share.
+            if (Finish(c, clean, encoded) && twin && !encoded.empty())
+                MakeAvif(i, clean);
         }
         catch (const std::exception& e)
         {
             m_result.m_strProblem = std::string("cannot be encoded again (") + e.what() + ")";
         }
+    }
+}
+
+void CSourcePublisher::MakeAvif(std::size_t twin, const VImage& image)
+{
+    for (SWebImageCopy& a : m_copies)
+    {
+        if (a.m_nAvifOf != int(twin))
+            continue;
+        void* buffer = nullptr;
+        std::size_t size = 0;
+        // 8 bits as the JPEG has. libvips writes a picture's colour profile only together with
+        // an EXIF block it makes of the resolution (nothing of the camera, the time or the
+        // place), and the block cannot be taken out of an AVIF file afterwards: a picture
+        // without a profile gets neither.
+        const gboolean profile =
+            vips_image_get_typeof(image.get_image(), VIPS_META_ICC_NAME) != 0 ? TRUE : FALSE;
+        a.m_bFailed = vips_heifsave_buffer(image.get_image(), &buffer, &size, "Q",
+                                           CWebImageEncoder::kAvifQuality, "compression",
+                                           VIPS_FOREIGN_HEIF_COMPRESSION_AV1, "effort",
+                                           CWebImageEncoder::kAvifEffort, "bitdepth", 8, "strip",
+                                           !profile, nullptr) != 0;
+        if (a.m_bFailed)
+        {
+            vips_error_clear();
+            continue;
+        }
+        platform::CReplacingFile file(a.m_strTarget);
+        a.m_bWritten = file.Open() && file.Write(buffer, size) && file.Commit();
+        a.m_bFailed = !a.m_bWritten;
+        a.m_nWidth = image.width();
+        a.m_nHeight = image.height();
+        g_free(buffer);
     }
 }
 
@@ -599,7 +644,7 @@ SWebImageResult CWebImageEncoder::Publish(const std::string& source,
                                           const SWebImageSettings& settings, bool decode)
 {
     for (SWebImageCopy& c : copies)
-        c.m_bWritten = false;
+        c.m_bWritten = c.m_bFailed = false;
     if (copies.empty())
         return {};
     return CSourcePublisher(source, copies, settings).Run(decode);

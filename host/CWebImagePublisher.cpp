@@ -236,6 +236,7 @@ void CWebImagePublisher::CaptureCopies(CSitewrightExtension& object, const SGrid
             NoteSource(path, st);
             const std::string to = CString(target).ToUtf8();
             // Two entries with one file name give one file, the later entry's, as copies would.
+            m_keyBySource[path] = Key(to);
             const auto [at, added] = m_jobByTarget.emplace(to, m_jobs.size());
             if (added)
                 m_jobs.push_back({path, to, grid});
@@ -245,6 +246,17 @@ void CWebImagePublisher::CaptureCopies(CSitewrightExtension& object, const SGrid
         });
     SHandlerScope scope;
     copy();
+}
+
+CWebImagePublisher::SGridCopy CWebImagePublisher::GridCopyOf(const std::string& source) const
+{
+    const auto key = m_keyBySource.find(source);
+    if (key == m_keyBySource.end())
+        return {};
+    const auto size = m_gridSizes.find(key->second);
+    if (size == m_gridSizes.end())
+        return {};
+    return {size->second.first, size->second.second, m_avif.count(key->second) > 0};
 }
 
 void CWebImagePublisher::CapturePlainCopies(const std::set<CString>& images,
@@ -440,6 +452,16 @@ CWebImagePublisher::PlanWork(bool encode, const CImageRecord& before, CImageReco
                 w.m_copies = {{job.m_strTarget, edge, edge}};
                 break;
             }
+        // The AVIF twins of the grid and sharp copies, made where those are JPEGs encoded again;
+        // an image published at its own address alone has none.
+        if (w.m_copies.size() == 3)
+            for (int twin : {0, 1})
+            {
+                SWebImageCopy avif = w.m_copies[std::size_t(twin)];
+                avif.m_strTarget += kAvifSuffix;
+                avif.m_nAvifOf = twin;
+                w.m_copies.push_back(avif);
+            }
         for (const SWebImageCopy& c : w.m_copies)
             w.m_keys.push_back(Key(c.m_strTarget));
         w.m_stamp.m_strSource = job.m_strSource;
@@ -490,8 +512,10 @@ CWebImagePublisher::PlanWork(bool encode, const CImageRecord& before, CImageReco
                 // Nothing may be written there this time: what a killed publish left goes anyway.
                 platform::RemoveLeftTemporaryFiles(FolderOf(w.m_copies[i].m_strTarget));
             }
-            if (kept.size() == 3 && kept[1].m_nCopySize >= 0 && kept[2].m_nCopySize >= 0)
+            if (kept.size() >= 3 && kept[1].m_nCopySize >= 0 && kept[2].m_nCopySize >= 0)
                 m_gridSizes[w.m_keys[0]] = {kept[0].m_nWidth, kept[0].m_nHeight};
+            if (kept.size() == 5 && kept[3].m_nCopySize >= 0 && kept[4].m_nCopySize >= 0)
+                m_avif.insert(w.m_keys[0]);
             progress.Done(w.m_stamp.m_nSourceSize, bytes, true);
             continue;
         }
@@ -599,7 +623,7 @@ void CWebImagePublisher::WriteInParallel(std::vector<SWork>& work, bool encode, 
                 w.m_strWarning = "the image " + w.m_pJob->m_strSource + " " + result.m_strProblem;
             int64_t bytes = 0;
             std::vector<SImageStamp> stamps;
-            bool all = true;
+            bool all = true, failedTwin = false;
             for (const SWebImageCopy& c : w.m_copies)
             {
                 SImageStamp s = w.m_stamp;
@@ -619,22 +643,28 @@ void CWebImagePublisher::WriteInParallel(std::vector<SWork>& work, bool encode, 
                 else
                 {
                     // Not made: for a picture that has only its own address, on purpose; after a
-                    // failed write the grid copy's stamp is left out below.
+                    // failed write the grid copy's stamp is left out below. AVIF twins are made
+                    // only of JPEGs.
                     s.m_nCopySize = -1;
-                    all = false;
+                    all = all && c.m_nAvifOf >= 0;
                 }
+                failedTwin = failedTwin || c.m_bFailed;
                 stamps.push_back(s);
             }
             const bool written = w.m_copies[0].m_bWritten && stamps[0].m_nCopySize >= 0;
             // A copy that should have been made and failed makes the next publish redo the image.
-            const bool failedCopy = result.m_outcome == EWebImageOutcome::Encoded && !all;
+            const bool failedCopy =
+                result.m_outcome == EWebImageOutcome::Encoded && (!all || failedTwin);
             {
                 std::lock_guard<std::mutex> guard(lock);
                 if (written && !failedCopy)
                     for (std::size_t c = 0; c < stamps.size(); ++c)
                         after.Set(w.m_keys[c], stamps[c]);
-                if (written && all && w.m_copies.size() == 3)
+                if (written && all && w.m_copies.size() >= 3)
                     m_gridSizes[w.m_keys[0]] = {w.m_copies[0].m_nWidth, w.m_copies[0].m_nHeight};
+                if (written && all && w.m_copies.size() == 5 && w.m_copies[3].m_bWritten &&
+                    w.m_copies[4].m_bWritten)
+                    m_avif.insert(w.m_keys[0]);
             }
             if (written)
                 progress.Done(w.m_stamp.m_nSourceSize, bytes, false);

@@ -25,13 +25,16 @@ class CSitewrightExtension;
 // Each image gets three copies, decoded once: at its own address the grid copy, sized for the
 // gallery's boxes at one device pixel to a CSS pixel; beside it, in sub-folders of that folder,
 // the sharp copy for dense screens (twice the grid copy) and the large copy for the lightbox
-// (the picture within --image-size).
+// (the picture within --image-size). A JPEG's grid and sharp copies get AVIF twins beside them,
+// for the browsers that show AVIF.
 class CWebImagePublisher
 {
 public:
     // The sub-folders, beside an image's published file, of its sharp and large copies.
     static constexpr const char* kSharpFolder = "2x/";
     static constexpr const char* kLargeFolder = "large/";
+    // What follows a grid or sharp JPEG copy's file name to name its AVIF copy.
+    static constexpr const char* kAvifSuffix = ".avif";
 
     // The box a gallery's grid copies are fitted into, from its settings.
     struct SGridBox
@@ -63,6 +66,16 @@ public:
     // For every image whose three copies are on the site after Run: its path in the site (as
     // the record keys it) and the grid copy's width and height.
     const std::map<std::string, std::pair<int, int>>& GridSizes() const { return m_gridSizes; }
+    // The same for the image whose file an entry names (as the gallery's copy gave it), and
+    // whether AVIF twins of its grid and sharp copies are on the site too; 0 x 0 when its copies
+    // are not on the site.
+    struct SGridCopy
+    {
+        int m_nWidth = 0;
+        int m_nHeight = 0;
+        bool m_bAvif = false;
+    };
+    SGridCopy GridCopyOf(const std::string& source) const;
 
     // The workers Run uses at most: the cores this process may run on, fewer under a limit of
     // address space.
@@ -135,6 +148,10 @@ private:
     // not searched, at every copy.
     std::unordered_map<std::string, std::size_t> m_jobByTarget;
     std::map<std::string, std::pair<int, int>> m_gridSizes;
+    // The images (by their keys) whose grid and sharp copies have AVIF twins on the site.
+    std::set<std::string> m_avif;
+    // The key in the site of each image file taken over.
+    std::unordered_map<std::string, std::string> m_keyBySource;
     std::vector<SPlainTarget> m_plain;
     std::unordered_map<std::string, std::size_t> m_plainByTarget;
 };

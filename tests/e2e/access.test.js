@@ -139,7 +139,9 @@ for (const jq of ['1', '3']) {
       const seen = await page.$$eval('#gallery1 > a', (as) => as.map((a) => {
         const img = a.querySelector('img');
         const names = [...a.attributes, ...img.attributes].map((n) => n.name)
-          .filter((n) => !['href', 'data-strip-group', 'data-strip-caption', 'data-strip-group-options', 'class', 'style', 'src', 'alt', 'title'].includes(n));
+          .filter((n) => !['href', 'data-strip-group', 'data-strip-caption', 'data-strip-group-options', 'class', 'style', 'src', 'alt', 'title',
+            // What the host's page and the plugin give an img about its copies.
+            'srcset', 'width', 'height', 'decoding', 'loading', 'fetchpriority'].includes(n));
         return [img.getAttribute('alt'), img.getAttribute('title'), a.getAttribute('data-strip-caption'),
           a.querySelector('.caption .title').innerHTML, names];
       }));

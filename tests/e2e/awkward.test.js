@@ -66,13 +66,16 @@ describe('awkward file names', () => {
     const seen = await page.evaluate(() => ({
       injected: window.injected,
       handlers: document.querySelectorAll('[onerror]').length,
-      files: [...document.querySelectorAll('#gallery1 img')].map((i) => ({
-        file: decodeURIComponent(new URL(i.src).pathname.split('/').pop()),
-        width: i.naturalWidth,
-        // The same picture; its large copy where the page gives copies.
-        link: i.parentElement.getAttribute('href') === ((c, src) => c && c.sizes[src] ? src.replace(/[^/]*$/, (n) => c.large + n) : src)(
-          $.fn.rowquilt.defaults.copies, i.getAttribute('src'))
-      }))
+      files: [...document.querySelectorAll('#gallery1 > a')].map((a, k) => {
+        const i = a.querySelector('img'), c = $.fn.rowquilt.defaults.copies, src = i.getAttribute('src');
+        return {
+          // The file the browser chose (the grid, sharp or AVIF copy of the same picture).
+          file: decodeURIComponent(new URL(i.currentSrc).pathname.split('/').pop()).replace(/\.avif$/, ''),
+          width: i.naturalWidth,
+          // The same picture; its large copy where the page gives copies.
+          link: a.getAttribute('href') === (c && c.sizes.gallery1[k] ? src.replace(/[^/]*$/, (n) => c.large + n) : src)
+        };
+      })
     }));
     assert.equal(seen.injected, undefined);
     assert.equal(seen.handlers, 0);

@@ -1,5 +1,6 @@
 // The copies a published gallery gets, as a visitor's browser uses them: each lightbox opens
-// the large copy, a 3× screen shows the sharp copy, and nothing moves when it arrives.
+// the large copy, also from a picture element; a 3× screen fetches each picture once, as its
+// sharp copy, on the first page and through Load More; and nothing on the page moves.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -47,12 +48,17 @@ describe('copies with each lightbox', () => {
       await galleryReady(page, 10);
       const seen = await page.$$eval('#gallery1 > a', (as) => as.map((a) => {
         const img = a.querySelector('img');
-        return { href: a.getAttribute('href'), src: img.getAttribute('src'), w: img.naturalWidth, h: img.naturalHeight };
+        return { href: a.getAttribute('href'), src: img.getAttribute('src'), w: +img.getAttribute('width'), h: +img.getAttribute('height'),
+          picture: img.parentElement.tagName === 'PICTURE' };
       }));
-      for (const e of seen) {
-        assert.deepEqual([e.w, e.h], copies.sizes[e.src], `the grid copy ${e.src} has the size the page gives`);
+      seen.forEach((e, k) => {
+        assert.deepEqual([e.w, e.h], copies.sizes.gallery1[k], `${e.src} has the size the page gives`);
         assert.equal(e.href, inFolder(e.src, copies.large), `the link of ${e.src} leads to its large copy`);
-      }
+      });
+      // The sample photos are JPEGs larger than their sharp box: in the markup they come with
+      // their AVIF twins, and the lightboxes open them from a > picture > img.
+      const jpegs = seen.slice(0, 6).filter((e) => /\.jpg$/.test(e.src));
+      assert.ok(jpegs.length >= 3 && jpegs.every((e) => e.picture), 'the markup\'s JPEGs are in picture elements');
       await page.click('#gallery1 > a:nth-child(2)');
       await OPENED[lightbox](page, seen[1].href);
       await page.click(NEXT[lightbox]);
@@ -67,9 +73,21 @@ describe('copies with each lightbox', () => {
   }
 });
 
+// Each picture of the gallery that the server was asked for, with how often.
+function requestsByPicture(log, site) {
+  const counts = new Map();
+  for (const r of log) {
+    if (!r.url.startsWith(site + 'images/')) continue;
+    const picture = decodeURIComponent(r.url.slice(site.length)).replace(/\/(2x|large)\/([^/]*)$/, '/$2').replace(/\.avif$/, '');
+    counts.set(picture, (counts.get(picture) || 0) + 1);
+  }
+  return counts;
+}
+
 describe('copies on a phone of 3× pixels', () => {
-  test('shows the sharp copies once the grid copies show, and no entry moves', async () => {
+  test('each picture is fetched once, as its sharp copy, on the first page and through Load More; no entry moves', async () => {
     const url = publishSite('copies-phone', ['m_strLightbox=glightbox', 'm_nImagesPerPage=15', 'm_nRowHeight=200', 'm_strMaxRowHeight=250'], { count: 30 });
+    const site = url.replace(/index\.html$/, '');
     const copies = copiesOf(url);
     assert.ok(copies, 'the published page sets $.fn.rowquilt.defaults.copies');
     const page = await context.newPage();
@@ -78,25 +96,73 @@ describe('copies on a phone of 3× pixels', () => {
     const faults = [];
     page.on('pageerror', (e) => faults.push('page error: ' + e.message));
     page.on('response', (r) => { if (r.status() >= 400) faults.push(r.status() + ': ' + r.url()); });
+    server.log.length = 0;
     await page.goto(server.origin + url);
-    await galleryReady(page, 15);
     assert.deepEqual(await page.evaluate(() => [innerWidth, devicePixelRatio]), [375, 3], 'a phone screen');
+    // Pictures beyond the first screen load as they come near it: the page is read to its end.
+    const readToTheEnd = async (count) => {
+      await page.waitForFunction((n) => document.querySelectorAll('#gallery1 > .rq-entry-visible').length > 0 &&
+        document.querySelectorAll('#gallery1 > a').length === n, count);
+      for (let y = 0; y < 40; y++) {
+        const done = await page.evaluate(() => {
+          scrollBy(0, innerHeight / 2);
+          return [...document.querySelectorAll('#gallery1 img')].every((i) => i.complete && i.naturalWidth > 0);
+        });
+        if (done) break;
+        await page.waitForTimeout(150);
+      }
+      await galleryReady(page, count);
+    };
+    await readToTheEnd(15);
     const first = await geometry(page);
-    // The first page's pictures, in the order of the markup.
-    const html = fs.readFileSync(path.join(tmpRoot, url), 'utf8');
-    const grid = [...html.slice(html.indexOf('id="gallery1"')).matchAll(/<img src="([^"]+)"/g)].slice(0, 15).map((m) => m[1]);
-    const want = grid.map((src) => inFolder(src, copies.sharp));
-    const shown = await page.waitForFunction((want) => {
-      const imgs = [...document.querySelectorAll('#gallery1 > a > img')];
-      return imgs.every((i, k) => i.getAttribute('src') === want[k] && i.complete && i.naturalWidth > 0) && imgs.map((i) => i.naturalWidth);
-    }, want, { timeout: 20000 }).then((h) => h.jsonValue());
-    grid.forEach((src, k) => assert.ok(shown[k] > copies.sizes[src][0], `${want[k]} has more pixels than its grid copy`));
+    // Each entry by its grid copy's address (the plugin may have put the sharp one in its src).
+    const shown = () => page.$$eval('#gallery1 > a img', (imgs, sharp) => imgs.map((i) => ({
+      src: i.getAttribute('src').replace('/' + sharp, '/'), chosen: i.currentSrc, w: i.naturalWidth })), copies.sharp);
+    const check = (entries, from) => {
+      const counts = requestsByPicture(server.log, site);
+      entries.slice(from).forEach((e) => {
+        assert.equal(counts.get(e.src), 1, `${e.src} is fetched once`);
+        assert.ok(decodeURIComponent(new URL(e.chosen).pathname).endsWith(site + inFolder(e.src, copies.sharp)) ||
+          decodeURIComponent(new URL(e.chosen).pathname).endsWith(site + inFolder(e.src, copies.sharp) + '.avif'), `${e.src} shows its sharp copy, not ${e.chosen}`);
+        assert.ok(e.w > 0, `${e.src} is shown`);
+      });
+    };
+    check(await shown(), 0);
+    await page.waitForTimeout(600);
     assert.deepEqual((await geometry(page)).entries, first.entries, 'no entry moved');
+    await page.click('#gallery1-loadmore button');
+    await readToTheEnd(30);
+    check(await shown(), 15);
     // Through the same session: a screenshot by playwright would set its own screen first.
+    await page.evaluate(() => scrollTo(0, 0));
     await page.waitForTimeout(600);
     const shot = await cdp.send('Page.captureScreenshot', { format: 'png' });
     fs.writeFileSync(path.join(outputDir(), 'copies-phone-3x.png'), Buffer.from(shot.data, 'base64'));
     assert.deepEqual(faults, []);
     await page.close();
   });
+});
+
+describe('no layout shift', () => {
+  const CAPTIONS = { never: 0, always: 1, hover: 2 };
+  const SCREENS = { 'a phone (375 × 812, 3×)': [375, 812, 3, true], 'a desktop (1440 × 900)': [1440, 900, 1, false] };
+  for (const [captions, mode] of Object.entries(CAPTIONS)) {
+    test(`captions ${captions}: nothing painted moves, on a phone and a desktop`, async () => {
+      const url = publishSite(`shift-${captions}`, [`m_nCaptionDisplay=${mode}`, 'm_nImagesPerPage=15', 'm_nRowHeight=200', 'm_strMaxRowHeight=250'], { count: 30 });
+      for (const [name, [width, height, dpr, mobile]] of Object.entries(SCREENS)) {
+        const page = await context.newPage();
+        const cdp = await context.newCDPSession(page);
+        await cdp.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: dpr, mobile });
+        await page.addInitScript(() => {
+          window.shifts = [];
+          new PerformanceObserver((l) => l.getEntries().forEach((e) => shifts.push(e.value))).observe({ type: 'layout-shift', buffered: true });
+        });
+        await page.goto(server.origin + url);
+        await page.waitForFunction(() => document.querySelectorAll('#gallery1 > .rq-entry-visible').length >= 3);
+        await page.waitForTimeout(1500);
+        assert.deepEqual(await page.evaluate(() => shifts), [], `no layout shift on ${name}`);
+        await page.close();
+      }
+    });
+  }
 });

@@ -920,7 +920,7 @@ TEST_F(HostProjectTest, PublishWritesACompletePageAndWarnsOfMissingImages)
     EXPECT_LT(jquery, plugin);
     EXPECT_LT(plugin, style);
     EXPECT_LT(style, head);
-    EXPECT_NE(html.find("<div id=\"gallery1\">"), std::string::npos);
+    EXPECT_NE(html.find("<div id=\"gallery1\" class=\"rowquilt\">"), std::string::npos);
     EXPECT_NE(
         html.find("$(document).ready(function()\r\n{\r\n   var justifiedOptions_gallery1 =\r\n"),
         std::string::npos);
@@ -1042,7 +1042,7 @@ TEST_F(HostProjectTest, TheDescriptionIsStoredCompatiblyAndDescribesThePage)
     // The heading stands in the box of the widest gallery, centred as they are.
     const std::size_t main = html.find(
         "<body>\r\n<main>\r\n<h1 class=\"swtitle\" style=\"max-width: 1000px;\">Test site</h1>");
-    const std::size_t gallery = html.find("<div id=\"gallery1\">");
+    const std::size_t gallery = html.find("<div id=\"gallery1\" class=\"rowquilt\">");
     const std::size_t end = html.find("</main>\r\n<script type=\"text/javascript\">");
     ASSERT_NE(main, std::string::npos) << html;
     EXPECT_LT(main, gallery);

@@ -11,6 +11,7 @@
 #include <future>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <regex>
 #include <map>
 #include <sched.h>
 #include <sstream>
@@ -143,14 +144,16 @@ Result Swhost(const std::vector<std::string>& args, const RunAs& as = {})
 // Every file of a site with its size and digest (a link with its target). The record of the
 // published images is left out: it holds the site's own paths and times, so it differs between
 // any two sites.
-// The host's line that hands the plugin the grid copies' sizes lists only the images whose
-// copies were written, so pages are compared without it.
+// The host's line that hands the plugin the grid copies' sizes, and what the img tags say of the
+// copies, name only the images whose copies were written, so pages are compared without them.
 std::string WithoutCopiesLine(std::string page)
 {
     const std::size_t at = page.find("<script>$.fn.rowquilt.defaults.copies = ");
     if (at != std::string::npos)
         page.erase(at, page.find("\r\n", at) + 2 - at);
-    return page;
+    static const std::regex copies(
+        " (srcset|width|height|decoding|loading|fetchpriority)=\"[^\"]*\"|<picture><source [^>]*>|</picture>");
+    return std::regex_replace(page, copies, "");
 }
 
 std::map<std::string, std::string> Files(const std::string& root)
@@ -401,12 +404,14 @@ TEST_F(HostPublishTest, ALightboxDefinitionThatWouldBreakThePageIsNamed)
 
 TEST_F(HostPublishTest, UnderAFileSizeLimitNoCutFileAppearsAndTheMissingOnesAreNamed)
 {
-    // Between the two smallest pictures: the page and the small files fit, the rest does not.
+    // Between the two smallest pictures, or just above the page: the page and the small files
+    // fit, the rest does not.
     std::vector<std::size_t> sizes;
     for (std::size_t i = 0; i < s_pictures.size(); ++i)
         sizes.push_back(fs::file_size(s_dir + "reference/" + ImageName(i)));
     std::sort(sizes.begin(), sizes.end());
-    const std::size_t limit = (sizes[0] + sizes[1]) / 2;
+    const std::size_t limit = std::max<std::size_t>(
+        (sizes[0] + sizes[1]) / 2, fs::file_size(s_dir + "reference/index.html") + 1);
     std::vector<std::string> tooLarge;
     for (const auto& [name, file] : s_reference)
         if (fs::file_size(s_dir + "reference/" + name) > limit)
@@ -535,9 +540,9 @@ TEST_F(HostPublishTest, AReadOnlyImagesFolderGivesWarningsAndExitStatusOne)
                       std::string::npos)
                 << r.err;
         }
-    // Each picture's three copies, the grid copy at its address and the sharp and large ones in
-    // sub-folders that cannot be made.
-    EXPECT_EQ(CountOf(r.err, "swhost: published with 9 files missing\n"), 1u) << r.err;
+    // Each picture's three copies and the AVIF twins of the grid and sharp ones, the grid copy
+    // and its twin at its address and the others in sub-folders that cannot be made.
+    EXPECT_EQ(CountOf(r.err, "swhost: published with 15 files missing\n"), 1u) << r.err;
     EXPECT_EQ(CountOf(c.err, "swhost: published with 3 files missing\n"), 1u) << c.err;
     EXPECT_EQ(c.out, "{\"result\":1}\n");
     // The rest of the site is there.

@@ -109,9 +109,11 @@ TEST_F(HostSiteTest, ThreePagesWithTheirGalleriesAreBuiltShownAndPublished)
     const std::string out = m_dir + "out/";
     Run({"publish", m_project, out, "--original-images"});
     const std::string index = ReadText(out + "index.html"), trips = ReadText(out + "trips.html");
-    EXPECT_LT(index.find("<div id=\"gallery1\">"), index.find("<div id=\"gallery2\">"));
-    EXPECT_EQ(index.find("<div id=\"north\">"), std::string::npos);
-    EXPECT_LT(trips.find("<div id=\"north\">"), trips.find("<div id=\"south\">"));
+    EXPECT_LT(index.find("<div id=\"gallery1\" class=\"rowquilt\">"),
+              index.find("<div id=\"gallery2\" class=\"rowquilt\">"));
+    EXPECT_EQ(index.find("<div id=\"north\""), std::string::npos);
+    EXPECT_LT(trips.find("<div id=\"north\" class=\"rowquilt\">"),
+              trips.find("<div id=\"south\" class=\"rowquilt\">"));
     EXPECT_NE(ReadText(out + "about.html").find("<title>about - "), std::string::npos);
 
     // A page goes once its galleries have gone, and so does its line of the structure.

@@ -883,9 +883,6 @@ TEST(MetadataStripperTest, AnOddLastWebpChunkGetsItsPadByte)
     EXPECT_EQ(again, out);
 }
 
-// Each picture gets a grid copy at its address for the gallery's boxes, a sharp one at twice
-// that in 2x/ and the large one in large/; the page's one line tells the plugin where they are
-// and the grid copies' sizes, by address, for the pictures that have copies.
 // A site published into the photos' own folders: no picture of the gallery is ever written,
 // at whichever copy's address it sits. An image whose sharp or large copy would replace one is
 // published at its own address only, within --image-size, and a warning says why.
@@ -922,7 +919,9 @@ TEST_F(WebImagesTest, APictureAtACopysAddressIsNeverReplaced)
             EXPECT_EQ(Decode(Published(name)).width(), 500) << name;
         EXPECT_FALSE(Exists(images + "large/sharp.jpg"));
         EXPECT_FALSE(Exists(images + "2x/large.jpg"));
-        EXPECT_EQ(ReadText(m_dir + "site/index.html").find("sharp.jpg\":["), std::string::npos);
+        // None of the three has copies the page could offer.
+        EXPECT_NE(ReadText(m_dir + "site/index.html").find("\"sizes\":{\"gallery1\":[0,0,0]}"),
+                  std::string::npos);
         if (round == 1)
         {
             EXPECT_NE(r.err.find("; 3 skipped"), std::string::npos) << r.err;
@@ -930,6 +929,9 @@ TEST_F(WebImagesTest, APictureAtACopysAddressIsNeverReplaced)
     }
 }
 
+// Each picture gets a grid copy at its address for the gallery's boxes, a sharp one at twice
+// that in 2x/ and the large one in large/; the page's one line tells the plugin where they are
+// and the grid copies' sizes, by the gallery and the entry's place, 0 for a picture without.
 TEST_F(WebImagesTest, ThreeCopiesAndThePageLineThatNamesThem)
 {
     Add("wide & far.jpg", InsertIntoJpeg(Encode(Photo(900, 600), ".jpg"), ExifSegment(6)));
@@ -951,10 +953,13 @@ TEST_F(WebImagesTest, ThreeCopiesAndThePageLineThatNamesThem)
     r = Publish({"--image-size", "500"});
     ASSERT_EQ(r.code, 0) << r.err;
     // Turned upright (600 x 900), then fitted: 120 x 180, 240 x 360, 333 x 500.
+    // A JPEG's grid and sharp copies have AVIF twins of the same pixels.
     const std::pair<const char*, std::array<int, 2>> copies[] = {
         {"wide & far.jpg", {120, 180}},
         {"2x/wide & far.jpg", {240, 360}},
-        {"large/wide & far.jpg", {333, 500}}};
+        {"large/wide & far.jpg", {333, 500}},
+        {"wide & far.jpg.avif", {120, 180}},
+        {"2x/wide & far.jpg.avif", {240, 360}}};
     for (const auto& [name, size] : copies)
     {
         const Bytes file = Published(name);
@@ -963,24 +968,41 @@ TEST_F(WebImagesTest, ThreeCopiesAndThePageLineThatNamesThem)
         EXPECT_EQ(image.width(), size[0]) << name;
         EXPECT_EQ(image.height(), size[1]) << name;
     }
-    // A picture within every box, and an animation, have only their own address.
+    // A picture within every box, and an animation, have only their own address; no format
+    // but JPEG has AVIF twins.
     for (const char* name : {"small.png", "moving.gif"})
     {
         EXPECT_TRUE(Exists(m_dir + "site/images/" + name));
         EXPECT_FALSE(Exists(m_dir + "site/images/2x/" + name));
         EXPECT_FALSE(Exists(m_dir + "site/images/large/" + name));
     }
+    for (const char* name : {"small.png.avif", "moving.gif.avif", "tall.webp.avif", "2x/tall.webp.avif",
+                             "large/wide & far.jpg.avif"})
+        EXPECT_FALSE(Exists(m_dir + "site/images/" + name)) << name;
 
     const std::string line =
         "<script>$.fn.rowquilt.defaults.copies = {\"sharp\":\"2x/\",\"large\":\"large/\","
-        "\"sizes\":{\"images/wide \\u0026 far.jpg\":[120,180],\"images/tall.webp\":[90,180]}};"
-        "</script>\r\n";
+        "\"sizes\":{\"gallery1\":[[120,180],0,0,[90,180]]}};</script>\r\n";
     const std::string page = ReadText(m_dir + "site/index.html");
     const std::size_t at = page.find(line);
     ASSERT_NE(at, std::string::npos) << page;
     // After the head includes (the plugin's script), before the style sheet.
     EXPECT_LT(page.find("jquery.rowquilt.min.js"), at);
     EXPECT_EQ(page.find("<style", at), at + line.size());
+    // The img of each picture with copies names them and its size; the others are as they were.
+    EXPECT_NE(page.find("<img src=\"images/wide &amp; far.jpg\" srcset=\"images/wide%20&amp;%20far.jpg "
+                        "1x, images/2x/wide%20&amp;%20far.jpg 2x\" width=\"120\" height=\"180\""),
+              std::string::npos)
+        << page;
+    EXPECT_NE(page.find("\"><picture><source type=\"image/avif\" srcset=\"images/wide%20&amp;%20far.jpg.avif "
+                        "1x, images/2x/wide%20&amp;%20far.jpg.avif 2x\"><img src=\"images/wide &amp; far.jpg\""),
+              std::string::npos);
+    EXPECT_NE(page.find("title=\"wide &amp; far\"></picture></a>"), std::string::npos);
+    EXPECT_NE(page.find("\"><img src=\"images/tall.webp\" srcset=\"images/tall.webp 1x, "
+                        "images/2x/tall.webp 2x\" width=\"90\" height=\"180\""),
+              std::string::npos);
+    EXPECT_NE(page.find("<img src=\"images/small.png\" alt="), std::string::npos);
+    EXPECT_NE(page.find("<img src=\"images/moving.gif\" alt="), std::string::npos);
 
     // Published again unchanged, the line is the same; with the originals there is none.
     r = Publish({"--image-size", "500"});
@@ -1014,7 +1036,8 @@ TEST_F(WebImagesTest, AFullDiskLeavesNoCutImageAndIsReported)
     EXPECT_EQ(Published("large/noise.jpg"), earlier);
     for (const char* folder : {"images", "images/2x", "images/large"})
         for (const auto& e : fs::directory_iterator(m_dir + "site/" + folder))
-            EXPECT_TRUE(e.path().filename() == "noise.jpg" || e.is_directory())
+            EXPECT_TRUE(e.path().filename() == "noise.jpg" ||
+                        e.path().filename() == "noise.jpg.avif" || e.is_directory())
                 << "a temporary file is left: " << e.path();
     r = Publish({"--quality", "100"});
     EXPECT_EQ(r.code, 0) << r.err;

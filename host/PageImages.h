@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// What the host's page tells the browser and the plugin about the pictures it published copies
+// for. The gallery's markup keeps its bytes everywhere else; on the host's own page each entry's
+// img names its copies, so that the browser picks the one it needs before its first request and
+// knows the picture's shape before it arrives.
+struct SPageGallery
+{
+    struct SEntry
+    {
+        // The file the entry names.
+        std::string m_strFile;
+        // As the entry gives them (UTF-8): the markup writes the title into the img's attributes
+        // and, with captions, both texts as they are after it.
+        std::string m_strTitle;
+        std::string m_strDescription;
+        // The grid copy's size; 0 when the picture has no copies (a web address, a picture that
+        // has only its own address, one not published).
+        int m_nWidth = 0;
+        int m_nHeight = 0;
+        // AVIF copies stand beside the grid and sharp JPEG copies.
+        bool m_bAvif = false;
+    };
+
+    std::string m_strId;
+    bool m_bCaptions = false;
+    int m_nRowHeight = 0;
+    // The width the gallery is laid out in at most.
+    int m_nWidth = 0;
+    // The entries the markup shows; the others are in the load-more list.
+    std::size_t m_nShown = 0;
+    // Every entry, in the gallery's order: the markup's, then the load-more list's.
+    std::vector<SEntry> m_entries;
+};
+
+// The gallery's markup (with its id in place) with each entry's img that has copies given its
+// copies as srcset, the grid copy's width and height, asynchronous decoding, lazy loading beyond
+// the pictures a first screen shows and a high fetch priority for the first of them; with AVIF
+// copies the img is wrapped in a picture with an AVIF source. The container gets the plugin's
+// class, so that its entries take no room in the page before the plugin places them. An img is
+// found by the exact text the markup writes for its entry, so nothing a title, a caption or a
+// link holds is ever taken for one.
+std::string MarkupWithCopies(const std::string& markup, const SPageGallery& gallery);
+
+// How many of the gallery's first entries load at once: those of the gallery's first row at its
+// full width, which is also about what a phone's first screen shows.
+std::size_t EagerEntries(const SPageGallery& gallery);
+
+// The page's line for the plugin: the sub-folders of the sharp and large copies and, by gallery,
+// the grid copy's size of each entry in the gallery's order (0 for an entry without copies).
+// "avif" is given when every entry with copies has AVIF copies too.
+std::string CopiesLine(const std::vector<SPageGallery>& galleries);

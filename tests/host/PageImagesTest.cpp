@@ -1,0 +1,214 @@
+// What the host's page adds to a gallery's markup about the copies it published: the img tags
+// found by the markup's exact text, never by what titles, captions or links hold.
+#include <gtest/gtest.h>
+#include <regex>
+
+#include "host/PageImages.h"
+
+namespace
+{
+using Entry = SPageGallery::SEntry;
+
+std::size_t CountOf(const std::string& text, const std::string& piece)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(piece); at != text.npos; at = text.find(piece, at + 1))
+        ++n;
+    return n;
+}
+
+std::string Quoted(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+        out += c == '"' ? std::string("&quot;") : std::string(1, c);
+    return out;
+}
+
+// The markup as the module writes it for a lightbox gallery, with captions or without.
+std::string Markup(const SPageGallery& g, const std::vector<std::string>& addresses)
+{
+    std::string out = "<div id=\"" + g.m_strId + "\">\r\n";
+    for (std::size_t i = 0; i < g.m_nShown; ++i)
+    {
+        const Entry& e = g.m_entries[i];
+        out += "<a href=\"" + addresses[i] + "\" data-rel=\"lightbox\"><img src=\"" + addresses[i] +
+               "\" alt=\"" + Quoted(e.m_strTitle) + "\"";
+        if (!e.m_strTitle.empty())
+            out += " title=\"" + Quoted(e.m_strTitle) + "\"";
+        out += ">";
+        if (g.m_bCaptions)
+        {
+            out += "<div class=\"caption\">";
+            if (!e.m_strTitle.empty())
+                out += "<div class=\"title\">" + e.m_strTitle + "</div>";
+            std::string d;
+            for (char c : e.m_strDescription)
+                d += c == '\n'   ? std::string("<br>")
+                     : c == '\r' ? std::string()
+                                 : std::string(1, c);
+            if (!d.empty())
+                out += "<div class=\"description\">" + d + "</div>";
+            out += "</div>";
+        }
+        out += "</a>";
+    }
+    return out + "</div>\r\n";
+}
+
+// The markup without what the host adds.
+std::string WithoutCopies(const std::string& page)
+{
+    static const std::regex added(
+        " (class=\"rowquilt\"|(srcset|width|height|decoding|loading|fetchpriority)=\"[^\"]*\")");
+    return std::regex_replace(page, added, "");
+}
+
+SPageGallery Gallery(std::vector<Entry> entries, bool captions, std::size_t shown)
+{
+    SPageGallery g;
+    g.m_strId = "gallery1";
+    g.m_bCaptions = captions;
+    g.m_nRowHeight = 200;
+    g.m_nWidth = 900;
+    g.m_nShown = shown;
+    g.m_entries = std::move(entries);
+    return g;
+}
+
+TEST(PageImagesTest, AnEntryWithCopiesNamesThemAndTheRestOfTheMarkupKeepsItsBytes)
+{
+    const SPageGallery g = Gallery({{"", "A \"b\"", "one\r\ntwo", 300, 200, false}}, true, 1);
+    const std::string out = MarkupWithCopies(Markup(g, {"images/a.jpg"}), g);
+    EXPECT_EQ(out,
+              "<div id=\"gallery1\" class=\"rowquilt\">\r\n"
+              "<a href=\"images/a.jpg\" data-rel=\"lightbox\"><img src=\"images/a.jpg\" "
+              "srcset=\"images/a.jpg 1x, images/2x/a.jpg 2x\" width=\"300\" height=\"200\" "
+              "decoding=\"async\" fetchpriority=\"high\" alt=\"A &quot;b&quot;\" "
+              "title=\"A &quot;b&quot;\"><div class=\"caption\"><div class=\"title\">A \"b\"</div>"
+              "<div class=\"description\">one<br>two</div></div></a></div>\r\n");
+}
+
+// Titles and captions are markup on purpose: an img they hold is the user's, and one shaped like
+// the next entry's is still found in its caption, not taken for the entry's.
+TEST(PageImagesTest, ImgTagsInTitlesCaptionsAndLinksAreLeftAlone)
+{
+    const std::string fake = "<img src=\"images/b.jpg\" alt=\"B\" title=\"B\">";
+    for (bool captions : {false, true})
+    {
+        SPageGallery g = Gallery({{"", fake, "</a><a href=\"x\">" + fake + "</a>", 300, 200, false},
+                                  {"", "B", "", 400, 200, false},
+                                  {"", "", "", 0, 0, false},
+                                  {"", "<img src=\"images/d.jpg\">", "", 200, 200, false}},
+                                 captions, 4);
+        const std::string markup =
+            Markup(g, {"images/a.jpg", "images/b.jpg", "https://x.org/c.jpg", "images/d.jpg"});
+        const std::string out = MarkupWithCopies(markup, g);
+        SCOPED_TRACE(out);
+        EXPECT_EQ(CountOf(out, "srcset="), 3u);
+        for (const char* name : {"a", "b", "d"})
+            EXPECT_EQ(CountOf(out, std::string("<img src=\"images/") + name + ".jpg\" srcset="), 1u)
+                << name;
+        // Nothing changed but the entries' own img tags: the second entry's is the fake's twin.
+        EXPECT_EQ(CountOf(out, fake), CountOf(markup, fake) - 1);
+        EXPECT_EQ(WithoutCopies(out), markup);
+    }
+}
+
+// Addresses in a srcset end at white space, and lose commas at either end.
+TEST(PageImagesTest, AddressesStayWholeInTheSourceSet)
+{
+    const struct
+    {
+        std::string address;
+        std::string set;
+    } cases[] = {
+        {"images/Holiday 2023.jpg",
+         "images/Holiday%202023.jpg 1x, images/2x/Holiday%202023.jpg 2x"},
+        {"images/,a,.jpg,", "images/,a,.jpg%2C 1x, images/2x/,a,.jpg%2C 2x"},
+        {",x.jpg", "%2Cx.jpg 1x, 2x/,x.jpg 2x"},
+        {"images/fish&amp;chips.jpg",
+         "images/fish&amp;chips.jpg 1x, images/2x/fish&amp;chips.jpg 2x"},
+        {"images/%C3%9Cber.jpg", "images/%C3%9Cber.jpg 1x, images/2x/%C3%9Cber.jpg 2x"},
+    };
+    for (const auto& c : cases)
+    {
+        const SPageGallery g = Gallery({{"", "t", "", 10, 10, false}}, false, 1);
+        const std::string out = MarkupWithCopies(Markup(g, {c.address}), g);
+        EXPECT_NE(out.find("<img src=\"" + c.address + "\" srcset=\"" + c.set + "\""),
+                  std::string::npos)
+            << out;
+    }
+}
+
+TEST(PageImagesTest, PicturesBeyondTheFirstRowLoadLazilyAndTheFirstTwoFirst)
+{
+    // Rows of 200 in 900 pixels: 300 + 300 + 200 fill 800, the fourth fills the row.
+    std::vector<Entry> entries;
+    for (int w : {300, 300, 200, 400, 300, 300})
+        entries.push_back({"", "t", "", w, 200, false});
+    SPageGallery g = Gallery(entries, false, 5);
+    EXPECT_EQ(EagerEntries(g), 4u);
+    const std::string out =
+        MarkupWithCopies(Markup(g, {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"}), g);
+    EXPECT_EQ(CountOf(out, "loading=\"lazy\""), 1u);
+    EXPECT_NE(
+        out.find("e.jpg 2x\" width=\"300\" height=\"200\" decoding=\"async\" loading=\"lazy\""),
+        std::string::npos);
+    EXPECT_EQ(CountOf(out, "fetchpriority=\"high\""), 2u);
+    EXPECT_NE(out.find("b.jpg 2x\" width=\"300\" height=\"200\" decoding=\"async\" fetchpriority"),
+              std::string::npos);
+
+    // Pictures of unknown shape count as squares; a gallery without a width is as wide as 1,920.
+    g.m_entries.assign(20, Entry{});
+    g.m_nShown = 20;
+    EXPECT_EQ(EagerEntries(g), 5u);
+    g.m_nWidth = 0;
+    EXPECT_EQ(EagerEntries(g), 10u);
+    g.m_nShown = 3;
+    EXPECT_EQ(EagerEntries(g), 3u);
+}
+
+TEST(PageImagesTest, AvifCopiesComeAsASourceBeforeTheJpegOnes)
+{
+    const SPageGallery g = Gallery({{"", "", "", 30, 20, true}}, false, 1);
+    EXPECT_NE(
+        MarkupWithCopies(Markup(g, {"images/a b.jpg"}), g)
+            .find("\"><picture><source type=\"image/avif\" srcset=\"images/a%20b.jpg.avif 1x, "
+                  "images/2x/a%20b.jpg.avif 2x\"><img src=\"images/a b.jpg\" srcset="),
+        std::string::npos);
+}
+
+TEST(PageImagesTest, MarkupOfAnotherShapeIsLeftAsItIs)
+{
+    const SPageGallery g = Gallery({{"", "t", "", 10, 10, false}}, false, 1);
+    for (const std::string& markup :
+         {std::string("<div id=\"other\">\r\n<a href=\"a.jpg\"><img src=\"a.jpg\" alt=\"t\" "
+                      "title=\"t\"></a></div>\r\n"),
+          std::string("")})
+        EXPECT_EQ(MarkupWithCopies(markup, g), markup);
+    // A title that differs from the entry's: the img is not the entry's.
+    const std::string other = "<div id=\"gallery1\">\r\n<a href=\"a.jpg\"><img src=\"a.jpg\" "
+                              "alt=\"u\" title=\"u\"></a></div>\r\n";
+    EXPECT_EQ(CountOf(MarkupWithCopies(other, g), "srcset"), 0u);
+}
+
+TEST(PageImagesTest, TheCopiesLineGivesEachGallerysSizesByPosition)
+{
+    SPageGallery a =
+        Gallery({{"", "", "", 30, 20, false}, {}, {"", "", "", 30, 20, false}}, false, 3);
+    SPageGallery b = Gallery({}, false, 0);
+    b.m_strId = "g</script>";
+    EXPECT_EQ(CopiesLine({a, b}),
+              "<script>$.fn.rowquilt.defaults.copies = {\"sharp\":\"2x/\",\"large\":\"large/\","
+              "\"sizes\":{\"gallery1\":[[30,20],0,[30,20]],\"g\\u003c/script\\u003e\":[]}};"
+              "</script>");
+    // AVIF copies are named only when every picture with copies has them.
+    a.m_entries[0].m_bAvif = true;
+    EXPECT_EQ(CopiesLine({a}).find("avif"), std::string::npos);
+    a.m_entries[2].m_bAvif = true;
+    EXPECT_NE(CopiesLine({a}).find("{\"sharp\":\"2x/\",\"large\":\"large/\",\"avif\":\".avif\","
+                                   "\"sizes\":{\"gallery1\":[[30,20],0,[30,20]]}}"),
+              std::string::npos);
+}
+} // namespace
