@@ -168,7 +168,7 @@ function useCopies(g, rec, img, appended) {
 
 // A srcset names its addresses between white space and commas; such characters of a file's
 // name are written as the URL parser would send them.
-var candidate = (url, density) => url.replace(/^,|[\s]|,$/g, (ch) => '%' + ch.charCodeAt(0).toString(16).padStart(2, '0')) + ' ' + density;
+var candidate = (url, density) => url.replace(/^,|[\s]|,$/g, (ch) => '%' + ch.charCodeAt(0).toString(16).padStart(2, '0').toUpperCase()) + ' ' + density;
 var both = (cp, ext) => candidate(cp.grid + ext, '1x') + ', ' + candidate(cp.sharpSrc + ext, '2x');
 
 // What the host's page gives its pictures, given to those that Load More appends. The browser

@@ -311,6 +311,52 @@ describe('copies', () => {
     await page.close();
   });
 
+  it('takes entries whose link holds a picture element like any other: rows, fill, captions, filters, the image for a lightbox, destroy', async () => {
+    const { page, errors } = await openAt(1);
+    const list = [0, 1, 2, 3, 4, 5].map((i) => ({ i, host: true, avif: true }));
+    await start(page, list, { rowHeight: 120, margins: 4, captions: true }, copiesOf(list, { avif: '.avif' }));
+    await allShown(page);
+    const seen = await page.evaluate(async () => {
+      const entries = [...document.querySelectorAll('#g > a')];
+      const fills = entries.every((a) => {
+        const r = a.getBoundingClientRect(), i = a.querySelector('img').getBoundingClientRect();
+        return r.width > 0 && i.left === r.left && i.top === r.top && i.right === r.right && i.bottom === r.bottom;
+      });
+      for (const f of document.getAnimations()) f.finish();
+      const shown = entries.map((a) => getComputedStyle(a.querySelector('img')).opacity);
+      const captions = entries.map((a) => a.lastElementChild.className + ' ' + a.lastElementChild.textContent);
+      // What a lightbox reads from the link: the large copy, and the image's title.
+      const lightbox = entries.map((a) => [a.getAttribute('href'), $(a).find('img').attr('alt')]);
+      const done = rq.next();
+      entries[1].classList.add('rq-filtered');
+      $('#g').rowquilt({});
+      await done;
+      const filtered = rq.snapshot().entries.map((e) => e.display);
+      return { fills, shown, captions, lightbox, filtered };
+    });
+    assert.deepEqual(seen, {
+      fills: true,
+      shown: list.map(() => '1'),
+      captions: list.map(({ i }) => `caption p${i}`),
+      lightbox: list.map(({ i }) => [`/c/large/p${i}.png`, `p${i}`]),
+      filtered: list.map((_, k) => (k === 1 ? 'none' : 'block'))
+    });
+    checkRows(boxes((await state(page)).snap), 1000, { rowHeight: 120, margins: 4 });
+    await page.screenshot({ path: outputDir() + '/copies-picture.png' });
+    const html = await page.evaluate(() => {
+      $('#g').rowquilt('destroy');
+      document.querySelector('#g > .rq-filtered').removeAttribute('class');
+      return document.getElementById('g').innerHTML;
+    });
+    assert.equal(html, await page.evaluate((h) => {
+      const d = document.createElement('div');
+      d.innerHTML = h;
+      return d.innerHTML;
+    }, entries(list)));
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
   it('without copies nothing changes: links and images keep their addresses', async () => {
     const { page, asked } = await openAt(3);
     await start(page, [0, 1, 8].map((i) => ({ i })), {}, null);
