@@ -334,12 +334,15 @@ function addSheet() {
   if (sheet.parentNode !== head) head.insertBefore(sheet, head.firstChild);
 }
 
+// The galleries in the document.
+var galleries = () => $('.' + NAME).map(function () {
+  return $.data(this, NAME);
+}).get();
+
 // Taken out once no gallery is left in the document; one removed without destroy does not
 // keep it.
 function dropSheet() {
-  if (sheet && sheet.parentNode && !$('.' + NAME).filter(function () {
-    return $.data(this, NAME);
-  }).length) sheet.remove();
+  if (sheet && sheet.parentNode && !galleries().length) sheet.remove();
 }
 
 function place(rec, left, top, width, height) {
@@ -497,16 +500,16 @@ function watchWidth(g) {
 
 // A new density of the screen (a zoom, a move to another screen) may make the grid copies
 // too coarse; the browser does not choose again from a srcset for it. The query matches the
-// density at the time it was made, so it changes once and is made anew.
-function watchDensity(g) {
+// density at the time it was made, so it changes once and is made anew. One watch serves the
+// galleries in the document, so that one taken out without destroy is not kept by it.
+function watchDensity() {
+  var mq = matchMedia(`(resolution: ${devicePixelRatio}dppx)`);
   var check = () => {
-    g.mq.removeListener(check);
-    watch();
-    g.recs.forEach(sharpen);
+    mq.removeListener(check);
+    watchDensity();
+    for (var g of galleries()) g.recs.forEach(sharpen);
   };
-  var watch = () => (g.mq = matchMedia(`(resolution: ${devicePixelRatio}dppx)`)).addListener(check);
-  watch();
-  g.onDensity = check;
+  mq.addListener(check);
 }
 
 function setCaptions(g) {
@@ -555,7 +558,6 @@ function destroy(el) {
   clearTimeout(g.timer);
   if (g.ro) g.ro.disconnect();
   if (g.onResize) $(window).off('resize.' + NAME, g.onResize);
-  g.mq.removeListener(g.onDensity);
   g.o.captions = false;
   setCaptions(g);
   g.missing = 0;
@@ -606,7 +608,6 @@ function start(el, options) {
       shuffle(g);
     }
     watchWidth(g);
-    watchDensity(g);
   } else g.o = mergeOptions(g.o, options);
   update(g, true, width);
 }
@@ -640,3 +641,4 @@ $.fn[NAME] = function (arg) {
 };
 $.fn[NAME].defaults = $.extend({}, BUILT_IN);
 addSheet();
+watchDensity();
