@@ -379,16 +379,7 @@ describe('layout shift', () => {
     for (const attrs of [true, false]) {
       const shift = await page.evaluate(async ([html]) => {
         rq.setup(html, 1000);
-        await Promise.all([...document.querySelectorAll('#g img')].map((i) => i.decode()));
-        await rq.frames(3);
-        let total = 0;
-        const ob = new PerformanceObserver((l) => l.getEntries().forEach((e) => { total += e.value; }));
-        ob.observe({ type: 'layout-shift' });
-        await rq.start({ rowHeight: 120, margins: 4 });
-        await rq.frames(10);
-        await new Promise((r) => setTimeout(r, 700));
-        ob.takeRecords().forEach((e) => { total += e.value; });
-        ob.disconnect();
+        const total = await rq.shiftOfStart({ rowHeight: 120, margins: 4 });
         $('#g').rowquilt('destroy');
         return total;
       }, [entries(GRID.slice(0, 8).map((s, i) => ({ i, attrs: attrs && [s[0] * 3, s[1] * 3] })))]);

@@ -46,17 +46,7 @@ async function shiftOf(page, { rules, captions, width, withClass, copies }) {
     document.head.appendChild(style);
     document.body.innerHTML = `<div id="wrap" style="width:${width}px"><div id="g"${withClass ? ' class="rowquilt"' : ''}>${html}</div></div>`;
     $.fn.rowquilt.defaults.copies = sizes && { sharp: '2x/', large: 'large/', sizes: { g: sizes } };
-    await Promise.all([...document.querySelectorAll('#g img')].map((i) => i.decode()));
-    await rq.frames(3);
-    let total = 0;
-    const ob = new PerformanceObserver((l) => l.getEntries().forEach((e) => { total += e.value; }));
-    ob.observe({ type: 'layout-shift' });
-    await rq.start({ rowHeight: 120, margins: 4 });
-    await rq.frames(10);
-    await new Promise((r) => setTimeout(r, 600));
-    ob.takeRecords().forEach((e) => { total += e.value; });
-    ob.disconnect();
-    return total;
+    return rq.shiftOfStart({ rowHeight: 120, margins: 4 });
   }, [rules, markup(captions), width, withClass, copies ? SHAPES : null]);
 }
 
