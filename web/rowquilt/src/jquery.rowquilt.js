@@ -192,15 +192,16 @@ function offer(cp, img) {
 
 var absolute = (url) => new URL(url, doc.baseURI).href;
 
-// The sharp copy goes where the browser chooses from (the srcset, the AVIF sources) as well as
-// into the src; what it replaced is kept for destroy.
-function swap(rec) {
+// The sharp copy goes where the browser chooses from (the srcset; with ext, the format the
+// browser took from a picture's sources, those too) as well as into the src; what it replaced
+// is kept for destroy.
+function swap(rec, ext) {
   var cp = rec.cp, img = rec.img, pic = img.parentNode, el;
   cp.saved = [];
-  for (el of pic.nodeName == 'PICTURE' && cp.avif ? pic.children : [img])
-    if (el.hasAttribute('srcset')) {
+  for (el of pic.nodeName == 'PICTURE' ? pic.children : [img])
+    if (el.hasAttribute('srcset') && (el === img || ext)) {
       cp.saved.push([el, el.getAttribute('srcset')]);
-      el.srcset = candidate(el === img ? cp.sharpSrc : cp.sharpSrc + cp.avif, '1x');
+      el.srcset = candidate(cp.sharpSrc + (el === img ? '' : ext), '1x');
     }
   img.src = cp.sharpSrc;
 }
@@ -223,17 +224,19 @@ function dropCopies(rec) {
 // took. It is loaded first and then put in, so the picture never blanks; it has the grid
 // copy's shape, so nothing moves.
 function sharpen(rec) {
-  var cp = rec.cp, img = rec.img, d = devicePixelRatio, chosen = img.currentSrc, ext, sharp, im;
+  var cp = rec.cp, img = rec.img, d = devicePixelRatio, chosen = img.currentSrc, grid, ext, im;
   var chooses = img.hasAttribute('srcset');
   if (!cp || cp.on || !rec.shown) return;
-  ext = cp.avif && chosen.endsWith(cp.avif) ? cp.avif : '';
-  sharp = cp.sharpSrc + ext;
-  if (chosen !== absolute(sharp) && ((!chooses && d > 1.5) || rec.w * d > cp.size[0] || rec.h * d > cp.size[1])) {
+  // What follows the grid copy's address in the copy the browser took names its format (an
+  // AVIF copy's suffix; a page may offer AVIF for some pictures without saying so in the line).
+  grid = absolute(cp.grid);
+  ext = chosen.startsWith(grid) ? chosen.slice(grid.length) : '';
+  if (!chosen.startsWith(absolute(cp.sharpSrc)) && ((!chooses && d > 1.5) || rec.w * d > cp.size[0] || rec.h * d > cp.size[1])) {
     cp.on = im = new Image();
     im.onload = () => {
-      if (rec.el[REC] === rec) swap(rec);
+      if (rec.el[REC] === rec) swap(rec, ext);
     };
-    im.src = sharp;
+    im.src = cp.sharpSrc + ext;
   }
 }
 

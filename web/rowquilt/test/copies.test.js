@@ -159,9 +159,11 @@ describe('copies', () => {
 
   it('fetches one copy of each picture once, for the first page and for Load More, in JPEG or AVIF, at 3× and 1×', async () => {
     const first = [0, 1, 2, 3], more = [4, 5, 6, 7];
-    for (const [dpr, avif] of [[3, false], [3, true], [1, false], [1, true]]) {
+    // mixed: the page offers AVIF for the first page's pictures, the line does not say so (not
+    // every picture has AVIF copies), and Load More's come as JPEG.
+    for (const [dpr, avif, mixed] of [[3, false], [3, true], [1, false], [1, true], [3, false, true]]) {
       const { page, asked, errors } = await openAt(dpr);
-      const list = first.map((i) => ({ i, host: true, avif }));
+      const list = first.map((i) => ({ i, host: true, avif: avif || mixed }));
       const copies = copiesOf([...first, ...more].map((i) => ({ i })), avif ? { avif: '.avif' } : {});
       await start(page, list, { rowHeight: 120, margins: 4 }, copies);
       const added = await appendMore(page, more);
@@ -175,7 +177,7 @@ describe('copies', () => {
       assert.equal(added.snap.entries.filter((e) => e.shown).length, 8, 'appended entries stand at once');
       await allShown(page);
       await page.waitForTimeout(400); // time for a swap, were one to come
-      const want = (i) => `/c/${dpr > 1.5 ? '2x/' : ''}p${i}.png${avif ? '.avif' : ''}`;
+      const want = (i) => `/c/${dpr > 1.5 ? '2x/' : ''}p${i}.png${avif || (mixed && i < first.length) ? '.avif' : ''}`;
       const seen = requests(asked, 8);
       assert.deepEqual(seen, seen.map((_, i) => [want(i)]), `dpr ${dpr}${avif ? ', AVIF' : ''}: one request per picture`);
       const now = await state(page);
