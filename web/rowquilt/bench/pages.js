@@ -21,10 +21,12 @@
   }
   var OPTIONS = { rowHeight: 120, margins: 6, border: -1 };
   var gallerySeq = 0;
-  function fresh(html, width) {
+  function fresh(html, width, keepSheet) {
     // The plugin's galleries go first, and with the last one its style sheet, so that the
-    // baseline never runs under the plugin's rules and each first layout pays for adding them.
-    $('.rowquilt').rowquilt('destroy');
+    // baseline never runs under the plugin's rules and each first layout pays for adding them;
+    // unless the sheet is kept, as a page has it from the plugin's loading on (the galleries
+    // are then dropped without destroy).
+    if (!keepSheet) $('.rowquilt').rowquilt('destroy');
     document.body.innerHTML = '';
     var wrap = document.createElement('div');
     wrap.className = 'wrap';
@@ -62,7 +64,67 @@
     g.style.height = res.containerHeight + 'px';
   }
 
+  // A new frame, once its rendering is done.
+  function afterFrame() {
+    return new Promise(function (r) { requestAnimationFrame(function () { setTimeout(r, 0); }); });
+  }
+  // The pictures of entries i show: their entry visible and not transparent, the picture
+  // fully opaque (a fade counts once it ends).
+  function visible(g, list) {
+    return list.every(function (i) {
+      var e = g.children[i], es = getComputedStyle(e);
+      return es.visibility == 'visible' && es.opacity == '1' && getComputedStyle(e.firstChild).opacity == '1';
+    });
+  }
+  // Milliseconds from t0 until the end of the first frame that shows the pictures of entries list.
+  function untilVisible(g, list, t0) {
+    return new Promise(function (resolve) {
+      (function look() {
+        requestAnimationFrame(function () {
+          if (!visible(g, list)) return look();
+          setTimeout(function () { resolve(performance.now() - t0); }, 0);
+        });
+      })();
+    });
+  }
+
   window.measure = {
+    // From the call until the pictures are visible, on a host's page: the plugin's sheet is in
+    // the head, the container has the plugin's class before the call and the pictures have
+    // arrived. The baseline writes the same boxes once (entries and pictures, as in
+    // baselineLayout) with the pictures opaque in their own style, in a container whose page
+    // rules (.peer) hide nothing.
+    visible: function (n, reps) {
+      var html = markup(sizes(n, 3), 0), ours = [], base = [], k = 0;
+      // The first screen's pictures and the last one.
+      var seen = [0, 1, 2, 3, 4, 5, 6, 7, n - 1];
+      $(fresh(markup(sizes(1, 1), 0), 1200)).rowquilt(OPTIONS);
+      function step() {
+        if (k++ >= reps) return Promise.resolve({ ours: median(ours), base: median(base) });
+        var g = fresh(html, 1200, true), t0;
+        g.className = 'rowquilt';
+        return afterFrame().then(function () {
+          t0 = performance.now();
+          $(g).rowquilt(OPTIONS);
+          return untilVisible(g, seen, t0);
+        }).then(function (t) {
+          ours.push(t);
+          g = fresh(html, 1200, true);
+          g.className = 'peer';
+          return afterFrame();
+        }).then(function () {
+          t0 = performance.now();
+          baselineLayout(g, 1200);
+          for (var i = 0; i < g.children.length; i++) g.children[i].firstChild.style.opacity = 1;
+          return untilVisible(g, seen, t0);
+        }).then(function (t) {
+          base.push(t);
+        }).then(step);
+      }
+      return step();
+    },
+
+
     // Against the greedy geometry that the row search replaced; the two are timed in turns,
     // so that a busy moment of the machine hits both alike.
     geometry: function (n, reps) {

@@ -16,28 +16,38 @@ const bundle = await build({
   logLevel: 'warning'
 });
 // n generated pictures arriving in 0–100 ms; with attrs their width and height attributes
-// (at 5× the pictures' size, as a page gives its photos') are in the markup.
-const clsPage = (n, attrs) => () => {
+// (at 5× the pictures' size, as a page gives its photos') are in the markup, with copies the
+// page hands the plugin their sizes (the copies line), with host the container has the
+// plugin's class as on the host's page.
+const clsPage = (n, { attrs, copies, host } = {}) => () => {
   let seed = 11, links = '';
+  const sizes = [];
   for (let i = 0; i < n; i++) {
     seed = (seed * 1103515245 + 12345) % 2147483648;
     const w = 80 + (seed % 320), h = 80 + (Math.floor(seed / 1000) % 220), delay = seed % 100;
     const size = attrs ? ` width="${w * 5}" height="${h * 5}"` : '';
     links += `<a href="#${i}"><img src="/img/${w}/${h}.png?delay=${delay}&c=${['4488cc', 'cc8844', '44aa66'][i % 3]}"${size} alt=""></a>`;
+    sizes.push([w, h]);
   }
-  return { type: 'text/html', body: fs.readFileSync(new URL('./cls.html', import.meta.url), 'utf8').replace('GALLERY', links) };
+  let body = fs.readFileSync(new URL('./cls.html', import.meta.url), 'utf8').replace('GALLERY', links);
+  body = body.replace('COPIES', copies ? JSON.stringify({ sharp: '2x/', large: 'large/', sizes: { G1: sizes } }) : 'null');
+  if (host) body = body.replace('<div id="G1">', '<div id="G1" class="rowquilt">');
+  return { type: 'text/html', body };
 };
 const server = await startServer({
   '/bench.js': () => ({ type: 'text/javascript', body: bundle.outputFiles[0].text }),
-  '/bench/cls-1000.html': clsPage(1000, false),
-  '/bench/cls-1000-sized.html': clsPage(1000, true),
-  '/bench/cls-100.html': clsPage(100, false),
-  '/bench/cls-100-sized.html': clsPage(100, true)
+  '/bench/cls-1000.html': clsPage(1000),
+  '/bench/cls-1000-sized.html': clsPage(1000, { attrs: true }),
+  '/bench/cls-1000-copies.html': clsPage(1000, { copies: true }),
+  '/bench/cls-1000-host.html': clsPage(1000, { copies: true, attrs: true, host: true }),
+  '/bench/cls-100.html': clsPage(100),
+  '/bench/cls-100-sized.html': clsPage(100, { attrs: true })
 });
 const browser = await launch(server.origin);
 const rows = [];
 const quality = [];
 let crops = [], arrivals = [];
+const median = (a) => a.slice().sort((x, y) => x - y)[a.length >> 1];
 const ms = (v) => (v < 1 ? v.toFixed(3) : v < 100 ? v.toFixed(2) : v.toFixed(0)) + ' ms';
 const add = (what, ours, base, goal) => rows.push([what, ours, base, goal]);
 
@@ -72,23 +82,37 @@ try {
     add(`re-layout, ${n}: total`, ms(zo), ms(zb), `${(zo / zb).toFixed(2)}× (goal ≤ 0.4×)`);
   }
 
+  for (const n of [1000, 10000]) {
+    const v = await page.evaluate(([n, reps]) => measure.visible(n, reps), [n, n > 1000 ? 5 : 9]);
+    add(`pictures visible, ${n} entries whose pictures are there (vs. writing the boxes once)`, ms(v.ours), ms(v.base), `${(v.ours / v.base).toFixed(2)}× (goal ≤ 1.2×)`);
+  }
+
   const nr = await page.evaluate(() => measure.noRewind(1000, 9));
   add('norewind, 10 appended to 1,000 (vs. 10 alone)', ms(nr.ours), ms(nr.alone), `${(nr.ours / nr.alone).toFixed(2)}× (goal ≤ 3×)`);
   await page.close();
 
+  // Each page three times; the median of the plugin's share and of the page's whole.
   for (const [file, what] of [
     ['cls-1000.html', '1,000 images arriving'],
     ['cls-1000-sized.html', '1,000 images with width/height arriving'],
+    ['cls-1000-copies.html', '1,000 images arriving, sizes given'],
+    ['cls-1000-sized.html?start=load', 'plugin started after 1,000 images with width/height showed'],
+    ['cls-1000-copies.html?start=load', 'plugin started after 1,000 images showed, sizes given'],
+    ['cls-1000-host.html', "1,000 images arriving on a host's page (class, sizes, width/height)"],
     ['cls-100.html?start=load', 'plugin started after 100 images showed'],
     ['cls-100-sized.html?start=load', 'the same with width/height']
   ]) {
-    const cls = await browser.context.newPage();
-    await cls.goto(`${server.origin}/bench/${file}`, { waitUntil: 'domcontentloaded' });
-    await cls.waitForFunction(() => shift.done, null, { timeout: 60000 });
-    await cls.waitForTimeout(1000);
-    const s = await cls.evaluate(() => shift);
-    add(`layout shift from the plugin's call, ${what}`, s.plugin.toFixed(4), `${s.total.toFixed(4)} for the page`, s.plugin < 0.01 ? 'goal < 0.01 met' : 'goal < 0.01 MISSED');
-    await cls.close();
+    const runs = [];
+    for (let r = 0; r < 3; r++) {
+      const cls = await browser.context.newPage();
+      await cls.goto(`${server.origin}/bench/${file}`, { waitUntil: 'domcontentloaded' });
+      await cls.waitForFunction(() => shift.done, null, { timeout: 60000 });
+      await cls.waitForTimeout(1000);
+      runs.push(await cls.evaluate(() => shift));
+      await cls.close();
+    }
+    const plugin = median(runs.map((s) => s.plugin)), total = median(runs.map((s) => s.total));
+    add(`layout shift from the plugin's call, ${what}`, plugin.toFixed(4), `${total.toFixed(4)} for the page`, plugin < 0.01 ? 'goal < 0.01 met' : 'goal < 0.01 MISSED');
   }
 } finally {
   await browser.close();

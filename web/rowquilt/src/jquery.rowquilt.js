@@ -4,6 +4,10 @@ var $ = window.jQuery;
 var NAME = 'rowquilt';
 var REC = 'rowquiltEntry';
 var VISIBLE = 'rq-entry-visible';
+// An entry whose picture was there when its row first showed: it shows at once, with no fade.
+var AT_ONCE = 'rq-entry-at-once';
+// On the container while the entries stand hidden for the one frame after the first call.
+var HOLD = 'rq-hold';
 var MUTE = 'aria-hidden';
 var BUILT_IN = {
   rowHeight: 120,
@@ -52,9 +56,11 @@ var VALID = {
   border: (v) => isNumber(v) && (v >= 0 || v === -1),
   captions: isFlag,
   randomize: isFlag,
-  // Where the publisher keeps each picture's sharper and large copies, and the sizes of the
-  // pictures at the addresses the page uses: {sharp: "2x/", large: "large/", sizes: {src: [w, h]}}.
-  copies: (v) => v === null || (!!v && isText(v.sharp) && isText(v.large) && typeof v.sizes == 'object' && !!v.sizes)
+  // Where the publisher keeps each picture's sharper and large copies (and AVIF ones beside
+  // them), and the grid copies' sizes of each gallery's entries in the page's order:
+  // {sharp: "2x/", large: "large/", avif: ".avif", sizes: {galleryId: [[w, h] or 0, ...]}}.
+  copies: (v) => v === null || (!!v && isText(v.sharp) && isText(v.large) && (v.avif === undefined || isText(v.avif)) &&
+    typeof v.sizes == 'object' && !!v.sizes)
 };
 
 // The page may change the public defaults; one of the wrong kind there counts as unset, and
@@ -110,9 +116,11 @@ function collect(g, appendOnly) {
       if (!img || img.nodeName !== 'IMG') img = el.getElementsByTagName('img')[0];
       w = img && +img.getAttribute('width');
       h = img && +img.getAttribute('height');
-      rec = el[REC] = { g, el, img, r: w > 0 && h > 0 ? w / h : 0, done: false, savedStyle: el.getAttribute('style') };
+      // Entries are numbered in the order they are first taken in, which is the page's order:
+      // the markup's, then what Load More appends (a shuffle comes after the numbering).
+      rec = el[REC] = { g, el, img, n: g.taken++, r: w > 0 && h > 0 ? w / h : 0, done: false, savedStyle: el.getAttribute('style') };
       if (img) {
-        useCopies(g.o.copies, rec, img);
+        useCopies(g, rec, img, appendOnly);
         readTitle(rec);
         muteTitle(rec);
       }
@@ -169,31 +177,100 @@ function muteTitle(rec) {
   }
 }
 
+// The element that holds the image, past the picture element that may wrap it.
+function holder(img) {
+  var up = img.parentNode;
+  return up.nodeName == 'PICTURE' ? up.parentNode : up;
+}
+
 // A picture published with copies has its size known before it arrives, so its row
-// stands at once; its link opens the large copy, which the lightbox reads from the href, so
-// the href changes here, before any lightbox is set up. Only a link to the picture itself
-// changes: one that leads elsewhere is the page's.
-function useCopies(c, rec, img) {
-  var src = img.getAttribute('src'), size = c && c.sizes[src], a = img.parentNode, r = size && size[0] / size[1];
+// stands at once (in the shape of its width and height attributes where it has them); its
+// link opens the large copy, which the lightbox reads from the href, so the href changes
+// here, before any lightbox is set up. Only a link to the picture itself changes: one that
+// leads elsewhere is the page's. The copies' addresses come from the picture's own.
+function useCopies(g, rec, img, appended) {
+  var c = g.o.copies, list = c && c.sizes[g.el.id], size = list && list[rec.n], r = size && size[0] / size[1];
+  var src = img.getAttribute('src'), link = holder(img);
   var at = (folder) => src.replace(/[^/]*$/, (name) => folder + name);
   if (r > 0 && r < 1 / 0) {
-    rec.r = r;
-    rec.cp = { size, grid: src, sharpSrc: at(c.sharp), link: a.nodeName == 'A' && a.getAttribute('href') === src && a };
-    if (rec.cp.link) a.href = at(c.large);
+    rec.r = rec.r || r;
+    rec.cp = { size, grid: src, sharpSrc: at(c.sharp), avif: c.avif, link: link.nodeName == 'A' && link.getAttribute('href') === src && link };
+    if (rec.cp.link) link.href = at(c.large);
+    if (appended && !img.hasAttribute('srcset')) offer(rec.cp, img);
   }
 }
 
-// The sharper copy replaces the grid copy once that shows, on a screen of dense pixels or
-// where the box needs more pixels than the grid copy has. It is loaded first and then put
-// in, so the picture never blanks; it has the grid copy's shape, so nothing moves.
+// A srcset names its addresses between white space and commas; such characters of a file's
+// name are written as the URL parser would send them.
+var candidate = (url, density) => url.replace(/^,|[\s]|,$/g, (ch) => '%' + ch.charCodeAt(0).toString(16).padStart(2, '0').toUpperCase()) + ' ' + density;
+var both = (cp, ext) => candidate(cp.grid + ext, '1x') + ', ' + candidate(cp.sharpSrc + ext, '2x');
+
+// What the host's page gives its pictures, given to those that Load More appends. The browser
+// asks for an image only once the task that made it has ended, so in the same task it can
+// still choose the copy for its screen and fetch that one alone, once, when it comes near the
+// view; the AVIF copies go first where the publisher made them.
+var OFFERED = ['width', 'height', 'decoding', 'loading', 'srcset'];
+function offer(cp, img) {
+  var pic, source;
+  [cp.size[0], cp.size[1], 'async', 'lazy', both(cp, '')].forEach((v, i) => img.setAttribute(OFFERED[i], v));
+  if (cp.avif) {
+    pic = cp.picture = doc.createElement('picture');
+    source = doc.createElement('source');
+    source.type = 'image/avif';
+    source.srcset = both(cp, cp.avif);
+    img.parentNode.insertBefore(pic, img);
+    pic.append(source, img);
+  }
+  cp.offered = true;
+}
+
+var absolute = (url) => new URL(url, doc.baseURI).href;
+
+// The sharp copy goes where the browser chooses from (the srcset; with ext, the format the
+// browser took from a picture's sources, those too) as well as into the src; what it replaced
+// is kept for destroy.
+function swap(rec, ext) {
+  var cp = rec.cp, img = rec.img, pic = img.parentNode, el;
+  cp.saved = [];
+  for (el of pic.nodeName == 'PICTURE' ? pic.children : [img])
+    if (el.hasAttribute('srcset') && (el === img || ext)) {
+      cp.saved.push([el, el.getAttribute('srcset')]);
+      el.srcset = candidate(cp.sharpSrc + (el === img ? '' : ext), '1x');
+    }
+  img.src = cp.sharpSrc;
+}
+
+// Gives the picture its addresses back, and takes away what offer gave it.
+function dropCopies(rec) {
+  var cp = rec.cp, img = rec.img, k;
+  for (k of cp.saved || []) k[0].setAttribute('srcset', k[1]);
+  img.src = cp.grid;
+  if (cp.link) cp.link.href = cp.grid;
+  if (cp.offered) {
+    for (k of OFFERED) img.removeAttribute(k);
+    if (cp.picture) cp.picture.replaceWith(img);
+  }
+}
+
+// Where the browser could not choose (a page without srcset, a screen of dense pixels, a box
+// larger than the grid copy's pixels, also after a new layout or a change of the screen's
+// density), the sharper copy replaces the grid copy once that shows, in the format the browser
+// took. It is loaded first and then put in, so the picture never blanks; it has the grid
+// copy's shape, so nothing moves.
 function sharpen(rec) {
-  var cp = rec.cp, d = devicePixelRatio, im;
-  if (cp && !cp.on && rec.shown && (d > 1.5 || rec.w * d > cp.size[0] || rec.h * d > cp.size[1])) {
+  var cp = rec.cp, img = rec.img, d = devicePixelRatio, chosen = img.currentSrc, grid, ext, im;
+  var chooses = img.hasAttribute('srcset');
+  if (!cp || cp.on || !rec.shown) return;
+  // What follows the grid copy's address in the copy the browser took names its format (an
+  // AVIF copy's suffix; a page may offer AVIF for some pictures without saying so in the line).
+  grid = absolute(cp.grid);
+  ext = chosen.startsWith(grid) ? chosen.slice(grid.length) : '';
+  if (!chosen.startsWith(absolute(cp.sharpSrc)) && ((!chooses && d > 1.5) || rec.w * d > cp.size[0] || rec.h * d > cp.size[1])) {
     cp.on = im = new Image();
     im.onload = () => {
-      if (rec.el[REC] === rec) rec.img.src = cp.sharpSrc;
+      if (rec.el[REC] === rec) swap(rec, ext);
     };
-    im.src = cp.sharpSrc;
+    im.src = cp.sharpSrc + ext;
   }
 }
 
@@ -234,7 +311,8 @@ function px(v) {
   return v + 'px';
 }
 
-// Entries show only once placed, so that nothing is seen moving into its place.
+// Entries show only once placed, so that nothing is seen moving into its place: the plugin's
+// sheet hides those it has not placed yet, and a placed one is made visible in its style.
 function hide(rec) {
   rec.placed = false;
   if (!rec.hidden) rec.el.style.visibility = 'hidden';
@@ -253,6 +331,12 @@ function hide(rec) {
 // up for every entry on each layout (a third of the layout time of 1,000 entries), and
 // focusing a link in an overflowing caption can no longer scroll the image out of its box.
 // The spinner keeps its own overflow; a browser that lacks clip keeps hidden.
+// An image in a picture element (a > picture > img) gets what the page's rules give the others.
+// The sheet is in the document from the moment the plugin loads, so that the entries of a
+// container that has the class before the call are hidden until they are placed: empty and
+// clipped, they still have boxes, and the browser counts a box that moves while visible as a
+// layout shift (a caption, say). The same goes for every entry while the container holds.
+// A picture that was there when its row first showed appears without the page's fade.
 // What the pointer gets, the keyboard gets too: a link with the keyboard focus shows its caption
 // and drops its filter or dark layer, as the page's rules do under the pointer. A screen without
 // hover shows the captions that wait for it, and the pictures without the filter or layer that
@@ -263,8 +347,14 @@ function hide(rec) {
 // focus that stands out on a light page or a dark one. The page's rules that these undo name the
 // gallery by its id, which a shared sheet cannot outweigh; so they are important.
 // The text is kept short in the file: & stands for the gallery's class and ! for !important.
-var SHEET = '&&>*>img,&&>*>a>img{left:0;top:0;width:100%;height:100%;max-width:none;object-fit:cover}' +
-  '&&>a,&&>div:not(.spinner),&&>figure{overflow:clip}' +
+var IMAGES = ['img', 'a>img', 'picture>img', 'a>picture>img'];
+var PICTURED = IMAGES.slice(2);
+var images = (entry, kinds) => kinds.map((k) => '&&>' + entry + '>' + k).join();
+var SHEET = images('*', IMAGES) + '{left:0;top:0;width:100%;height:100%;max-width:none;object-fit:cover}' +
+  images('*', PICTURED) + '{position:absolute;margin:0;padding:0;border:0;opacity:0}' +
+  images('.' + VISIBLE, PICTURED) + '{opacity:1;transition:opacity .5s ease-in}' +
+  images('.' + AT_ONCE, IMAGES) + '{transition:none}' +
+  '&&>a,&&>div:not(.spinner),&&>figure{overflow:clip;visibility:hidden}&.' + HOLD + '>*{opacity:0!}' +
   '& a:focus-visible{filter:none!}& a:focus-visible .caption{opacity:1!}' +
   '& a:focus-visible:after{opacity:0!}' +
   '@media(hover:none){& .caption{opacity:1!}& a{filter:none!}& a:after{opacity:0!}}' +
@@ -286,19 +376,24 @@ function addSheet() {
   if (sheet.parentNode !== head) head.insertBefore(sheet, head.firstChild);
 }
 
+// The galleries in the document.
+var galleries = () => $('.' + NAME).map(function () {
+  return $.data(this, NAME);
+}).get();
+
 // Taken out once no gallery is left in the document; one removed without destroy does not
 // keep it.
 function dropSheet() {
-  if (sheet && sheet.parentNode && !$('.' + NAME).filter(function () {
-    return $.data(this, NAME);
-  }).length) sheet.remove();
+  if (sheet && sheet.parentNode && !galleries().length) sheet.remove();
 }
 
 function place(rec, left, top, width, height) {
   var s = rec.el.style;
-  if (rec.hidden) s.visibility = '';
+  if (rec.hidden !== false) s.visibility = 'visible';
+  // A picture that is there when its row first shows appears with it, at once.
   if (!rec.shown && !rec.queued) {
     rec.queued = true;
+    rec.atOnce = rec.ok;
     rec.g.unshown.push(rec);
   }
   rec.hidden = false;
@@ -319,11 +414,10 @@ function place(rec, left, top, width, height) {
 
 function reveal(g) {
   var still = [], rec;
-  if (g.hold) return;
   for (rec of g.unshown) {
     if (rec.placed && rec.ok) {
       rec.shown = true;
-      rec.el.className += ' ' + VISIBLE;
+      rec.el.className += ' ' + VISIBLE + (rec.atOnce ? ' ' + AT_ONCE : '');
       sharpen(rec);
     } else if (rec.placed && !rec.done) still.push(rec);
     else rec.queued = false;
@@ -447,6 +541,20 @@ function watchWidth(g) {
     }));
 }
 
+// A new density of the screen (a zoom, a move to another screen) may make the grid copies
+// too coarse; the browser does not choose again from a srcset for it. The query matches the
+// density at the time it was made, so it changes once and is made anew. One watch serves the
+// galleries in the document, so that one taken out without destroy is not kept by it.
+function watchDensity() {
+  var mq = matchMedia(`(resolution: ${devicePixelRatio}dppx)`);
+  var check = () => {
+    mq.removeListener(check);
+    watchDensity();
+    for (var g of galleries()) g.recs.forEach(sharpen);
+  };
+  mq.addListener(check);
+}
+
 function setCaptions(g) {
   var on = g.o.captions, rec, text;
   for (rec of g.recs) {
@@ -505,19 +613,16 @@ function destroy(el) {
   g.missing = 0;
   showSpinner(g);
   for (rec of g.recs) {
-    restore(rec.el, 'class', VISIBLE);
+    restore(rec.el, 'class', VISIBLE + ' ' + AT_ONCE);
     restore(rec.el, 'style', rec.savedStyle);
     if (rec.mute) rec.mute.removeAttribute(MUTE);
     untitle(rec);
-    if (rec.cp) {
-      rec.img.src = rec.cp.grid;
-      if (rec.cp.link) rec.cp.link.href = rec.cp.grid;
-    }
+    if (rec.cp) dropCopies(rec);
     delete rec.el[REC];
   }
   if (g.order) for (kid of g.order) if (kid.parentNode === el) el.appendChild(kid);
   if (g.live) g.live.remove();
-  if (!g.hadClass) restore(el, 'class', NAME);
+  if (!g.hadClass) restore(el, 'class', NAME + ' ' + HOLD);
   restore(el, 'style', g.savedStyle);
   $.removeData(el, NAME);
   dropSheet();
@@ -538,20 +643,24 @@ function start(el, options) {
   if (!g) {
     // Read before the first write, so that the page's own layout, already done, is used.
     width = el.clientWidth;
-    g = { el, recs: [], loading: [], unshown: [], open: 0, y: 0, wide: -1, savedStyle: el.getAttribute('style'), hadClass: hasClass(el, NAME) };
+    g = { el, recs: [], loading: [], unshown: [], open: 0, y: 0, wide: -1, taken: 0, savedStyle: el.getAttribute('style'), hadClass: hasClass(el, NAME) };
     $.data(el, NAME, g);
     g.o = mergeOptions(null, options);
-    $(el).addClass(NAME);
-    if (g.o.randomize) shuffle(g);
+    // A page that gives the container the class keeps the entries out of its flow (empty and
+    // clipped) until they are placed, so they show in the frame that places them. Otherwise
+    // the page may have shown them in its own flow already: they move to their rows now, and
+    // stand hidden for the frame after, so that nothing painted is seen moving (a move of what
+    // stays visible is a layout shift).
+    if (!g.hadClass) {
+      $(el).addClass(NAME + ' ' + HOLD);
+      requestAnimationFrame(() => setTimeout(() => $.data(el, NAME) === g && $(el).removeClass(HOLD)));
+    }
+    if (g.o.randomize) {
+      collect(g);
+      shuffle(g);
+    }
     watchWidth(g);
     liveRegion(g);
-    // The page may have shown the entries in its own flow already; they move to their rows
-    // now, and their pictures show there from the frame after, so that none is seen moving.
-    g.hold = 1;
-    requestAnimationFrame(() => setTimeout(() => {
-      g.hold = 0;
-      if ($.data(el, NAME) === g) reveal(g);
-    }));
   } else g.o = mergeOptions(g.o, options);
   update(g, true, width);
 }
@@ -633,3 +742,5 @@ $.fn[NAME] = function (arg) {
   });
 };
 $.fn[NAME].defaults = $.extend({}, BUILT_IN);
+addSheet();
+watchDensity();

@@ -113,15 +113,21 @@ for (const jq of ['1', '3']) {
       } finally {
         await phone.close();
       }
+      // A picture that arrives after its row stands fades in; one that was there shows at once.
+      await page.evaluate(() => new Promise((resolve) => {
+        $('#G').append('<a href="#late"><img src="/img/220/150.png?delay=300" width="220" height="150" alt="late"></a>').rowquilt('norewind');
+        const wait = () => ($('#G > a').last().hasClass('rq-entry-visible') ? resolve() : setTimeout(wait, 20));
+        wait();
+      }));
       const fades = () => page.evaluate(() => {
-        const a = document.querySelector('#G > a');
-        return [a.querySelector('img'), a.querySelector('.caption')].map((e) => getComputedStyle(e).transitionProperty)
+        const a = document.querySelector('#G > a'), late = document.querySelector('#G > a:last-child img');
+        return [a.querySelector('img'), late, a.querySelector('.caption')].map((e) => getComputedStyle(e).transitionProperty)
           .concat(getComputedStyle(a, '::after').transitionProperty);
       });
-      assert.deepEqual(await fades(), ['opacity', 'opacity', 'all']);
+      assert.deepEqual(await fades(), ['none', 'opacity', 'opacity', 'all']);
       await page.emulateMedia({ reducedMotion: 'reduce' });
       try {
-        assert.deepEqual(await fades(), ['none', 'none', 'none']);
+        assert.deepEqual(await fades(), ['none', 'none', 'none', 'none']);
       } finally {
         await page.emulateMedia({ reducedMotion: null });
       }

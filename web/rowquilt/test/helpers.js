@@ -31,6 +31,25 @@ window.rq = {
     $('#g').rowquilt(options);
     return p;
   },
+  // The layout shift from the call on, for #g whose pictures the page showed before it.
+  shiftOfStart: function (options) {
+    var total = 0, ob;
+    var add = function (list) { list.forEach(function (e) { total += e.value; }); };
+    return Promise.all([].map.call(document.querySelectorAll('#g img'), function (i) { return i.decode(); }))
+      .then(function () { return rq.frames(3); })
+      .then(function () {
+        ob = new PerformanceObserver(function (l) { add(l.getEntries()); });
+        ob.observe({ type: 'layout-shift' });
+        return rq.start(options);
+      })
+      .then(function () { return rq.frames(10); })
+      .then(function () { return new Promise(function (r) { setTimeout(r, 700); }); })
+      .then(function () {
+        add(ob.takeRecords());
+        ob.disconnect();
+        return total;
+      });
+  },
   frames: function (n) {
     return new Promise(function (resolve) {
       (function step(k) { k ? requestAnimationFrame(function () { step(k - 1); }) : resolve(); })(n);
