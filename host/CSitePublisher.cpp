@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
+#include <unordered_set>
 
 #include "host/CSettingsRecord.h"
 #include "host/CWebImagePublisher.h"
@@ -174,6 +175,8 @@ std::string JsonString(const std::string& text)
 std::vector<std::string> ImageAddresses(const std::string& page)
 {
     std::vector<std::string> addresses;
+    // A gallery of many thousand pictures is looked up here, not searched, for every address.
+    std::unordered_set<std::string> seen;
     for (const char* lead : {"<img src=\"", "{ \"src\" : \""})
         for (std::size_t at = page.find(lead); at != std::string::npos; at = page.find(lead, at))
         {
@@ -182,7 +185,7 @@ std::vector<std::string> ImageAddresses(const std::string& page)
             if (end == std::string::npos)
                 break;
             const std::string value = AttributeValue(page.substr(at, end - at));
-            if (std::find(addresses.begin(), addresses.end(), value) == addresses.end())
+            if (seen.insert(value).second)
                 addresses.push_back(value);
         }
     return addresses;

@@ -737,6 +737,47 @@ TEST_F(WebImagesTest, PublishingAgainRedoesOnlyWhatChanged)
     EXPECT_NE(r.err.find("; 4 skipped"), std::string::npos) << r.err;
 }
 
+// The summary gives the sources' bytes and the copies' by kind, each what the site's files hold,
+// both when the copies are made and when the record finds them unchanged.
+TEST_F(WebImagesTest, TheSummaryCountsTheSourcesAndEachKindOfCopy)
+{
+    std::int64_t sources = 0;
+    for (int i = 0; i < 4; ++i)
+    {
+        Add("photo" + std::to_string(i) + ".jpg", Encode(Photo(1200, 800, unsigned(i)), ".jpg"));
+        sources += std::int64_t(fs::file_size(m_images.back()));
+    }
+    const auto megabytes = [](std::int64_t bytes)
+    {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1f MB", double(bytes) / 1e6);
+        return std::string(text);
+    };
+    const auto folderBytes = [&](const std::string& sub)
+    {
+        std::int64_t bytes = 0;
+        for (const auto& e : fs::directory_iterator(m_dir + "site/images/" + sub))
+            bytes += e.is_regular_file() ? std::int64_t(e.file_size()) : 0;
+        return bytes;
+    };
+    for (const char* skipped : {"; 0 skipped", "; 4 skipped"})
+    {
+        const Result r = Publish({"--image-size", "800"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        const std::int64_t grid = folderBytes(""), sharp = folderBytes("2x"),
+                           large = folderBytes("large");
+        EXPECT_LT(grid, sharp);
+        EXPECT_LT(sharp, large);
+        EXPECT_NE(r.err.find("swhost: 4 images, " + megabytes(sources) + "; copies: grid " +
+                             megabytes(grid) + ", sharp " + megabytes(sharp) + ", large " +
+                             megabytes(large) + "; "),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find(skipped), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("saved"), std::string::npos) << r.err;
+    }
+}
+
 // Copy tools may give a replacing photo the replaced one's size and times: the change time and
 // the file's identity still tell it apart, whether it was written over or renamed into place.
 TEST_F(WebImagesTest, AReplacedSourceIsRedoneWhateverItsSizeAndTime)

@@ -1,0 +1,333 @@
+// How publishing grows with a gallery's pictures: the same gallery at 1,000, 10,000 and 100,000
+// pictures (ROWQUILT_BENCH_SCALES, a comma-separated list), each size against the one a tenth of
+// it, in the same run. Publishing is linear when ten times the pictures take ten times as long;
+// a search per picture shows as a ratio that grows with the size.
+//
+// The pictures are small (240 x 180, under 1 KB) so that encoding stays out of the way: each
+// gets a grid copy (the one picture scaled down into the row height's box) and, since it lies
+// within their boxes, a sharp and a large copy that are the file without its metadata. So every
+// picture has three copies and an entry in the page line, as a photo would, for a small part of
+// a photo's encoding.
+//
+// - BM_FirstPublish: swhost publish into an empty folder, with web-sized copies; run once a
+//   size, since it is mostly encoding (and lays out the site the next benchmark publishes over).
+// - BM_PublishAgain: the same publish with nothing changed: every picture is found unchanged in
+//   the record, and the pages are compared and left; no encoding.
+// - BM_FirstPublishOriginals: --original-images into an empty folder: the first publish without
+//   encoding.
+//
+// Each benchmark checks what was published (every picture's files, the page's entries, the
+// record's verdict) and fails when it is wrong. Figures are medians of the iterations, wall time
+// and the process's CPU time (user and system, which a loaded machine disturbs less).
+#include <benchmark/benchmark.h>
+#include <vips/vips8>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace
+{
+fs::path g_work;
+std::vector<int> g_scales;
+bool g_failed = false;
+
+// Per benchmark and size: the medians, wall and CPU, for the ratio against a tenth of the size.
+std::map<std::string, std::map<int, std::pair<double, double>>> g_medians;
+
+std::string Quote(const std::string& s)
+{
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+struct SRun
+{
+    double seconds = 0;
+    double cpuSeconds = 0;
+    bool ok = false;
+};
+
+SRun Shell(const std::string& command)
+{
+    const auto start = Clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0)
+    {
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), nullptr);
+        ::_exit(127);
+    }
+    int status = 0;
+    struct rusage usage
+    {
+    };
+    ::wait4(pid, &status, 0, &usage);
+    SRun run;
+    run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
+}
+
+std::string Swhost()
+{
+    return Quote(std::string(ROWQUILT_APP_DIR) + "/swhost");
+}
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::size_t Count(const std::string& text, const std::string& what)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+std::size_t FilesIn(const fs::path& folder)
+{
+    std::size_t n = 0;
+    for (const auto& e : fs::directory_iterator(folder))
+        n += e.is_regular_file() ? 1 : 0;
+    return n;
+}
+
+fs::path Pictures(int n)
+{
+    return g_work / ("pictures-" + std::to_string(n));
+}
+
+fs::path Project(int n)
+{
+    return g_work / ("p" + std::to_string(n) + ".swp");
+}
+
+fs::path Site(int n, const char* kind)
+{
+    return g_work / (std::string(kind) + "-" + std::to_string(n));
+}
+
+std::string PictureName(int i)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "pic%06d.jpg", i);
+    return name;
+}
+
+// The pictures of every size, each a file of its own, and a project of one gallery for each.
+bool MakeGalleries()
+{
+    void* buffer = nullptr;
+    std::size_t size = 0;
+    const vips::VImage xy = vips::VImage::xyz(240, 180);
+    (xy[0])
+        .bandjoin(xy[1])
+        .bandjoin(xy[0] + xy[1])
+        .cast(VIPS_FORMAT_UCHAR)
+        .write_to_buffer(".jpg", &buffer, &size, vips::VImage::option()->set("strip", true));
+    const std::string jpeg(static_cast<const char*>(buffer), size);
+    g_free(buffer);
+    for (const int n : g_scales)
+    {
+        fs::create_directories(Pictures(n));
+        for (int i = 0; i < n; ++i)
+            std::ofstream(Pictures(n) / PictureName(i), std::ios::binary) << jpeg;
+        if (!Shell(Swhost() + " new " + Quote(Project(n).string()) + " --images " +
+                   Quote(Pictures(n).string()) + " >/dev/null 2>&1")
+                 .ok)
+            return false;
+    }
+    return true;
+}
+
+SRun Publish(int n, const fs::path& site, const std::string& options)
+{
+    return Shell("exec " + Swhost() + " publish " + Quote(Project(n).string()) + " " +
+                 Quote(site.string()) + " " + options + " >/dev/null 2>" +
+                 Quote((g_work / "publish.err").string()));
+}
+
+// What is wrong with a site published with copies, or nothing: n pictures with three copies
+// each, every one an entry of the page and of the page line, and the summary's verdict.
+std::string CheckCopies(int n, const fs::path& site, int skipped)
+{
+    std::ostringstream wrong;
+    const fs::path images = site / "images";
+    for (const fs::path& folder : {images, images / "2x", images / "large"})
+        if (FilesIn(folder) != std::size_t(n))
+            wrong << folder << " holds " << FilesIn(folder) << " files, not " << n << "; ";
+    const std::string page = ReadText(site / "index.html");
+    const std::size_t entries =
+        Count(page, "<img src=\"images/") + Count(page, "{ \"src\" : \"images/");
+    if (entries != std::size_t(n))
+        wrong << "the page holds " << entries << " entries; ";
+    const std::size_t line = page.find("$.fn.rowquilt.defaults.copies");
+    const std::size_t sizes = Count(page.substr(0, page.find('\n', line)), "[200,150]");
+    if (line == std::string::npos || sizes != std::size_t(n))
+        wrong << "the page line gives " << sizes << " grid sizes; ";
+    const std::string summary = ReadText(g_work / "publish.err");
+    if (summary.find("swhost: " + std::to_string(n) + " images, ") == std::string::npos ||
+        summary.find("; " + std::to_string(skipped) + " skipped") == std::string::npos)
+        wrong << "the summary reads: " << summary;
+    return wrong.str();
+}
+
+// The originals' publish: every picture's own bytes at its address, and no copies.
+std::string CheckOriginals(int n, const fs::path& site)
+{
+    const std::string source = ReadText(Pictures(n) / PictureName(0));
+    for (int i = 0; i < n; ++i)
+        if (ReadText(site / "images" / PictureName(i)) != source)
+            return "images/" + PictureName(i) + " is not the picture's own bytes";
+    if (fs::exists(site / "images" / "2x") ||
+        ReadText(site / "index.html").find("defaults.copies") != std::string::npos)
+        return "the originals' site has copies";
+    return {};
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t m = values.size() / 2;
+    return values.size() % 2 ? values[m] : (values[m - 1] + values[m]) / 2;
+}
+
+// Times publish (after prepare, untimed) each iteration, checks each result, and gives the
+// medians per picture and against the size a tenth of this one.
+template <typename Prepare, typename Run, typename Check>
+void Measure(benchmark::State& state, const std::string& name, Prepare prepare, Run run,
+             Check check)
+{
+    const int n = int(state.range(0));
+    std::vector<double> wall, cpu;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        prepare();
+        state.ResumeTiming();
+        const SRun r = run();
+        state.SetIterationTime(r.seconds);
+        const std::string wrong =
+            r.ok ? check() : "swhost failed: " + ReadText(g_work / "publish.err");
+        if (!wrong.empty())
+        {
+            state.SkipWithError(wrong.c_str());
+            g_failed = true;
+            return;
+        }
+        wall.push_back(r.seconds);
+        cpu.push_back(r.cpuSeconds);
+    }
+    const std::pair<double, double> medians{Median(wall), Median(cpu)};
+    g_medians[name][n] = medians;
+    state.counters["pictures"] = n;
+    state.counters["us_per_picture"] = medians.first * 1e6 / n;
+    state.counters["cpu_us_per_picture"] = medians.second * 1e6 / n;
+    const auto tenth = g_medians[name].find(n / 10);
+    if (n % 10 == 0 && tenth != g_medians[name].end())
+    {
+        state.counters["ratio_vs_tenth"] = medians.first / tenth->second.first;
+        state.counters["cpu_ratio_vs_tenth"] = medians.second / tenth->second.second;
+    }
+}
+
+void BM_FirstPublish(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    const fs::path site = Site(n, "copies");
+    Measure(
+        state, "first", [&] { fs::remove_all(site); }, [&] { return Publish(n, site, ""); },
+        [&] { return CheckCopies(n, site, 0); });
+}
+
+void BM_PublishAgain(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    const fs::path site = Site(n, "copies");
+    Measure(
+        state, "again", [&] {},
+        [&]
+        {
+            if (!fs::exists(site))
+                Publish(n, site, "");
+            return Publish(n, site, "");
+        },
+        [&] { return CheckCopies(n, site, n); });
+}
+
+void BM_FirstPublishOriginals(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    const fs::path site = Site(n, "originals");
+    Measure(
+        state, "originals", [&] { fs::remove_all(site); },
+        [&] { return Publish(n, site, "--original-images"); },
+        [&] { return CheckOriginals(n, site); });
+}
+
+void Register()
+{
+    for (const int n : g_scales)
+    {
+        benchmark::RegisterBenchmark("BM_FirstPublish", BM_FirstPublish)
+            ->Arg(n)
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_PublishAgain", BM_PublishAgain)
+            ->Arg(n)
+            ->Iterations(5)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_FirstPublishOriginals", BM_FirstPublishOriginals)
+            ->Arg(n)
+            ->Iterations(3)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    }
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const char* scales = std::getenv("ROWQUILT_BENCH_SCALES");
+    std::istringstream list(scales && *scales ? scales : "1000,10000,100000");
+    for (std::string item; std::getline(list, item, ',');)
+        if (std::atoi(item.c_str()) > 0)
+            g_scales.push_back(std::atoi(item.c_str()));
+    std::sort(g_scales.begin(), g_scales.end());
+    if (g_scales.empty() || VIPS_INIT(argv[0]))
+        return 1;
+    g_work = fs::temp_directory_path() / ("rowquilt-scale-bench-" + std::to_string(::getpid()));
+    const bool made = MakeGalleries();
+    vips_shutdown();
+    if (made)
+    {
+        Register();
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    }
+    fs::remove_all(g_work);
+    return made && !g_failed ? 0 : 1;
+}
