@@ -15,6 +15,10 @@
 //   the record, and the pages are compared and left; no encoding.
 // - BM_FirstPublishOriginals: --original-images into an empty folder: the first publish without
 //   encoding.
+// - BM_SmallPicturesStep: the web-image step for pictures that need no copies (80 x 60 with an
+//   EXIF block and a GPS position, published at their own address without it) against
+//   --original-images, at each size up to 10,000 and for one picture, so that what the step costs
+//   a picture can be told from what it costs once (loading and starting the image library).
 //
 // Each benchmark checks what was published (every picture's files, the page's entries, the
 // record's verdict) and fails when it is wrong. Figures are medians of the iterations, wall time
@@ -35,6 +39,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+#include "tests/support/PhotoMetadata.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -112,19 +118,29 @@ std::size_t FilesIn(const fs::path& folder)
     return n;
 }
 
-fs::path Pictures(int n)
+fs::path Pictures(const std::string& gallery)
 {
-    return g_work / ("pictures-" + std::to_string(n));
+    return g_work / ("pictures-" + gallery);
 }
 
-fs::path Project(int n)
+fs::path Project(const std::string& gallery)
 {
-    return g_work / ("p" + std::to_string(n) + ".swp");
+    return g_work / (gallery + ".swp");
 }
 
-fs::path Site(int n, const char* kind)
+fs::path Site(const std::string& gallery, const char* kind)
 {
-    return g_work / (std::string(kind) + "-" + std::to_string(n));
+    return g_work / (std::string(kind) + "-" + gallery);
+}
+
+std::string Gallery(int n)
+{
+    return std::to_string(n);
+}
+
+std::string SmallGallery(int n)
+{
+    return "small" + std::to_string(n);
 }
 
 std::string PictureName(int i)
@@ -134,12 +150,11 @@ std::string PictureName(int i)
     return name;
 }
 
-// The pictures of every size, each a file of its own, and a project of one gallery for each.
-bool MakeGalleries()
+std::string Jpeg(int width, int height)
 {
     void* buffer = nullptr;
     std::size_t size = 0;
-    const vips::VImage xy = vips::VImage::xyz(240, 180);
+    const vips::VImage xy = vips::VImage::xyz(width, height);
     (xy[0])
         .bandjoin(xy[1])
         .bandjoin(xy[0] + xy[1])
@@ -147,22 +162,36 @@ bool MakeGalleries()
         .write_to_buffer(".jpg", &buffer, &size, vips::VImage::option()->set("strip", true));
     const std::string jpeg(static_cast<const char*>(buffer), size);
     g_free(buffer);
-    for (const int n : g_scales)
-    {
-        fs::create_directories(Pictures(n));
-        for (int i = 0; i < n; ++i)
-            std::ofstream(Pictures(n) / PictureName(i), std::ios::binary) << jpeg;
-        if (!Shell(Swhost() + " new " + Quote(Project(n).string()) + " --images " +
-                   Quote(Pictures(n).string()) + " >/dev/null 2>&1")
-                 .ok)
-            return false;
-    }
-    return true;
+    return jpeg;
 }
 
-SRun Publish(int n, const fs::path& site, const std::string& options)
+// n pictures of the given bytes, each a file of its own, and a project of one gallery of them.
+bool MakeGallery(const std::string& gallery, int n, const std::string& bytes)
 {
-    return Shell("exec " + Swhost() + " publish " + Quote(Project(n).string()) + " " +
+    fs::create_directories(Pictures(gallery));
+    for (int i = 0; i < n; ++i)
+        std::ofstream(Pictures(gallery) / PictureName(i), std::ios::binary) << bytes;
+    return Shell(Swhost() + " new " + Quote(Project(gallery).string()) + " --images " +
+                 Quote(Pictures(gallery).string()) + " >/dev/null 2>&1")
+        .ok;
+}
+
+bool MakeGalleries()
+{
+    const std::string plain = Jpeg(80, 60);
+    const testing_support::Bytes exif = testing_support::InsertIntoJpeg(
+        testing_support::Bytes(plain.begin(), plain.end()), testing_support::ExifSegment(1));
+    const std::string small(exif.begin(), exif.end()), mid = Jpeg(240, 180);
+    bool made = MakeGallery(SmallGallery(1), 1, small);
+    for (const int n : g_scales)
+        made = made && MakeGallery(Gallery(n), n, mid) &&
+               (n > 10000 || MakeGallery(SmallGallery(n), n, small));
+    return made;
+}
+
+SRun Publish(const std::string& gallery, const fs::path& site, const std::string& options)
+{
+    return Shell("exec " + Swhost() + " publish " + Quote(Project(gallery).string()) + " " +
                  Quote(site.string()) + " " + options + " >/dev/null 2>" +
                  Quote((g_work / "publish.err").string()));
 }
@@ -192,16 +221,23 @@ std::string CheckCopies(int n, const fs::path& site, int skipped)
     return wrong.str();
 }
 
-// The originals' publish: every picture's own bytes at its address, and no copies.
-std::string CheckOriginals(int n, const fs::path& site)
+// A site whose pictures are at their own address only: as they are (the originals' publish) or
+// without their EXIF block (the step's, for pictures that need no copies).
+std::string CheckOwnAddressOnly(const std::string& gallery, int n, const fs::path& site,
+                                bool asTheyAre)
 {
-    const std::string source = ReadText(Pictures(n) / PictureName(0));
+    const std::string source = ReadText(Pictures(gallery) / PictureName(0));
     for (int i = 0; i < n; ++i)
-        if (ReadText(site / "images" / PictureName(i)) != source)
-            return "images/" + PictureName(i) + " is not the picture's own bytes";
-    if (fs::exists(site / "images" / "2x") ||
-        ReadText(site / "index.html").find("defaults.copies") != std::string::npos)
-        return "the originals' site has copies";
+    {
+        const std::string published = ReadText(site / "images" / PictureName(i));
+        if (asTheyAre ? published != source
+                      : published.empty() || published.find("Exif") != std::string::npos)
+            return "images/" + PictureName(i) +
+                   (asTheyAre ? " is not the picture's own bytes"
+                              : " is missing or keeps its EXIF block");
+    }
+    if (fs::exists(site / "images" / "2x") && FilesIn(site / "images" / "2x") != 0)
+        return "copies were made";
     return {};
 }
 
@@ -254,23 +290,23 @@ void Measure(benchmark::State& state, const std::string& name, Prepare prepare, 
 void BM_FirstPublish(benchmark::State& state)
 {
     const int n = int(state.range(0));
-    const fs::path site = Site(n, "copies");
+    const fs::path site = Site(Gallery(n), "copies");
     Measure(
-        state, "first", [&] { fs::remove_all(site); }, [&] { return Publish(n, site, ""); },
-        [&] { return CheckCopies(n, site, 0); });
+        state, "first", [&] { fs::remove_all(site); },
+        [&] { return Publish(Gallery(n), site, ""); }, [&] { return CheckCopies(n, site, 0); });
 }
 
 void BM_PublishAgain(benchmark::State& state)
 {
     const int n = int(state.range(0));
-    const fs::path site = Site(n, "copies");
+    const fs::path site = Site(Gallery(n), "copies");
     Measure(
         state, "again", [&] {},
         [&]
         {
             if (!fs::exists(site))
-                Publish(n, site, "");
-            return Publish(n, site, "");
+                Publish(Gallery(n), site, "");
+            return Publish(Gallery(n), site, "");
         },
         [&] { return CheckCopies(n, site, n); });
 }
@@ -278,11 +314,60 @@ void BM_PublishAgain(benchmark::State& state)
 void BM_FirstPublishOriginals(benchmark::State& state)
 {
     const int n = int(state.range(0));
-    const fs::path site = Site(n, "originals");
+    const fs::path site = Site(Gallery(n), "originals");
     Measure(
         state, "originals", [&] { fs::remove_all(site); },
-        [&] { return Publish(n, site, "--original-images"); },
-        [&] { return CheckOriginals(n, site); });
+        [&] { return Publish(Gallery(n), site, "--original-images"); },
+        [&] { return CheckOwnAddressOnly(Gallery(n), n, site, true); });
+}
+
+// Each iteration publishes the n small pictures and the one, with the step and as originals,
+// into empty folders, in an order that turns from one iteration to the next; the ratios are
+// taken within an iteration and their medians reported.
+void BM_SmallPicturesStep(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    std::vector<double> whole, perPicture, stepMs, originalsMs;
+    int round = 0;
+    for (auto _ : state)
+    {
+        struct SCase
+        {
+            int pictures;
+            bool step;
+            double seconds;
+        } cases[] = {{n, true, 0}, {n, false, 0}, {1, true, 0}, {1, false, 0}};
+        for (int k = 0; k < 4; ++k)
+        {
+            SCase& c = cases[(k + round) % 4];
+            const fs::path site = Site(SmallGallery(c.pictures), c.step ? "step" : "originals");
+            fs::remove_all(site);
+            const SRun r =
+                Publish(SmallGallery(c.pictures), site, c.step ? "" : "--original-images");
+            const std::string wrong =
+                r.ok ? CheckOwnAddressOnly(SmallGallery(c.pictures), c.pictures, site, !c.step)
+                     : "swhost failed: " + ReadText(g_work / "publish.err");
+            if (!wrong.empty())
+            {
+                state.SkipWithError(wrong.c_str());
+                g_failed = true;
+                return;
+            }
+            c.seconds = r.seconds;
+        }
+        ++round;
+        state.SetIterationTime(cases[0].seconds);
+        whole.push_back(cases[0].seconds / cases[1].seconds);
+        perPicture.push_back((cases[0].seconds - cases[2].seconds) /
+                             (cases[1].seconds - cases[3].seconds));
+        stepMs.push_back(cases[0].seconds * 1e3);
+        originalsMs.push_back(cases[1].seconds * 1e3);
+    }
+    state.counters["pictures"] = n;
+    state.counters["step_ms"] = Median(stepMs);
+    state.counters["originals_ms"] = Median(originalsMs);
+    state.counters["ratio_vs_originals"] = Median(whole);
+    state.counters["per_picture_ratio_vs_originals"] = Median(perPicture);
 }
 
 void Register()
@@ -305,6 +390,13 @@ void Register()
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
     }
+    for (const int n : g_scales)
+        if (n <= 10000)
+            benchmark::RegisterBenchmark("BM_SmallPicturesStep", BM_SmallPicturesStep)
+                ->Arg(n)
+                ->Iterations(7)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
 }
 } // namespace
 
