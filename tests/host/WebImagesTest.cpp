@@ -737,6 +737,27 @@ TEST_F(WebImagesTest, PublishingAgainRedoesOnlyWhatChanged)
     EXPECT_NE(r.err.find("; 4 skipped"), std::string::npos) << r.err;
 }
 
+// A picture named by several entries, in the markup and in the load-more list, is one file: the
+// page line gives its size once, where the entries first name it.
+TEST_F(WebImagesTest, ThePageLineNamesEachPictureOnceInTheEntriesOrder)
+{
+    std::string sizes;
+    for (int i = 0; i < 30; ++i)
+    {
+        const std::string name = "p" + std::to_string(100 + i) + ".jpg";
+        Add(name, Encode(Photo(240, 180, unsigned(i)), ".jpg"));
+        sizes += std::string(i ? "," : "") + "\"images/" + name + "\":[200,150]";
+    }
+    // Again at the end, so the load-more list names pictures the markup already shows.
+    m_images.push_back(m_images[0]);
+    m_images.push_back(m_images[1]);
+    m_images.push_back(m_images[29]);
+    ASSERT_EQ(Publish().code, 0);
+    const std::string page = ReadText(m_dir + "site/index.html");
+    EXPECT_NE(page.find("{ \"src\" : \"images/p100.jpg\""), std::string::npos) << page;
+    EXPECT_NE(page.find("\"sizes\":{" + sizes + "}};</script>\r\n"), std::string::npos) << page;
+}
+
 // The summary gives the sources' bytes and the copies' by kind, each what the site's files hold,
 // both when the copies are made and when the record finds them unchanged.
 TEST_F(WebImagesTest, TheSummaryCountsTheSourcesAndEachKindOfCopy)
