@@ -29,10 +29,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <spawn.h>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -41,6 +43,8 @@
 #include <vector>
 
 #include "tests/support/PhotoMetadata.h"
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -54,14 +58,6 @@ bool g_failed = false;
 // Per benchmark and size: the medians, wall and CPU, for the ratio against a tenth of the size.
 std::map<std::string, std::map<int, std::pair<double, double>>> g_medians;
 
-std::string Quote(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
 struct SRun
 {
     double seconds = 0;
@@ -69,31 +65,37 @@ struct SRun
     bool ok = false;
 };
 
-SRun Shell(const std::string& command)
+// swhost with the given words, without a shell in between; what it prints goes to errors (its
+// summary and warnings) or nowhere.
+SRun Swhost(const std::vector<std::string>& words, const fs::path& errors = "/dev/null")
 {
+    std::vector<std::string> args = {std::string(ROWQUILT_APP_DIR) + "/swhost"};
+    args.insert(args.end(), words.begin(), words.end());
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const auto start = Clock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0)
-    {
-        ::execl("/bin/sh", "sh", "-c", command.c_str(), nullptr);
-        ::_exit(127);
-    }
-    int status = 0;
-    struct rusage usage
-    {
-    };
-    ::wait4(pid, &status, 0, &usage);
+    pid_t pid = 0;
     SRun run;
-    run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                     double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ) == 0)
+    {
+        int status = 0;
+        struct rusage usage
+        {
+        };
+        ::wait4(pid, &status, 0, &usage);
+        run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    posix_spawn_file_actions_destroy(&files);
     return run;
-}
-
-std::string Swhost()
-{
-    return Quote(std::string(ROWQUILT_APP_DIR) + "/swhost");
 }
 
 std::string ReadText(const fs::path& path)
@@ -171,9 +173,7 @@ bool MakeGallery(const std::string& gallery, int n, const std::string& bytes)
     fs::create_directories(Pictures(gallery));
     for (int i = 0; i < n; ++i)
         std::ofstream(Pictures(gallery) / PictureName(i), std::ios::binary) << bytes;
-    return Shell(Swhost() + " new " + Quote(Project(gallery).string()) + " --images " +
-                 Quote(Pictures(gallery).string()) + " >/dev/null 2>&1")
-        .ok;
+    return Swhost({"new", Project(gallery).string(), "--images", Pictures(gallery).string()}).ok;
 }
 
 bool MakeGalleries()
@@ -189,11 +189,12 @@ bool MakeGalleries()
     return made;
 }
 
-SRun Publish(const std::string& gallery, const fs::path& site, const std::string& options)
+SRun Publish(const std::string& gallery, const fs::path& site, const char* option = nullptr)
 {
-    return Shell("exec " + Swhost() + " publish " + Quote(Project(gallery).string()) + " " +
-                 Quote(site.string()) + " " + options + " >/dev/null 2>" +
-                 Quote((g_work / "publish.err").string()));
+    std::vector<std::string> words = {"publish", Project(gallery).string(), site.string()};
+    if (option)
+        words.push_back(option);
+    return Swhost(words, g_work / "publish.err");
 }
 
 // What is wrong with a site published with copies, or nothing: n pictures with three copies
@@ -292,8 +293,8 @@ void BM_FirstPublish(benchmark::State& state)
     const int n = int(state.range(0));
     const fs::path site = Site(Gallery(n), "copies");
     Measure(
-        state, "first", [&] { fs::remove_all(site); },
-        [&] { return Publish(Gallery(n), site, ""); }, [&] { return CheckCopies(n, site, 0); });
+        state, "first", [&] { fs::remove_all(site); }, [&] { return Publish(Gallery(n), site); },
+        [&] { return CheckCopies(n, site, 0); });
 }
 
 void BM_PublishAgain(benchmark::State& state)
@@ -305,8 +306,8 @@ void BM_PublishAgain(benchmark::State& state)
         [&]
         {
             if (!fs::exists(site))
-                Publish(Gallery(n), site, "");
-            return Publish(Gallery(n), site, "");
+                Publish(Gallery(n), site);
+            return Publish(Gallery(n), site);
         },
         [&] { return CheckCopies(n, site, n); });
 }
@@ -343,7 +344,7 @@ void BM_SmallPicturesStep(benchmark::State& state)
             const fs::path site = Site(SmallGallery(c.pictures), c.step ? "step" : "originals");
             fs::remove_all(site);
             const SRun r =
-                Publish(SmallGallery(c.pictures), site, c.step ? "" : "--original-images");
+                Publish(SmallGallery(c.pictures), site, c.step ? nullptr : "--original-images");
             const std::string wrong =
                 r.ok ? CheckOwnAddressOnly(SmallGallery(c.pictures), c.pictures, site, !c.step)
                      : "swhost failed: " + ReadText(g_work / "publish.err");
