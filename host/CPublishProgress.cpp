@@ -35,13 +35,14 @@ std::string CPublishProgress::Megabytes(int64_t bytes)
     return text;
 }
 
-void CPublishProgress::Done(int64_t sourceBytes, int64_t publishedBytes, bool skipped)
+void CPublishProgress::Done(int64_t sourceBytes, const CopyBytes& copyBytes, bool skipped)
 {
     std::lock_guard<std::mutex> lock(m_lock);
     ++m_nDone;
     m_nSkipped += skipped ? 1 : 0;
     m_nSourceBytes += sourceBytes;
-    m_nPublishedBytes += publishedBytes;
+    for (std::size_t i = 0; i < copyBytes.size(); ++i)
+        m_copyBytes[i] += copyBytes[i];
     const Clock::time_point now = Clock::now();
     if (now - m_lastShown >= (m_bTerminal ? Clock::duration(kTerminalEvery) : kLogEvery))
     {
@@ -56,19 +57,20 @@ void CPublishProgress::Failed()
         std::lock_guard<std::mutex> lock(m_lock);
         ++m_nFailed;
     }
-    Done(0, 0, false);
+    Done(0, {}, false);
 }
 
 void CPublishProgress::Show(bool final)
 {
-    const std::string saved = Megabytes(m_nSourceBytes - m_nPublishedBytes);
+    // Each image becomes up to three copies, made for different screens and for the lightbox:
+    // no one difference of bytes says what was saved, so progress counts images only.
     if (!m_bTerminal)
     {
-        std::fprintf(m_pTo, "swhost: images %d/%d, %s saved\n", m_nDone, m_nTotal, saved.c_str());
+        std::fprintf(m_pTo, "swhost: images %d/%d\n", m_nDone, m_nTotal);
         return;
     }
     char text[96];
-    std::snprintf(text, sizeof text, "%d/%d images, %s saved", m_nDone, m_nTotal, saved.c_str());
+    std::snprintf(text, sizeof text, "%d/%d images", m_nDone, m_nTotal);
     // A line longer than the terminal wraps, and every redraw would then leave a line behind: the
     // bar shrinks first, then the text is cut, and one column stays free for the cursor.
     const int room = TerminalColumns(m_pTo) - 1;
@@ -97,8 +99,17 @@ void CPublishProgress::Finish()
     std::string failed;
     if (m_nFailed)
         failed = ", " + std::to_string(m_nFailed) + " not published";
-    std::fprintf(m_pTo, "swhost: %d image%s, %s \u2192 %s, %.1f s; %d skipped%s\n", m_nTotal,
-                 m_nTotal == 1 ? "" : "s", Megabytes(m_nSourceBytes).c_str(),
-                 Megabytes(m_nPublishedBytes).c_str(), seconds, m_nSkipped, failed.c_str());
+    // The page loads the grid copies (the sharp ones on dense screens), the lightbox the large
+    // ones: by kind, the figures say what a visitor fetches, not a sum of files that no one loads
+    // together.
+    // A browser that takes AVIF loads a twin in place of its JPEG.
+    const std::string avif = m_copyBytes[3] ? ", AVIF " + Megabytes(m_copyBytes[3]) : "";
+    std::fprintf(m_pTo,
+                 "swhost: %d image%s, %s; copies: grid %s, sharp %s, large %s%s; %.1f s; %d "
+                 "skipped%s\n",
+                 m_nTotal, m_nTotal == 1 ? "" : "s", Megabytes(m_nSourceBytes).c_str(),
+                 Megabytes(m_copyBytes[0]).c_str(), Megabytes(m_copyBytes[1]).c_str(),
+                 Megabytes(m_copyBytes[2]).c_str(), avif.c_str(), seconds, m_nSkipped,
+                 failed.c_str());
     std::fflush(m_pTo);
 }

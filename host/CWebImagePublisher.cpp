@@ -428,7 +428,7 @@ CWebImagePublisher::PlanWork(bool encode, const CImageRecord& before, CImageReco
                                        : " is not published: its address, " + job.m_strTarget +
                                              ", holds another picture of the gallery, which is "
                                              "never replaced"));
-            progress.Done(source.st_size, source.st_size, true);
+            progress.Done(source.st_size, {int64_t(source.st_size), 0, 0, 0}, true);
             continue;
         }
         SWork w{&job, {}, {}, {}, {}};
@@ -479,7 +479,7 @@ CWebImagePublisher::PlanWork(bool encode, const CImageRecord& before, CImageReco
         // copy that was not made, for an animation, stays not made).
         bool unchanged = encode;
         std::vector<SImageStamp> kept;
-        int64_t bytes = 0;
+        CPublishProgress::CopyBytes bytes{};
         for (std::size_t i = 0; unchanged && i < w.m_copies.size(); ++i)
         {
             const SImageStamp* old = before.Find(w.m_keys[i]);
@@ -501,7 +501,7 @@ CWebImagePublisher::PlanWork(bool encode, const CImageRecord& before, CImageReco
                         (!made || (::lstat(w.m_copies[i].m_strTarget.c_str(), &copy) == 0 &&
                                    S_ISREG(copy.st_mode) && copy.st_size == old->m_nCopySize &&
                                    Nanoseconds(copy.st_mtim) == old->m_nCopyTime));
-            bytes += made ? old->m_nCopySize : 0;
+            bytes[CPublishProgress::KindOf(i)] += made ? old->m_nCopySize : 0;
             kept.push_back(now);
         }
         if (unchanged)
@@ -621,11 +621,12 @@ void CWebImagePublisher::WriteInParallel(std::vector<SWork>& work, bool encode, 
                                                                        ": " + result.m_strProblem);
             else if (!result.m_strProblem.empty())
                 w.m_strWarning = "the image " + w.m_pJob->m_strSource + " " + result.m_strProblem;
-            int64_t bytes = 0;
+            CPublishProgress::CopyBytes bytes{};
             std::vector<SImageStamp> stamps;
             bool all = true, failedTwin = false;
-            for (const SWebImageCopy& c : w.m_copies)
+            for (std::size_t k = 0; k < w.m_copies.size(); ++k)
             {
+                const SWebImageCopy& c = w.m_copies[k];
                 SImageStamp s = w.m_stamp;
                 s.m_nBoxWidth = c.m_nBoxWidth;
                 s.m_nBoxHeight = c.m_nBoxHeight;
@@ -638,7 +639,7 @@ void CWebImagePublisher::WriteInParallel(std::vector<SWork>& work, bool encode, 
                     s.m_nCopyTime = Nanoseconds(copy.st_mtim);
                     s.m_nWidth = c.m_nWidth;
                     s.m_nHeight = c.m_nHeight;
-                    bytes += copy.st_size;
+                    bytes[CPublishProgress::KindOf(k)] += copy.st_size;
                 }
                 else
                 {

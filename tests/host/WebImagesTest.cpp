@@ -803,6 +803,76 @@ TEST_F(WebImagesTest, PublishingAgainRedoesOnlyWhatChanged)
     EXPECT_NE(r.err.find("; 4 skipped"), std::string::npos) << r.err;
 }
 
+// A picture named by several entries, in the markup and in the load-more list, is one file: the
+// page line gives its size at each entry's place, and names no address.
+TEST_F(WebImagesTest, ThePageLineGivesEachEntrysSizeInTheEntriesOrder)
+{
+    std::string sizes;
+    for (int i = 0; i < 30; ++i)
+    {
+        Add("p" + std::to_string(100 + i) + ".jpg", Encode(Photo(240, 180, unsigned(i)), ".jpg"));
+        sizes += std::string(i ? "," : "") + "[200,150]";
+    }
+    // Again at the end, so the load-more list names pictures the markup already shows.
+    m_images.push_back(m_images[0]);
+    m_images.push_back(m_images[1]);
+    m_images.push_back(m_images[29]);
+    sizes += ",[200,150],[200,150],[200,150]";
+    ASSERT_EQ(Publish().code, 0);
+    const std::string page = ReadText(m_dir + "site/index.html");
+    EXPECT_NE(page.find("{ \"src\" : \"images/p100.jpg\""), std::string::npos) << page;
+    const std::size_t line = page.find("\"sizes\":{\"gallery1\":[" + sizes + "]}};</script>\r\n");
+    EXPECT_NE(line, std::string::npos) << page;
+    const std::size_t start = page.find("$.fn.rowquilt.defaults.copies");
+    ASSERT_LT(start, line);
+    EXPECT_EQ(page.substr(start, line - start).find("images/"), std::string::npos) << page;
+}
+
+// The summary gives the sources' bytes and the copies' by kind, each what the site's files hold,
+// both when the copies are made and when the record finds them unchanged.
+TEST_F(WebImagesTest, TheSummaryCountsTheSourcesAndEachKindOfCopy)
+{
+    std::int64_t sources = 0;
+    for (int i = 0; i < 4; ++i)
+    {
+        Add("photo" + std::to_string(i) + ".jpg", Encode(Photo(1200, 800, unsigned(i)), ".jpg"));
+        sources += std::int64_t(fs::file_size(m_images.back()));
+    }
+    const auto megabytes = [](std::int64_t bytes)
+    {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1f MB", double(bytes) / 1e6);
+        return std::string(text);
+    };
+    // The JPEG copies of a folder, or its AVIF twins.
+    const auto folderBytes = [&](const std::string& sub, bool avif = false)
+    {
+        std::int64_t bytes = 0;
+        for (const auto& e : fs::directory_iterator(m_dir + "site/images/" + sub))
+            if (e.is_regular_file() && (e.path().extension() == ".avif") == avif)
+                bytes += std::int64_t(e.file_size());
+        return bytes;
+    };
+    for (const char* skipped : {"; 0 skipped", "; 4 skipped"})
+    {
+        const Result r = Publish({"--image-size", "800"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        const std::int64_t grid = folderBytes(""), sharp = folderBytes("2x"),
+                           large = folderBytes("large"),
+                           avif = folderBytes("", true) + folderBytes("2x", true);
+        EXPECT_LT(grid, sharp);
+        EXPECT_LT(sharp, large);
+        EXPECT_GT(avif, 0);
+        EXPECT_NE(r.err.find("swhost: 4 images, " + megabytes(sources) + "; copies: grid " +
+                             megabytes(grid) + ", sharp " + megabytes(sharp) + ", large " +
+                             megabytes(large) + ", AVIF " + megabytes(avif) + "; "),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find(skipped), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("saved"), std::string::npos) << r.err;
+    }
+}
+
 // Copy tools may give a replacing photo the replaced one's size and times: the change time and
 // the file's identity still tell it apart, whether it was written over or renamed into place.
 TEST_F(WebImagesTest, AReplacedSourceIsRedoneWhateverItsSizeAndTime)
@@ -976,8 +1046,8 @@ TEST_F(WebImagesTest, ThreeCopiesAndThePageLineThatNamesThem)
         EXPECT_FALSE(Exists(m_dir + "site/images/2x/" + name));
         EXPECT_FALSE(Exists(m_dir + "site/images/large/" + name));
     }
-    for (const char* name : {"small.png.avif", "moving.gif.avif", "tall.webp.avif", "2x/tall.webp.avif",
-                             "large/wide & far.jpg.avif"})
+    for (const char* name : {"small.png.avif", "moving.gif.avif", "tall.webp.avif",
+                             "2x/tall.webp.avif", "large/wide & far.jpg.avif"})
         EXPECT_FALSE(Exists(m_dir + "site/images/" + name)) << name;
 
     const std::string line =
@@ -990,13 +1060,17 @@ TEST_F(WebImagesTest, ThreeCopiesAndThePageLineThatNamesThem)
     EXPECT_LT(page.find("jquery.rowquilt.min.js"), at);
     EXPECT_EQ(page.find("<style", at), at + line.size());
     // The img of each picture with copies names them and its size; the others are as they were.
-    EXPECT_NE(page.find("<img src=\"images/wide &amp; far.jpg\" srcset=\"images/wide%20&amp;%20far.jpg "
-                        "1x, images/2x/wide%20&amp;%20far.jpg 2x\" width=\"120\" height=\"180\""),
-              std::string::npos)
+    EXPECT_NE(
+        page.find("<img src=\"images/wide &amp; far.jpg\" srcset=\"images/wide%20&amp;%20far.jpg "
+                  "1x, images/2x/wide%20&amp;%20far.jpg 2x\" width=\"120\" height=\"180\""),
+        std::string::npos)
         << page;
-    EXPECT_NE(page.find("\"><picture><source type=\"image/avif\" srcset=\"images/wide%20&amp;%20far.jpg.avif "
-                        "1x, images/2x/wide%20&amp;%20far.jpg.avif 2x\"><img src=\"images/wide &amp; far.jpg\""),
-              std::string::npos);
+    EXPECT_NE(
+        page.find(
+            "\"><picture><source type=\"image/avif\" srcset=\"images/wide%20&amp;%20far.jpg.avif "
+            "1x, images/2x/wide%20&amp;%20far.jpg.avif 2x\"><img src=\"images/wide &amp; "
+            "far.jpg\""),
+        std::string::npos);
     EXPECT_NE(page.find("title=\"wide &amp; far\"></picture></a>"), std::string::npos);
     EXPECT_NE(page.find("\"><img src=\"images/tall.webp\" srcset=\"images/tall.webp 1x, "
                         "images/2x/tall.webp 2x\" width=\"90\" height=\"180\""),
