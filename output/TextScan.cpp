@@ -30,11 +30,6 @@ std::size_t Scan(std::u16string_view text, char16_t a, char16_t b, std::size_t i
     return std::u16string_view::npos;
 }
 
-bool IsScriptSpecial(char16_t c)
-{
-    return c == u'\\' || c == u'"' || c == u'\r' || c == u'\n' || c == u'<' ||
-           (c & 0xFFFE) == 0x2028;
-}
 } // namespace
 
 std::size_t FindUnit(std::u16string_view text, char16_t ch, std::size_t start)
@@ -88,38 +83,6 @@ std::size_t FindLastEitherUnit(std::u16string_view text, char16_t a, char16_t b)
     for (; i > 0; --i)
         if (p[i - 1] == a || p[i - 1] == b)
             return i - 1;
-    return std::u16string_view::npos;
-}
-
-std::size_t FindScriptSpecial(std::u16string_view text, std::size_t start)
-{
-    const std::size_t n = text.size();
-    const char16_t* p = text.data();
-    std::size_t i = start;
-#if defined(__SSE2__)
-    const __m128i backslash = _mm_set1_epi16(short(u'\\'));
-    const __m128i quote = _mm_set1_epi16(short(u'"'));
-    const __m128i cr = _mm_set1_epi16(short(u'\r'));
-    const __m128i lf = _mm_set1_epi16(short(u'\n'));
-    const __m128i less = _mm_set1_epi16(short(u'<'));
-    const __m128i lowBitOff = _mm_set1_epi16(short(0xFFFE));
-    const __m128i separator = _mm_set1_epi16(short(0x2028));
-    for (; i + 8 <= n; i += 8)
-    {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const __m128i hit = _mm_or_si128(
-            _mm_or_si128(
-                _mm_or_si128(_mm_cmpeq_epi16(chunk, backslash), _mm_cmpeq_epi16(chunk, quote)),
-                _mm_or_si128(_mm_cmpeq_epi16(chunk, cr), _mm_cmpeq_epi16(chunk, lf))),
-            _mm_or_si128(_mm_cmpeq_epi16(chunk, less),
-                         _mm_cmpeq_epi16(_mm_and_si128(chunk, lowBitOff), separator)));
-        if (const int mask = _mm_movemask_epi8(hit))
-            return i + std::size_t(__builtin_ctz(unsigned(mask))) / 2;
-    }
-#endif
-    for (; i < n; ++i)
-        if (IsScriptSpecial(p[i]))
-            return i;
     return std::u16string_view::npos;
 }
 
