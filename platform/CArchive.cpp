@@ -183,6 +183,17 @@ void CArchive::Flush()
         EndWindow();
 }
 
+void CArchive::ReserveRoom(std::size_t bytes)
+{
+    if (!IsStoring() || !m_pFile)
+        return;
+    // Lent bytes would move with the file's room: they are handed back first.
+    if (m_bLent)
+        EndWindow();
+    const std::size_t pending = std::size_t(m_pCur - m_pWindow);
+    m_pFile->ReserveRoom(pending + std::min(bytes, std::size_t(-1) - pending));
+}
+
 void CArchive::Close()
 {
     if (m_pFile)
