@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "platform/CString.h"
 #include "sitexml/CXmlDocument.h"
 
@@ -111,15 +112,6 @@ double Seconds(Clock::duration d)
     return std::chrono::duration<double>(d).count();
 }
 
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
-}
-
 // A long-running host keeps its heap. Without this the allocator's own rules decide which parser
 // pays for fresh pages: after the largest block of a run is freed, blocks of its size or above
 // are mapped anew for every parse, and blocks below it are reused, so the parser with the larger
@@ -144,9 +136,9 @@ struct CSite
     std::string utf8;
 };
 
-// One parse of each side, in the order given, each timed from the parse's start to the end of
+// One parse of each side, in the round's order, each timed from the parse's start to the end of
 // its tree's deletion with the check in between left out; false when either tree is wrong.
-bool TimeBoth(const CSite& site, bool oursFirst, double& ours, double& pugixml)
+bool TimeBoth(const CSite& site, std::size_t round, double& ours, double& pugixml)
 {
     bool right = true;
     auto runOurs = [&]
@@ -171,16 +163,12 @@ bool TimeBoth(const CSite& site, bool oursFirst, double& ours, double& pugixml)
         doc.reset();
         pugixml = Seconds(t1 - t0) + Seconds(Clock::now() - t2);
     };
-    if (oursFirst)
-        runOurs(), runPugixml();
-    else
-        runPugixml(), runOurs();
+    bench::InTurn(round, runOurs, runPugixml);
     return right;
 }
 
 // Each iteration parses the text with both, taking turns at going first; the figures are medians
-// of the per-iteration times and ratios. At least kSamples pairs are timed even in a short run.
-constexpr int kSamples = 5;
+// of the per-iteration times and ratios.
 
 void BM_SiteXmlParseVsPugixml(benchmark::State& state)
 {
@@ -190,7 +178,7 @@ void BM_SiteXmlParseVsPugixml(benchmark::State& state)
     auto sample = [&]
     {
         double o = 0, p = 0;
-        if (!TimeBoth(site, ratios.size() % 2 == 0, o, p))
+        if (!TimeBoth(site, ratios.size(), o, p))
             state.SkipWithError("a parse gave other pages than the text holds");
         ours.push_back(o);
         pugixml.push_back(p);
@@ -198,14 +186,14 @@ void BM_SiteXmlParseVsPugixml(benchmark::State& state)
     };
     for (auto _ : state)
         sample();
-    while (ratios.size() < kSamples)
+    while (ratios.size() < bench::kFewestSamples)
         sample();
     state.counters["utf8_MB"] = double(site.utf8.size()) / 1e6;
-    state.counters["ours_ms"] = Median(ours) * 1e3;
-    state.counters["pugixml_ms"] = Median(pugixml) * 1e3;
-    state.counters["ratio"] = Median(ratios);
-    state.counters["ns_per_page"] = Median(ours) / site.pages * 1e9;
-    state.counters["pugixml_ns_per_page"] = Median(pugixml) / site.pages * 1e9;
+    state.counters["ours_ms"] = bench::Median(ours) * 1e3;
+    state.counters["pugixml_ms"] = bench::Median(pugixml) * 1e3;
+    state.counters["ratio"] = bench::Median(ratios);
+    state.counters["ns_per_page"] = bench::Median(ours) / site.pages * 1e9;
+    state.counters["pugixml_ns_per_page"] = bench::Median(pugixml) / site.pages * 1e9;
     state.counters["samples"] = double(ratios.size());
 }
 BENCHMARK(BM_SiteXmlParseVsPugixml)
@@ -232,7 +220,7 @@ void BM_SiteXmlTimePerPage(benchmark::State& state)
             for (int r = 0; r < repeat; ++r)
             {
                 double o = 0, p = 0;
-                if (!TimeBoth(sites[k], (growth.size() + std::size_t(r)) % 2 == 0, o, p))
+                if (!TimeBoth(sites[k], growth.size() + std::size_t(r), o, p))
                     state.SkipWithError("a parse gave other pages than the text holds");
                 oursNow[k] += o / (repeat * sites[k].pages);
                 pugiNow[k] += p / (repeat * sites[k].pages);
@@ -245,17 +233,17 @@ void BM_SiteXmlTimePerPage(benchmark::State& state)
     };
     for (auto _ : state)
         sample();
-    while (growth.size() < kSamples)
+    while (growth.size() < bench::kFewestSamples)
         sample();
     for (std::size_t k = 0; k < kSizes; ++k)
     {
         const std::string size = std::to_string(sites[k].pages);
-        state.counters["ns_per_page_" + size] = Median(perPage[k]) * 1e9;
-        state.counters["pugixml_ns_per_page_" + size] = Median(pugiPerPage[k]) * 1e9;
+        state.counters["ns_per_page_" + size] = bench::Median(perPage[k]) * 1e9;
+        state.counters["pugixml_ns_per_page_" + size] = bench::Median(pugiPerPage[k]) * 1e9;
     }
     // Medians of each iteration's own growth from the smallest to the largest text.
-    state.counters["per_page_ratio"] = Median(growth);
-    state.counters["pugixml_per_page_ratio"] = Median(pugiGrowth);
+    state.counters["per_page_ratio"] = bench::Median(growth);
+    state.counters["pugixml_per_page_ratio"] = bench::Median(pugiGrowth);
 }
 BENCHMARK(BM_SiteXmlTimePerPage)->Unit(benchmark::kMillisecond);
 } // namespace
