@@ -50,13 +50,21 @@ std::size_t FindUnitPair(std::u16string_view text, char16_t a, char16_t b, std::
 #if defined(__SSE2__)
     const __m128i va = _mm_set1_epi16(short(a));
     const __m128i vb = _mm_set1_epi16(short(b));
-    for (; i + 9 <= n; i += 8)
+    auto pairs = [&](std::size_t at)
     {
-        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
-        if (const int mask = _mm_movemask_epi8(
-                _mm_and_si128(_mm_cmpeq_epi16(here, va), _mm_cmpeq_epi16(next, vb))))
-            return i + std::size_t(__builtin_ctz(unsigned(mask))) / 2;
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + 1));
+        return unsigned(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(here, va), _mm_cmpeq_epi16(next, vb))));
+    };
+    for (; i + 9 <= n; i += 8)
+        if (const unsigned mask = pairs(i))
+            return i + std::size_t(__builtin_ctz(mask)) / 2;
+    // The pairs left are among the last eight, tested again in one step without those before i.
+    if (n >= 9 && i + 1 < n)
+    {
+        const unsigned mask = pairs(n - 9) >> (2 * (i - (n - 9)));
+        return mask ? i + std::size_t(__builtin_ctz(mask)) / 2 : std::u16string_view::npos;
     }
 #endif
     for (; i + 1 < n; ++i)
@@ -72,12 +80,20 @@ std::size_t FindLastEitherUnit(std::u16string_view text, char16_t a, char16_t b)
 #if defined(__SSE2__)
     const __m128i va = _mm_set1_epi16(short(a));
     const __m128i vb = _mm_set1_epi16(short(b));
-    for (; i >= 8; i -= 8)
+    auto hits = [&](std::size_t at)
     {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 8));
-        if (const int mask = _mm_movemask_epi8(
-                _mm_or_si128(_mm_cmpeq_epi16(chunk, va), _mm_cmpeq_epi16(chunk, vb))))
-            return i - 8 + std::size_t(31 - __builtin_clz(unsigned(mask))) / 2;
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+        return unsigned(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi16(chunk, va), _mm_cmpeq_epi16(chunk, vb))));
+    };
+    for (; i >= 8; i -= 8)
+        if (const unsigned mask = hits(i - 8))
+            return i - 8 + std::size_t(31 - __builtin_clz(mask)) / 2;
+    // The units left are the first ones, tested again in one step without those from i on.
+    if (text.size() >= 8 && i > 0)
+    {
+        const unsigned mask = hits(0) & ((1u << (2 * i)) - 1);
+        return mask ? std::size_t(31 - __builtin_clz(mask)) / 2 : std::u16string_view::npos;
     }
 #endif
     for (; i > 0; --i)

@@ -164,6 +164,30 @@ TEST_F(WrittenOnceTest, TheLoadMoreListIsWhatThePlainRuleWrites)
     }
 }
 
+// The searches step eight units at a time and take the units left over in one more step; wherever
+// the units they look for fall, and whatever the length, they find what the plain searches find.
+TEST(TextScan, StepsFindWhatThePlainSearchesFind)
+{
+    for (std::size_t length = 0; length <= 40; ++length)
+        for (std::size_t at = 0; at <= length; ++at)
+            for (const std::size_t start : {std::size_t(0), at / 2, at})
+            {
+                std::u16string text(length, u'a');
+                if (at < length)
+                    text[at] = u':';
+                if (at + 1 < length)
+                    text[at + 1] = u'/';
+                if (length > 3)
+                    text[length / 3] = u'\\';
+                const std::u16string_view view = text;
+                ASSERT_EQ(FindUnitPair(view, u':', u'/', start), view.find(u":/", start))
+                    << length << " " << at << " " << start;
+                ASSERT_EQ(FindLastEitherUnit(view.substr(0, at), u'\\', u'/'),
+                          view.substr(0, at).find_last_of(u"\\/"))
+                    << length << " " << at;
+            }
+}
+
 // A short text that ends where its page ends is tested without reading the next page, which is
 // made unreadable here; every text of up to eight units that ends there is marked right.
 TEST(ScriptSpecialBits, AShortTextAtTheEndOfItsPageIsReadWithinIt)
