@@ -433,7 +433,8 @@ void CXmlDocument::ParseText(LPCWSTR text)
 {
     Reset();
     // The document's own room is used again, or the spare one when that is larger; a text that
-    // lies in that room (the document's own text handed back) is taken out of it first.
+    // lies in that room (the document's own text handed back) is taken out of it first. The room
+    // stays with the document, whatever the size of its text, until the document is deleted.
     std::u16string& own = m_strXml.Str();
     const std::less<const char16_t*> before;
     std::u16string handedBack;
@@ -449,14 +450,6 @@ void CXmlDocument::ParseText(LPCWSTR text)
         CopyText(text, own);
     else
         own.clear();
-    // A text much smaller than its room leaves the room to the next large one.
-    if (own.capacity() >= kSpareFrom && own.size() < own.capacity() / 4)
-    {
-        std::u16string fitted(own);
-        own.swap(fitted);
-        if (fitted.capacity() > spare.capacity())
-            spare.swap(fitted);
-    }
     if (own.empty())
         return;
     // Character data is never kept, and a tag buffer is always one stretch of the text: from the
