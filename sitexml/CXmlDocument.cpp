@@ -6,6 +6,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -207,13 +208,37 @@ void CopyText(const char16_t* text, std::u16string& out)
 // The text of a document that is deleted, kept for the copy of the next parse. Site structures
 // are handed over again and again, and a large one runs to tens of megabytes, beyond what the
 // allocator keeps for reuse: without this, every parse would copy the text into fresh memory and
-// pay the system for each of its pages. One room is kept: the largest a document left.
-std::u16string& SpareText()
+// pay the system for each of its pages. One room is kept: the largest a document left. Not a
+// thread's own: a thread-local object with a destructor would keep the module loaded past its
+// unloading.
+class CSpareText
 {
-    thread_local std::u16string spare;
-    return spare;
-}
-constexpr std::size_t kSpareFrom = 1 << 20;
+public:
+    static void Take(std::u16string& own)
+    {
+        CSpareText& spare = Instance();
+        std::lock_guard lock(spare.m_lock);
+        if (spare.m_text.capacity() > own.capacity())
+            own.swap(spare.m_text);
+    }
+    static void Give(std::u16string& text)
+    {
+        CSpareText& spare = Instance();
+        std::lock_guard lock(spare.m_lock);
+        if (text.capacity() >= kSpareFrom && text.capacity() > spare.m_text.capacity())
+            spare.m_text.swap(text);
+    }
+
+private:
+    static constexpr std::size_t kSpareFrom = 1 << 20;
+    static CSpareText& Instance()
+    {
+        static CSpareText spare;
+        return spare;
+    }
+    std::mutex m_lock;
+    std::u16string m_text;
+};
 
 // The general walk over a tag buffer, for buffers that hold a "<" after their first character.
 TagKind ClassifySlow(std::u16string_view tag, std::u16string& content)
@@ -291,10 +316,7 @@ CXmlDocument::CXmlDocument() : m_pCurrent(&m_root) {}
 
 CXmlDocument::~CXmlDocument()
 {
-    std::u16string& text = m_strXml.Str();
-    std::u16string& spare = SpareText();
-    if (text.capacity() >= kSpareFrom && text.capacity() > spare.capacity())
-        spare.swap(text);
+    CSpareText::Give(m_strXml.Str());
 }
 
 void CXmlDocument::Reset()
@@ -443,9 +465,7 @@ void CXmlDocument::ParseText(LPCWSTR text)
         handedBack = text;
         text = handedBack.c_str();
     }
-    std::u16string& spare = SpareText();
-    if (spare.capacity() > own.capacity())
-        own.swap(spare);
+    CSpareText::Take(own);
     if (text)
         CopyText(text, own);
     else
