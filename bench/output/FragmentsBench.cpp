@@ -157,7 +157,7 @@ void Arguments(benchmark::internal::Benchmark* b)
 {
     for (int fragment : {kHtml, kScript, kCss})
         for (int lightbox : {0, 1})
-            for (int entries : {100, 10000, 100000})
+            for (int entries : {100, 1000, 10000, 100000})
                 b->Args({fragment, lightbox, entries});
 }
 BENCHMARK(BM_Fragment)->Apply(Arguments)->UseManualTime()->Unit(benchmark::kMicrosecond);
