@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <cstddef>
 #include <vector>
 
@@ -17,6 +18,21 @@ inline double Median(std::vector<double> values)
     const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
     std::nth_element(values.begin(), middle, values.end());
     return *middle;
+}
+
+// One sample for each iteration of the benchmark, and more after them until there are enough for
+// a median. sample returns the seconds to report for its iteration when the benchmark is timed
+// by hand.
+template <class Sample> void TakeSamples(benchmark::State& state, Sample&& sample)
+{
+    std::size_t taken = 0;
+    for (auto _ : state)
+    {
+        state.SetIterationTime(sample());
+        ++taken;
+    }
+    for (; taken < kFewestSamples; ++taken)
+        sample();
 }
 
 // Runs a and b, a first in even rounds and b first in odd ones, so that neither always finds

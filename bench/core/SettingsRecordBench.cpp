@@ -135,11 +135,9 @@ void BM_SettingsRecordStoreAndLoadVsMemcpy(benchmark::State& state)
         storeRatios.push_back(storeNow / memcpyNow);
         loadRatios.push_back(loadNow / memcpyNow);
         storeFreshRatios.push_back(freshNow / memcpyNow);
+        return storeNow;
     };
-    for (auto _ : state)
-        sample();
-    while (storeRatios.size() < bench::kFewestSamples)
-        sample();
+    bench::TakeSamples(state, sample);
     state.counters["bytes"] = double(reference.size());
     state.counters["entry_chars"] = source.EntryLength();
     state.counters["store_us"] = bench::Median(store) * 1e6;

@@ -183,11 +183,9 @@ void BM_SiteXmlParseVsPugixml(benchmark::State& state)
         ours.push_back(o);
         pugixml.push_back(p);
         ratios.push_back(o / p);
+        return o;
     };
-    for (auto _ : state)
-        sample();
-    while (ratios.size() < bench::kFewestSamples)
-        sample();
+    bench::TakeSamples(state, sample);
     state.counters["utf8_MB"] = double(site.utf8.size()) / 1e6;
     state.counters["ours_ms"] = bench::Median(ours) * 1e3;
     state.counters["pugixml_ms"] = bench::Median(pugixml) * 1e3;
@@ -230,11 +228,9 @@ void BM_SiteXmlTimePerPage(benchmark::State& state)
         }
         growth.push_back(oursNow[kSizes - 1] / oursNow[0]);
         pugiGrowth.push_back(pugiNow[kSizes - 1] / pugiNow[0]);
+        return oursNow[kSizes - 1];
     };
-    for (auto _ : state)
-        sample();
-    while (growth.size() < bench::kFewestSamples)
-        sample();
+    bench::TakeSamples(state, sample);
     for (std::size_t k = 0; k < kSizes; ++k)
     {
         const std::string size = std::to_string(sites[k].pages);

@@ -136,10 +136,7 @@ void BM_Fragment(benchmark::State& state)
         ratios.push_back(s / std::max(f, 1e-12));
         return s;
     };
-    for (auto _ : state)
-        state.SetIterationTime(sample());
-    while (ratios.size() < bench::kFewestSamples)
-        sample();
+    bench::TakeSamples(state, sample);
     const double perPiece = 1e9 / double(pieces);
     state.counters["units"] = double(total);
     state.counters["ns_per_piece"] = bench::Median(seconds) * perPiece;

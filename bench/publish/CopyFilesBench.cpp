@@ -204,10 +204,7 @@ template <typename Ours> void RunAgainstCp(benchmark::State& state, const char* 
         ratios.push_back(t.m_ours / t.m_cp);
         return t.m_ours;
     };
-    for (auto _ : state)
-        state.SetIterationTime(sample());
-    while (ratios.size() < bench::kFewestSamples)
-        sample();
+    bench::TakeSamples(state, sample);
     state.counters["ms"] = bench::Median(oursSeconds) * 1e3;
     state.counters["cp_ms"] = bench::Median(cpSeconds) * 1e3;
     state.counters["ratio_vs_cp"] = bench::Median(ratios);
@@ -311,10 +308,7 @@ void BM_Startup(benchmark::State& state)
         ratios.push_back(now[0] / now[1]);
         return now[0];
     };
-    for (auto _ : state)
-        state.SetIterationTime(sample());
-    while (ratios.size() < bench::kFewestSamples)
-        sample();
+    bench::TakeSamples(state, sample);
     state.counters["ms"] = bench::Median(seconds[0]) * 1e3;
     state.counters["bare_qt_program_ms"] = bench::Median(seconds[1]) * 1e3;
     state.counters["empty_process_ms"] = bench::Median(seconds[2]) * 1e3;

@@ -457,18 +457,14 @@ void BM_SmallImagesStepVsOriginals(benchmark::State& state)
         ratios.push_back(step.seconds / originals.seconds);
         return step.seconds;
     };
-    for (auto _ : state)
-        state.SetIterationTime(sample());
+    bench::TakeSamples(state, sample);
     state.counters["images"] = g_small;
     state.counters["step_ms"] = bench::Median(steps) * 1e3;
     state.counters["originals_ms"] = bench::Median(copies) * 1e3;
     state.counters["ratio_vs_originals"] = bench::Median(ratios);
     state.counters["step_us_per_image"] = bench::Median(steps) * 1e6 / g_small;
 }
-BENCHMARK(BM_SmallImagesStepVsOriginals)
-    ->Iterations(bench::kFewestSamples)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmallImagesStepVsOriginals)->UseManualTime()->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)
