@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <vector>
 
 #include "core/CSitewrightExtension.h"
 #include "core/Lightbox.h"
@@ -35,14 +34,15 @@ const char16_t* LastRowWord(int lastRow)
 struct CListEntry
 {
     CImageAddressWriter::CAddress address;
+    // The address's folders as the script writes them: most images share them.
+    std::u16string_view folder;
     std::u16string_view url;
     std::u16string_view title;
     std::u16string_view description;
     bool last = false;
-    std::size_t length = 0;
 };
 
-// The object of one image in the load-more list, put into a CTextLength or a CTextCursor.
+// The object of one image in the load-more list, put into a CTextBound or a CTextCursor.
 class CListItem
 {
 public:
@@ -51,7 +51,7 @@ public:
     template <class Sink> void Put(Sink& out, const CListEntry& e) const
     {
         out.Put(u"      { \"src\" : \"");
-        PutScriptString(out, e.address.folder);
+        out.Put(e.folder);
         PutScriptString(out, e.address.name,
                         e.address.folder.empty() ? 0 : e.address.folder.back());
         out.Put(u"\", \"href\" : \"");
@@ -186,9 +186,9 @@ CString CSitewrightExtension::LoadMoreHandler() const
     return handler;
 }
 
-// The images from firstListed on, as the script's list, then the handler. Every listed image is
-// read once into its pieces, which also give the exact length of the whole text, so that it is
-// written in one pass into room made once.
+// The images from firstListed on, as the script's list, then the handler. Each listed image is
+// read once and written at once into a scratch text with room for its longest form, from where
+// it is appended: every text of it is looked at once, escaped as it is copied.
 void CSitewrightExtension::AppendLoadMore(CString& script, int firstListed)
 {
     const int count = m_arrImages.GetSize();
@@ -196,33 +196,46 @@ void CSitewrightExtension::AppendLoadMore(CString& script, int firstListed)
                                   [this](LPCWSTR name) { return GetPublishSubFolder(name); });
     CListItem item;
     item.m_bCaptions = m_nCaptionDisplay != 0;
-    std::vector<CListEntry> entries;
-    entries.reserve(std::size_t(count - firstListed));
     const std::u16string_view opening = u"   var arrRowquilt_$ID$ = [\r\n"sv;
     const CString closing = LoadMoreHandler();
-    std::size_t length = script.Str().size() + opening.size() + closing.View().size();
+    std::u16string& out = script.Str();
+    // Room for what most lists need: an image's object is its fixed part and its entry, and
+    // only escaped units make it longer.
+    {
+        CTextLength fixed;
+        item.Put(fixed, CListEntry{});
+        std::size_t room = out.size() + opening.size() + closing.View().size();
+        for (int i = firstListed; i < count; ++i)
+            room += fixed.Length() + std::size_t(m_arrImages[i].GetLength());
+        out.reserve(room);
+    }
+    out.append(opening);
+    std::u16string scratch;
+    std::u16string_view folder;
+    std::u16string folderText;
     for (int i = firstListed; i < count; ++i)
     {
         const CImageEntryFields fields(m_arrImages[i]);
-        CListEntry& e = entries.emplace_back();
+        CListEntry e;
         e.address = addresses.Address(fields.Filename());
+        if (e.address.folder.data() != folder.data() || e.address.folder.size() != folder.size())
+        {
+            folder = e.address.folder;
+            folderText.clear();
+            AppendScriptStringContent(folderText, folder);
+        }
+        e.folder = folderText;
         e.url = fields.URL();
         e.title = fields.Title();
         e.description = fields.Description();
         e.last = i + 1 == count;
-        CTextLength entryLength;
-        item.Put(entryLength, e);
-        e.length = entryLength.Length();
-        length += e.length;
-    }
-
-    std::u16string& out = script.Str();
-    out.reserve(length);
-    out.append(opening);
-    for (const CListEntry& e : entries)
-    {
-        CTextCursor cursor(Extend(out, e.length));
+        CTextBound bound;
+        item.Put(bound, e);
+        if (scratch.size() < bound.Length())
+            scratch.resize(std::max(bound.Length(), 2 * scratch.size()));
+        CTextCursor cursor(scratch.data());
         item.Put(cursor, e);
+        out.append(scratch.data(), std::size_t(cursor.Position() - scratch.data()));
     }
     out.append(closing.View());
 }

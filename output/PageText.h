@@ -32,6 +32,15 @@ private:
     std::size_t m_nLength = 0;
 };
 
+// An upper bound of the units that the pieces put into it take, found without looking at the
+// texts that are written otherwise: none of them grows more than kGrowth times.
+class CTextBound : public CTextLength
+{
+public:
+    static constexpr std::size_t kGrowth = 6;
+    void PutEscaped(std::u16string_view text) { PutUnits(kGrowth * text.size()); }
+};
+
 // Copies pieces into room the caller has made beforehand. Most pieces are a few units long, so
 // they are copied in place, in two overlapping moves of a fixed size, rather than by a call.
 class CTextCursor
@@ -49,6 +58,7 @@ public:
         m_pPosition += text.size();
     }
     void Put(char16_t ch) { *m_pPosition++ = ch; }
+    char16_t* Position() const { return m_pPosition; }
 
 private:
     template <std::size_t Units> void CopyEnds(const char16_t* from, std::size_t n)
@@ -173,50 +183,57 @@ void PutScriptText(Sink& out, std::u16string_view text, char16_t before)
         out.Put(u"\\/");
         start = 1;
     }
-    for (std::size_t at = FindScriptSpecial(text, start); at != text.npos;
-         at = FindScriptSpecial(text, start))
+    // Every unit is looked at once: the marked units of each step are taken in order, but for
+    // those that a unit before them already wrote.
+    for (std::size_t i = start; i < text.size(); i += 8)
     {
-        out.Put(text.substr(start, at - start));
-        start = at + 1;
-        switch (text[at])
+        for (unsigned bits = ScriptSpecialBits(text, i) & 0x5555u; bits != 0; bits &= bits - 1)
         {
-        case u'\\':
-            out.Put(u"\\\\");
-            break;
-        case u'"':
-            out.Put(u"\\\"");
-            break;
-        case u'\r':
-            if (!Caption)
-                out.Put(u"\\r");
-            break;
-        case u'\n':
-            if constexpr (Caption)
-                out.Put(u"<br>");
-            else
-                out.Put(u"\\n");
-            break;
-        case u'<':
-        {
-            // A caption drops its CRs, so "<", CR, "/" shows as "</" as well.
-            std::size_t next = at + 1;
-            while (Caption && next < text.size() && text[next] == u'\r')
-                ++next;
-            if (next < text.size() && text[next] == u'/')
+            const std::size_t at = i + std::size_t(__builtin_ctz(bits)) / 2;
+            if (at < start)
+                continue;
+            out.Put(text.substr(start, at - start));
+            start = at + 1;
+            switch (text[at])
             {
-                out.Put(u"<\\/");
-                start = next + 1;
+            case u'\\':
+                out.Put(u"\\\\");
+                break;
+            case u'"':
+                out.Put(u"\\\"");
+                break;
+            case u'\r':
+                if (!Caption)
+                    out.Put(u"\\r");
+                break;
+            case u'\n':
+                if constexpr (Caption)
+                    out.Put(u"<br>");
+                else
+                    out.Put(u"\\n");
+                break;
+            case u'<':
+            {
+                // A caption drops its CRs, so "<", CR, "/" shows as "</" as well.
+                std::size_t next = at + 1;
+                while (Caption && next < text.size() && text[next] == u'\r')
+                    ++next;
+                if (next < text.size() && text[next] == u'/')
+                {
+                    out.Put(u"<\\/");
+                    start = next + 1;
+                }
+                else
+                    out.Put(u'<');
+                break;
             }
-            else
-                out.Put(u'<');
-            break;
-        }
-        default:
-            if (text[at] == u'\u2028')
-                out.Put(u"\\u2028");
-            else
-                out.Put(u"\\u2029");
-            break;
+            default:
+                if (text[at] == u'\u2028')
+                    out.Put(u"\\u2028");
+                else
+                    out.Put(u"\\u2029");
+                break;
+            }
         }
     }
     out.Put(text.substr(start));
@@ -237,6 +254,16 @@ template <class Sink> void PutScriptString(Sink& out, std::u16string_view text, 
 template <class Sink> void PutScriptCaption(Sink& out, std::u16string_view description)
 {
     pagetext::PutScriptText<true>(out, description, 0);
+}
+
+inline void PutScriptString(CTextBound& out, std::u16string_view text, char16_t = 0)
+{
+    out.PutEscaped(text);
+}
+
+inline void PutScriptCaption(CTextBound& out, std::u16string_view description)
+{
+    out.PutEscaped(description);
 }
 
 // The two texts above appended to out.

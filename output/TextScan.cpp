@@ -30,11 +30,6 @@ std::size_t Scan(std::u16string_view text, char16_t a, char16_t b, std::size_t i
     return std::u16string_view::npos;
 }
 
-bool IsScriptSpecial(char16_t c)
-{
-    return c == u'\\' || c == u'"' || c == u'\r' || c == u'\n' || c == u'<' ||
-           (c & 0xFFFE) == 0x2028;
-}
 } // namespace
 
 std::size_t FindUnit(std::u16string_view text, char16_t ch, std::size_t start)
@@ -55,13 +50,21 @@ std::size_t FindUnitPair(std::u16string_view text, char16_t a, char16_t b, std::
 #if defined(__SSE2__)
     const __m128i va = _mm_set1_epi16(short(a));
     const __m128i vb = _mm_set1_epi16(short(b));
-    for (; i + 9 <= n; i += 8)
+    auto pairs = [&](std::size_t at)
     {
-        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
-        if (const int mask = _mm_movemask_epi8(
-                _mm_and_si128(_mm_cmpeq_epi16(here, va), _mm_cmpeq_epi16(next, vb))))
-            return i + std::size_t(__builtin_ctz(unsigned(mask))) / 2;
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + 1));
+        return unsigned(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(here, va), _mm_cmpeq_epi16(next, vb))));
+    };
+    for (; i + 9 <= n; i += 8)
+        if (const unsigned mask = pairs(i))
+            return i + std::size_t(__builtin_ctz(mask)) / 2;
+    // The pairs left are among the last eight, tested again in one step without those before i.
+    if (n >= 9 && i + 1 < n)
+    {
+        const unsigned mask = pairs(n - 9) >> (2 * (i - (n - 9)));
+        return mask ? i + std::size_t(__builtin_ctz(mask)) / 2 : std::u16string_view::npos;
     }
 #endif
     for (; i + 1 < n; ++i)
@@ -77,49 +80,25 @@ std::size_t FindLastEitherUnit(std::u16string_view text, char16_t a, char16_t b)
 #if defined(__SSE2__)
     const __m128i va = _mm_set1_epi16(short(a));
     const __m128i vb = _mm_set1_epi16(short(b));
-    for (; i >= 8; i -= 8)
+    auto hits = [&](std::size_t at)
     {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 8));
-        if (const int mask = _mm_movemask_epi8(
-                _mm_or_si128(_mm_cmpeq_epi16(chunk, va), _mm_cmpeq_epi16(chunk, vb))))
-            return i - 8 + std::size_t(31 - __builtin_clz(unsigned(mask))) / 2;
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+        return unsigned(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi16(chunk, va), _mm_cmpeq_epi16(chunk, vb))));
+    };
+    for (; i >= 8; i -= 8)
+        if (const unsigned mask = hits(i - 8))
+            return i - 8 + std::size_t(31 - __builtin_clz(mask)) / 2;
+    // The units left are the first ones, tested again in one step without those from i on.
+    if (text.size() >= 8 && i > 0)
+    {
+        const unsigned mask = hits(0) & ((1u << (2 * i)) - 1);
+        return mask ? std::size_t(31 - __builtin_clz(mask)) / 2 : std::u16string_view::npos;
     }
 #endif
     for (; i > 0; --i)
         if (p[i - 1] == a || p[i - 1] == b)
             return i - 1;
-    return std::u16string_view::npos;
-}
-
-std::size_t FindScriptSpecial(std::u16string_view text, std::size_t start)
-{
-    const std::size_t n = text.size();
-    const char16_t* p = text.data();
-    std::size_t i = start;
-#if defined(__SSE2__)
-    const __m128i backslash = _mm_set1_epi16(short(u'\\'));
-    const __m128i quote = _mm_set1_epi16(short(u'"'));
-    const __m128i cr = _mm_set1_epi16(short(u'\r'));
-    const __m128i lf = _mm_set1_epi16(short(u'\n'));
-    const __m128i less = _mm_set1_epi16(short(u'<'));
-    const __m128i lowBitOff = _mm_set1_epi16(short(0xFFFE));
-    const __m128i separator = _mm_set1_epi16(short(0x2028));
-    for (; i + 8 <= n; i += 8)
-    {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const __m128i hit = _mm_or_si128(
-            _mm_or_si128(
-                _mm_or_si128(_mm_cmpeq_epi16(chunk, backslash), _mm_cmpeq_epi16(chunk, quote)),
-                _mm_or_si128(_mm_cmpeq_epi16(chunk, cr), _mm_cmpeq_epi16(chunk, lf))),
-            _mm_or_si128(_mm_cmpeq_epi16(chunk, less),
-                         _mm_cmpeq_epi16(_mm_and_si128(chunk, lowBitOff), separator)));
-        if (const int mask = _mm_movemask_epi8(hit))
-            return i + std::size_t(__builtin_ctz(unsigned(mask))) / 2;
-    }
-#endif
-    for (; i < n; ++i)
-        if (IsScriptSpecial(p[i]))
-            return i;
     return std::u16string_view::npos;
 }
 

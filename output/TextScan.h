@@ -1,7 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // Searches of UTF-16 text for a few code units, eight units a step where the processor allows
 // it: the page fragments scan every entry of galleries with 100,000 images.
@@ -14,9 +19,52 @@ std::size_t FindEitherUnit(std::u16string_view text, char16_t a, char16_t b, std
 std::size_t FindUnitPair(std::u16string_view text, char16_t a, char16_t b, std::size_t start = 0);
 // The last position of a or b in text, or npos.
 std::size_t FindLastEitherUnit(std::u16string_view text, char16_t a, char16_t b);
-// The first position from start of a unit that a script string literal may have to write
-// otherwise: backslash, double quote, CR, LF, U+2028, U+2029, or '<' (which may begin "</").
-std::size_t FindScriptSpecial(std::u16string_view text, std::size_t start = 0);
+// Whether a script string literal may have to write the unit otherwise: backslash, double quote,
+// CR, LF, U+2028, U+2029, or '<' (which may begin "</").
+inline bool IsScriptSpecial(char16_t c)
+{
+    return c == u'\\' || c == u'"' || c == u'\r' || c == u'\n' || c == u'<' ||
+           (c & 0xFFFE) == 0x2028;
+}
+
+#if defined(__SSE2__)
+// Two bits for each of the eight units from at on, set where IsScriptSpecial holds. The eight
+// units may reach beyond the text but must lie in its page; what lies beyond the text is not
+// looked at, which the address checker cannot know.
+__attribute__((no_sanitize("address"))) inline unsigned ScriptSpecialBitsAt(const char16_t* at)
+{
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    auto is = [&](char16_t c) { return _mm_cmpeq_epi16(v, _mm_set1_epi16(short(c))); };
+    const __m128i separator = _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xFFFE))),
+                                              _mm_set1_epi16(short(0x2028)));
+    return unsigned(_mm_movemask_epi8(_mm_or_si128(
+        _mm_or_si128(_mm_or_si128(is(u'\\'), is(u'"')), _mm_or_si128(is(u'\r'), is(u'\n'))),
+        _mm_or_si128(is(u'<'), separator))));
+}
+#endif
+
+// For the units of text from i up to eight of them, two bits each, set where IsScriptSpecial
+// holds. Texts written into scripts are a few dozen units, so the last units are tested in one
+// step too: the last eight units of the text again, or, for a shorter text, eight units from i,
+// which may reach beyond the text but never beyond its page.
+inline unsigned ScriptSpecialBits(std::u16string_view text, std::size_t i)
+{
+    const std::size_t n = text.size();
+    const char16_t* const p = text.data();
+#if defined(__SSE2__)
+    if (i + 8 <= n)
+        return ScriptSpecialBitsAt(p + i);
+    if (n >= 8)
+        return ScriptSpecialBitsAt(p + n - 8) >> (2 * (i + 8 - n));
+    if ((reinterpret_cast<std::uintptr_t>(p + i) & 4095) <= 4096 - 16)
+        return ScriptSpecialBitsAt(p + i) & ((1u << (2 * (n - i))) - 1);
+#endif
+    unsigned bits = 0;
+    for (std::size_t k = i; k < n && k < i + 8; ++k)
+        if (IsScriptSpecial(p[k]))
+            bits |= 3u << (2 * (k - i));
+    return bits;
+}
 // How often a and b occur in text.
 struct CUnitCounts
 {

@@ -183,6 +183,17 @@ void CArchive::Flush()
         EndWindow();
 }
 
+void CArchive::ReserveRoom(std::size_t bytes)
+{
+    if (!IsStoring() || !m_pFile)
+        return;
+    // Lent bytes would move with the file's room: they are handed back first.
+    if (m_bLent)
+        EndWindow();
+    const std::size_t pending = std::size_t(m_pCur - m_pWindow);
+    m_pFile->ReserveRoom(pending + std::min(bytes, std::size_t(-1) - pending));
+}
+
 void CArchive::Close()
 {
     if (m_pFile)
@@ -316,6 +327,17 @@ CArchive& operator<<(CArchive& ar, const CString& text)
     {
         // UTF-16LE is the in-memory form here: the code units go out as they are, together with
         // their length in one piece of room where the archive has it.
+        // Most texts of a record are short: their prefix is the UTF-16 mark and one length byte,
+        // put in place here without the general encoding's steps.
+        if (s.size() < 255)
+            if (BYTE* at = ar.WriteInPlace(4 + 2 * s.size()))
+            {
+                const BYTE shortPrefix[4] = {0xFF, 0xFE, 0xFF, BYTE(s.size())};
+                std::memcpy(at, shortPrefix, 4);
+                if (!s.empty())
+                    std::memcpy(at + 4, s.data(), 2 * s.size());
+                return ar;
+            }
         BYTE prefix[20];
         const std::size_t n = EncodeStringLength(prefix, s.size(), TRUE);
         if (s.size() < (std::size_t(1) << 29))

@@ -55,6 +55,9 @@ public:
     BYTE* WriteInPlace(std::size_t count);
     void Flush();
     void Close();
+    // About bytes more are to be stored: a file in memory makes room for them at once. Only a
+    // hint; what is written is not changed by it.
+    void ReserveRoom(std::size_t bytes);
 
     // Bytes of the stream consumed (loading) or produced (storing) through this archive.
     ULONGLONG GetPosition() const { return m_before + ULONGLONG(m_pCur - m_pWindow); }

@@ -4,8 +4,10 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 CFile::~CFile()
 {
@@ -127,9 +129,14 @@ BYTE* CFile::LendBytes(std::size_t, std::size_t& lent)
 
 void CFile::ReturnBytes(std::size_t) {}
 
+void CFile::ReserveRoom(std::size_t) {}
+
 BYTE* CMemFile::LendBytes(std::size_t room, std::size_t& lent)
 {
     m_lengthBeforeLending = m_data.size();
+    // Growing takes the room announced by ReserveRoom at once, so that a record stored into a
+    // new file is cleared and lent in one piece, not window by window.
+    room = std::max(room, std::exchange(m_announced, 0));
     if (room > m_data.size() - m_pos)
         m_data.resize(m_pos + room);
     lent = m_data.size() - m_pos;
@@ -142,6 +149,21 @@ void CMemFile::ReturnBytes(std::size_t used)
     if (m_data.size() > m_lengthBeforeLending)
         m_data.resize(std::max(m_lengthBeforeLending, m_pos));
     m_lengthBeforeLending = m_data.size();
+}
+
+void CMemFile::ReserveRoom(std::size_t bytes)
+{
+    if (bytes > m_data.max_size() - m_pos)
+        return;
+    try
+    {
+        m_data.reserve(m_pos + bytes);
+        m_announced = bytes;
+    }
+    catch (const std::bad_alloc&)
+    {
+        // A hint that cannot be had leaves the file to grow as it is written.
+    }
 }
 
 UINT CMemFile::Read(void* buffer, UINT count)

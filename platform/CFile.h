@@ -48,6 +48,9 @@ public:
     // Ends a lending: the position moves on by used bytes, and room grown for writing beyond
     // them is taken back, so the file holds exactly what was written.
     virtual void ReturnBytes(std::size_t used);
+    // About bytes more are to be written from the position on: a file in memory makes room for
+    // them at once, so that it is not moved again and again as it grows. Only a hint.
+    virtual void ReserveRoom(std::size_t bytes);
 
 protected:
     int m_fd = -1;
@@ -72,6 +75,7 @@ public:
 
     BYTE* LendBytes(std::size_t room, std::size_t& lent) override;
     void ReturnBytes(std::size_t used) override;
+    void ReserveRoom(std::size_t bytes) override;
 
     const std::vector<BYTE>& Data() const { return m_data; }
 
@@ -80,4 +84,6 @@ private:
     std::size_t m_pos = 0;
     // The length before the bytes now lent were grown for writing.
     std::size_t m_lengthBeforeLending = 0;
+    // Bytes to be written, as ReserveRoom announced them, for the next lending.
+    std::size_t m_announced = 0;
 };

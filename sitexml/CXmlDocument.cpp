@@ -2,8 +2,11 @@
 
 #include "sitexml/XmlSpace.h"
 
+#include <algorithm>
+#include <functional>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -125,16 +128,18 @@ std::size_t ScanTag(const char16_t* text, std::size_t i, std::size_t n, std::siz
     return n;
 }
 
-// The length of a NUL-terminated text, eight characters at a time. The loads are aligned, so
-// that they never reach into the next page; the part of the last load beyond the NUL is
-// not looked at, which the address checker cannot know.
-__attribute__((no_sanitize("address"))) std::size_t TextLength(const char16_t* text)
+// The length of a NUL-terminated text, or limit when the text is at least that long, eight
+// characters at a time. The loads are aligned, so that they never reach into the next page; the
+// part of the last load beyond the NUL or the limit is not looked at, which the address checker
+// cannot know.
+__attribute__((no_sanitize("address"))) std::size_t TextLength(const char16_t* text,
+                                                               std::size_t limit = std::size_t(-1))
 {
     std::size_t i = 0;
 #if defined(__SSE2__)
     while ((reinterpret_cast<std::uintptr_t>(text + i) & 15) != 0)
     {
-        if (!text[i])
+        if (i == limit || !text[i])
             return i;
         ++i;
     }
@@ -143,14 +148,18 @@ __attribute__((no_sanitize("address"))) std::size_t TextLength(const char16_t* t
     // instructions keep more loads in flight.
     while ((reinterpret_cast<std::uintptr_t>(text + i) & 63) != 0)
     {
+        if (i >= limit)
+            return limit;
         const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(text + i));
         const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(v, zero));
         if (mask)
-            return i + std::size_t(__builtin_ctz(unsigned(mask))) / 2;
+            return std::min(limit, i + std::size_t(__builtin_ctz(unsigned(mask))) / 2);
         i += 8;
     }
     for (;; i += 32)
     {
+        if (i >= limit)
+            return limit;
         const __m128i* line = reinterpret_cast<const __m128i*>(text + i);
         const __m128i a = _mm_cmpeq_epi16(_mm_load_si128(line), zero);
         const __m128i b = _mm_cmpeq_epi16(_mm_load_si128(line + 1), zero);
@@ -161,15 +170,75 @@ __attribute__((no_sanitize("address"))) std::size_t TextLength(const char16_t* t
             const __m128i parts[4] = {a, b, c, d};
             for (int k = 0;; ++k)
                 if (const int mask = _mm_movemask_epi8(parts[k]))
-                    return i + 8 * std::size_t(k) + std::size_t(__builtin_ctz(unsigned(mask))) / 2;
+                    return std::min(limit, i + 8 * std::size_t(k) +
+                                               std::size_t(__builtin_ctz(unsigned(mask))) / 2);
         }
     }
 #else
-    while (text[i])
+    while (i < limit && text[i])
         ++i;
     return i;
 #endif
 }
+
+// Replaces out with the NUL-terminated text. While out's room lasts, the text is read from memory
+// once: each stretch is searched for the NUL and appended while it is still in the cache. Beyond
+// that room the rest is measured first, so that it is copied into one allocation.
+void CopyText(const char16_t* text, std::u16string& out)
+{
+    constexpr std::size_t kStretch = 8192;
+    out.clear();
+    for (;;)
+    {
+        if (out.capacity() - out.size() < kStretch)
+        {
+            const std::size_t rest = TextLength(text);
+            out.reserve(out.size() + rest);
+            out.append(text, rest);
+            return;
+        }
+        const std::size_t n = TextLength(text, kStretch);
+        out.append(text, n);
+        if (n < kStretch)
+            return;
+        text += n;
+    }
+}
+
+// The text of a document that is deleted, kept for the copy of the next parse. Site structures
+// are handed over again and again, and a large one runs to tens of megabytes, beyond what the
+// allocator keeps for reuse: without this, every parse would copy the text into fresh memory and
+// pay the system for each of its pages. One room is kept: the largest a document left. Not a
+// thread's own: a thread-local object with a destructor would keep the module loaded past its
+// unloading.
+class CSpareText
+{
+public:
+    static void Take(std::u16string& own)
+    {
+        CSpareText& spare = Instance();
+        std::lock_guard lock(spare.m_lock);
+        if (spare.m_text.capacity() > own.capacity())
+            own.swap(spare.m_text);
+    }
+    static void Give(std::u16string& text)
+    {
+        CSpareText& spare = Instance();
+        std::lock_guard lock(spare.m_lock);
+        if (text.capacity() >= kSpareFrom && text.capacity() > spare.m_text.capacity())
+            spare.m_text.swap(text);
+    }
+
+private:
+    static constexpr std::size_t kSpareFrom = 1 << 20;
+    static CSpareText& Instance()
+    {
+        static CSpareText spare;
+        return spare;
+    }
+    std::mutex m_lock;
+    std::u16string m_text;
+};
 
 // The general walk over a tag buffer, for buffers that hold a "<" after their first character.
 TagKind ClassifySlow(std::u16string_view tag, std::u16string& content)
@@ -245,7 +314,10 @@ TagKind Classify(std::u16string_view tag, bool innerOpen, std::u16string& scratc
 
 CXmlDocument::CXmlDocument() : m_pCurrent(&m_root) {}
 
-CXmlDocument::~CXmlDocument() = default;
+CXmlDocument::~CXmlDocument()
+{
+    CSpareText::Give(m_strXml.Str());
+}
 
 void CXmlDocument::Reset()
 {
@@ -382,9 +454,23 @@ void CXmlDocument::Parse(LPCWSTR text)
 void CXmlDocument::ParseText(LPCWSTR text)
 {
     Reset();
-    // Site structures run to megabytes; the length is found before the one copy.
-    m_strXml = text ? CString(std::u16string_view(text, TextLength(text))) : CString();
-    if (m_strXml.IsEmpty())
+    // The document's own room is used again, or the spare one when that is larger; a text that
+    // lies in that room (the document's own text handed back) is taken out of it first. The room
+    // stays with the document, whatever the size of its text, until the document is deleted.
+    std::u16string& own = m_strXml.Str();
+    const std::less<const char16_t*> before;
+    std::u16string handedBack;
+    if (text && !before(text, own.data()) && before(text, own.data() + own.capacity()))
+    {
+        handedBack = text;
+        text = handedBack.c_str();
+    }
+    CSpareText::Take(own);
+    if (text)
+        CopyText(text, own);
+    else
+        own.clear();
+    if (own.empty())
         return;
     // Character data is never kept, and a tag buffer is always one stretch of the text: from the
     // first "<" after the previous ">" up to the next ">" (or a lone ">" outside any tag). So the

@@ -1,13 +1,16 @@
-// Storing and loading a settings record with 10,000 image entries, against copying the same
-// number of bytes with memcpy. Every stored record is compared with the expected bytes and every
-// loaded object with the one stored, outside the timed parts, so a fast run that lost data fails.
+// Storing and loading a settings record with 10,000 image entries, into a reused and into a new
+// memory file, against copying the same number of bytes with memcpy. Every stored record is
+// compared with the expected bytes and every loaded object with the one stored, outside the
+// timed parts, so a fast run that lost data fails.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <malloc.h>
+#include <memory>
+#include <vector>
 
+#include "bench/BenchSupport.h"
 #include "core/CSitewrightExtension.h"
 #include "platform/CArchive.h"
 
@@ -66,15 +69,6 @@ double Seconds(Clock::duration d)
     return std::chrono::duration<double>(d).count();
 }
 
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
-}
-
 void BM_SettingsRecordStoreAndLoadVsMemcpy(benchmark::State& state)
 {
     // A long-running host keeps its heap: freed memory is not handed back to the system between
@@ -84,65 +78,78 @@ void BM_SettingsRecordStoreAndLoadVsMemcpy(benchmark::State& state)
     CRecordFixture source(int(state.range(0)));
     const std::vector<BYTE> reference = Store(source);
     std::vector<BYTE> copy(reference.size());
-    double store = 0, load = 0, memcpyTime = 0, storeFresh = 0;
-    std::vector<double> storeRatios, loadRatios;
+    std::vector<double> store, load, memcpyTime, storeFresh;
+    std::vector<double> storeRatios, loadRatios, storeFreshRatios;
     // The memory files are reused, as the copy's buffers are, so that both sides write into
     // memory that is already there; storing into a new file is reported beside it.
     CMemFile stored;
     CMemFile input(reference);
-    for (auto _ : state)
+    auto sample = [&]
     {
         stored.Seek(0, CFile::begin);
         input.Seek(0, CFile::begin);
-        auto* target = new CRecordFixture(0);
-        auto t0 = Clock::now();
+        auto target = std::make_unique<CRecordFixture>(0);
+        auto fresh = std::make_unique<CMemFile>();
+        double storeNow = 0, loadNow = 0, memcpyNow = 0, freshNow = 0;
+        auto ours = [&]
         {
-            CArchive ar(&stored, CArchive::store);
-            source.Serialize(ar);
-            ar.Close();
-        }
-        auto t1 = Clock::now();
+            auto t0 = Clock::now();
+            {
+                CArchive ar(&stored, CArchive::store);
+                source.Serialize(ar);
+                ar.Close();
+            }
+            auto t1 = Clock::now();
+            {
+                CArchive ar(&input, CArchive::load);
+                target->Serialize(ar);
+            }
+            auto t2 = Clock::now();
+            {
+                CArchive ar(fresh.get(), CArchive::store);
+                source.Serialize(ar);
+                ar.Close();
+            }
+            auto t3 = Clock::now();
+            storeNow = Seconds(t1 - t0);
+            loadNow = Seconds(t2 - t1);
+            freshNow = Seconds(t3 - t2);
+        };
+        auto baseline = [&]
         {
-            CArchive ar(&input, CArchive::load);
-            target->Serialize(ar);
-        }
-        auto t2 = Clock::now();
-        std::memcpy(copy.data(), reference.data(), reference.size());
-        benchmark::ClobberMemory();
-        auto t3 = Clock::now();
-        {
-            CMemFile fresh;
-            CArchive ar(&fresh, CArchive::store);
-            source.Serialize(ar);
-            ar.Close();
-        }
-        auto t4 = Clock::now();
-        store += Seconds(t1 - t0);
-        load += Seconds(t2 - t1);
-        memcpyTime += Seconds(t3 - t2);
-        storeFresh += Seconds(t4 - t3);
-        storeRatios.push_back(Seconds(t1 - t0) / Seconds(t3 - t2));
-        loadRatios.push_back(Seconds(t2 - t1) / Seconds(t3 - t2));
+            auto t0 = Clock::now();
+            std::memcpy(copy.data(), reference.data(), reference.size());
+            benchmark::ClobberMemory();
+            memcpyNow = Seconds(Clock::now() - t0);
+        };
+        bench::InTurn(storeRatios.size(), ours, baseline);
         benchmark::DoNotOptimize(copy.data());
-        if (stored.Data() != reference)
-            state.SkipWithError("stored record differs");
+        if (stored.Data() != reference || fresh->Data() != reference || copy != reference)
+            state.SkipWithError("a stored record differs");
         if (!target->SameSettings(source) || input.GetPosition() != reference.size())
             state.SkipWithError("loaded settings differ from the stored ones");
-        delete target;
-    }
-    const double n = double(state.iterations());
+        store.push_back(storeNow);
+        load.push_back(loadNow);
+        memcpyTime.push_back(memcpyNow);
+        storeFresh.push_back(freshNow);
+        storeRatios.push_back(storeNow / memcpyNow);
+        loadRatios.push_back(loadNow / memcpyNow);
+        storeFreshRatios.push_back(freshNow / memcpyNow);
+        return storeNow;
+    };
+    bench::TakeSamples(state, sample);
     state.counters["bytes"] = double(reference.size());
     state.counters["entry_chars"] = source.EntryLength();
-    state.counters["store_us"] = store / n * 1e6;
-    state.counters["load_us"] = load / n * 1e6;
-    state.counters["memcpy_us"] = memcpyTime / n * 1e6;
-    // Each iteration's ratio compares times taken next to each other; their median is what a
-    // busy machine disturbs least. The ratios of the means are kept beside them.
-    state.counters["store_ratio"] = Median(storeRatios);
-    state.counters["load_ratio"] = Median(loadRatios);
-    state.counters["store_ratio_of_means"] = store / memcpyTime;
-    state.counters["load_ratio_of_means"] = load / memcpyTime;
-    state.counters["store_new_file_ratio"] = storeFresh / memcpyTime;
+    state.counters["store_us"] = bench::Median(store) * 1e6;
+    state.counters["load_us"] = bench::Median(load) * 1e6;
+    state.counters["memcpy_us"] = bench::Median(memcpyTime) * 1e6;
+    state.counters["store_new_file_us"] = bench::Median(storeFresh) * 1e6;
+    // Each sample's ratio compares times taken next to each other; their median is what a busy
+    // machine disturbs least.
+    state.counters["store_ratio"] = bench::Median(storeRatios);
+    state.counters["load_ratio"] = bench::Median(loadRatios);
+    state.counters["store_new_file_ratio"] = bench::Median(storeFreshRatios);
+    state.counters["samples"] = double(storeRatios.size());
 }
 BENCHMARK(BM_SettingsRecordStoreAndLoadVsMemcpy)->Arg(10000)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -1,13 +1,20 @@
-// Parsing a generated site structure of about 5 MB (50,000 pages in nested folders), against
-// pugixml parsing the same text into its DOM; and the time per page from 5,000 to 50,000 pages.
+// Parsing a generated site structure (5,000, 50,000 and 500,000 pages in nested folders), against
+// pugixml parsing the same text into its DOM; and the time per page from 5,000 to 500,000 pages.
+// Every parse of either side is checked outside the timed parts: its pages, their names and
+// their addresses must be those the text was made of.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <malloc.h>
+#include <memory>
 #include <pugixml.hpp>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "platform/CString.h"
 #include "sitexml/CXmlDocument.h"
 
@@ -15,8 +22,28 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
+// The pages of a tree in document order, as their count and a hash of their names and
+// addresses: the same for both parsers when both read the same pages.
+struct CPages
+{
+    std::size_t count = 0;
+    std::uint64_t hash = 14695981039346656037ull;
+
+    template <class Text> void Add(const Text& name, const Text& url)
+    {
+        ++count;
+        for (const auto& text : {name, url})
+        {
+            for (const auto unit : text)
+                hash = (hash ^ std::uint64_t(unit)) * 1099511628211ull;
+            hash = (hash ^ 0x100) * 1099511628211ull;
+        }
+    }
+    bool operator==(const CPages&) const = default;
+};
+
 // Folders of ten pages, ten folders to a parent folder, three levels deep.
-std::u16string MakeSite(int pages)
+std::u16string MakeSite(int pages, CPages& expected)
 {
     std::u16string xml =
         u"<?xml version=\"1.0\" encoding=\"utf-16\"?>\r\n<site name=\"Generated\">\r\n";
@@ -42,11 +69,11 @@ std::u16string MakeSite(int pages)
             xml += f.Str();
             ++open;
         }
-        CString page;
-        page.Format(u"      <page name=\"Page %d of the site\" "
-                    u"url=\"section%d/chapter%d/page%d.html\"/>\r\n",
-                    i, i / 100, i / 10, i);
-        xml += page.Str();
+        CString name, url;
+        name.Format(u"Page %d of the site", i);
+        url.Format(u"section%d/chapter%d/page%d.html", i / 100, i / 10, i);
+        expected.Add(name.View(), url.View());
+        xml += u"      <page name=\"" + name.Str() + u"\" url=\"" + url.Str() + u"\"/>\r\n";
     }
     for (; open > 0; --open)
         xml += u"</folder>\r\n";
@@ -54,128 +81,165 @@ std::u16string MakeSite(int pages)
     return xml;
 }
 
+CPages PagesOf(CXmlDocument& doc)
+{
+    CPages pages;
+    std::vector<CXmlElement*> path{&doc.m_root};
+    while (!path.empty())
+    {
+        CXmlElement* e = path.back();
+        path.pop_back();
+        if (e->m_strName == u"page")
+            pages.Add(e->GetAttributeView(u"name"), e->GetAttributeView(u"url"));
+        for (auto child = e->m_children.rbegin(); child != e->m_children.rend(); ++child)
+            path.push_back(*child);
+    }
+    return pages;
+}
+
+CPages PagesOf(const pugi::xml_document& doc)
+{
+    CPages pages;
+    for (const pugi::xpath_node found : doc.select_nodes("//page"))
+        if (const pugi::xml_node page = found.node())
+            pages.Add(std::string_view(page.attribute("name").value()),
+                      std::string_view(page.attribute("url").value()));
+    return pages;
+}
+
 double Seconds(Clock::duration d)
 {
     return std::chrono::duration<double>(d).count();
 }
 
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
-}
-
 // A long-running host keeps its heap. Without this the allocator's own rules decide which parser
 // pays for fresh pages: after the largest block of a run is freed, blocks of its size or above
 // are mapped anew for every parse, and blocks below it are reused, so the parser with the larger
-// text (ours holds UTF-16) pays page faults the other never sees.
+// text (ours holds UTF-16) pays page faults the other never sees. Blocks beyond the largest
+// threshold the allocator allows (32 MB) are mapped anew for either side.
 void KeepHeap()
 {
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
 }
 
+// The text of one size, in both encodings, with the pages it holds.
+struct CSite
+{
+    explicit CSite(int pages) : pages(pages), xml(MakeSite(pages, expected))
+    {
+        utf8 = CString(xml).ToUtf8();
+    }
+    int pages;
+    CPages expected;
+    std::u16string xml;
+    std::string utf8;
+};
+
+// One parse of each side, in the round's order, each timed from the parse's start to the end of
+// its tree's deletion with the check in between left out; false when either tree is wrong.
+bool TimeBoth(const CSite& site, std::size_t round, double& ours, double& pugixml)
+{
+    bool right = true;
+    auto runOurs = [&]
+    {
+        auto t0 = Clock::now();
+        auto doc = std::make_unique<CXmlDocument>();
+        doc->Parse(site.xml.c_str());
+        auto t1 = Clock::now();
+        right = PagesOf(*doc) == site.expected && right;
+        auto t2 = Clock::now();
+        doc.reset();
+        ours = Seconds(t1 - t0) + Seconds(Clock::now() - t2);
+    };
+    auto runPugixml = [&]
+    {
+        auto t0 = Clock::now();
+        auto doc = std::make_unique<pugi::xml_document>();
+        right = doc->load_buffer(site.utf8.data(), site.utf8.size()) && right;
+        auto t1 = Clock::now();
+        right = PagesOf(*doc) == site.expected && right;
+        auto t2 = Clock::now();
+        doc.reset();
+        pugixml = Seconds(t1 - t0) + Seconds(Clock::now() - t2);
+    };
+    bench::InTurn(round, runOurs, runPugixml);
+    return right;
+}
+
+// Each iteration parses the text with both, taking turns at going first; the figures are medians
+// of the per-iteration times and ratios.
+
 void BM_SiteXmlParseVsPugixml(benchmark::State& state)
 {
     KeepHeap();
-    const std::u16string xml = MakeSite(int(state.range(0)));
-    const std::string utf8 = CString(xml).ToUtf8();
-    double ours = 0, pugiUtf8 = 0, pugiUtf16 = 0;
-    std::vector<double> ratios;
-    for (auto _ : state)
+    const CSite site(int(state.range(0)));
+    std::vector<double> ours, pugixml, ratios;
+    auto sample = [&]
     {
-        auto t0 = Clock::now();
-        {
-            CXmlDocument doc;
-            doc.Parse(xml.c_str());
-            benchmark::DoNotOptimize(doc.m_root.m_children.size());
-        }
-        auto t1 = Clock::now();
-        {
-            pugi::xml_document doc;
-            doc.load_buffer(utf8.data(), utf8.size());
-            benchmark::DoNotOptimize(doc.first_child());
-        }
-        auto t2 = Clock::now();
-        {
-            pugi::xml_document doc;
-            doc.load_buffer(xml.data(), xml.size() * 2, pugi::parse_default,
-                            pugi::encoding_utf16_le);
-            benchmark::DoNotOptimize(doc.first_child());
-        }
-        auto t3 = Clock::now();
-        ours += Seconds(t1 - t0);
-        pugiUtf8 += Seconds(t2 - t1);
-        pugiUtf16 += Seconds(t3 - t2);
-        ratios.push_back(Seconds(t1 - t0) / Seconds(t2 - t1));
-    }
-    const double n = double(state.iterations());
-    state.counters["utf8_MB"] = double(utf8.size()) / 1e6;
-    state.counters["ours_ms"] = ours / n * 1e3;
-    state.counters["pugixml_ms"] = pugiUtf8 / n * 1e3;
-    // Each iteration's ratio compares parses timed next to each other; their median is what a
-    // busy machine disturbs least.
-    state.counters["ratio"] = Median(ratios);
-    state.counters["ratio_of_means"] = ours / pugiUtf8;
-    state.counters["ratio_vs_pugixml_utf16"] = ours / pugiUtf16;
-    state.counters["ns_per_page"] = ours / n / double(state.range(0)) * 1e9;
+        double o = 0, p = 0;
+        if (!TimeBoth(site, ratios.size(), o, p))
+            state.SkipWithError("a parse gave other pages than the text holds");
+        ours.push_back(o);
+        pugixml.push_back(p);
+        ratios.push_back(o / p);
+        return o;
+    };
+    bench::TakeSamples(state, sample);
+    state.counters["utf8_MB"] = double(site.utf8.size()) / 1e6;
+    state.counters["ours_ms"] = bench::Median(ours) * 1e3;
+    state.counters["pugixml_ms"] = bench::Median(pugixml) * 1e3;
+    state.counters["ratio"] = bench::Median(ratios);
+    state.counters["ns_per_page"] = bench::Median(ours) / site.pages * 1e9;
+    state.counters["pugixml_ns_per_page"] = bench::Median(pugixml) / site.pages * 1e9;
+    state.counters["samples"] = double(ratios.size());
 }
-BENCHMARK(BM_SiteXmlParseVsPugixml)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SiteXmlParseVsPugixml)
+    ->Arg(5000)
+    ->Arg(50000)
+    ->Arg(500000)
+    ->Unit(benchmark::kMillisecond);
 
-// Time per page at 5,000, 20,000 and 50,000 pages in the same run: a ratio near 1 means linear
-// time. pugixml's ratio over the same texts shows what the memory hierarchy adds on its own.
+// Time per page at 5,000, 50,000 and 500,000 pages in each iteration, each size parsed as often
+// as makes 500,000 pages: a ratio near 1 means linear time. pugixml's ratio over the same texts
+// shows what the memory hierarchy adds on its own.
 void BM_SiteXmlTimePerPage(benchmark::State& state)
 {
     KeepHeap();
-    const int sizes[] = {5000, 20000, 50000};
-    std::u16string texts[3];
-    std::string utf8[3];
-    for (int k = 0; k < 3; ++k)
+    const CSite sites[] = {CSite(5000), CSite(50000), CSite(500000)};
+    constexpr std::size_t kSizes = std::size(sites);
+    std::vector<double> perPage[kSizes], pugiPerPage[kSizes], growth, pugiGrowth;
+    auto sample = [&]
     {
-        texts[k] = MakeSite(sizes[k]);
-        utf8[k] = CString(texts[k]).ToUtf8();
-    }
-    double ours[3] = {}, pugi[3] = {};
-    std::vector<double> growth, pugiGrowth;
-    for (auto _ : state)
-    {
-        double oursNow[3] = {}, pugiNow[3] = {};
-        for (int k = 0; k < 3; ++k)
+        double oursNow[kSizes] = {}, pugiNow[kSizes] = {};
+        for (std::size_t k = 0; k < kSizes; ++k)
         {
-            const int repeat = 50000 / sizes[k];
-            auto t0 = Clock::now();
+            const int repeat = 500000 / sites[k].pages;
             for (int r = 0; r < repeat; ++r)
             {
-                CXmlDocument doc;
-                doc.Parse(texts[k].c_str());
-                benchmark::DoNotOptimize(doc.m_root.m_children.size());
+                double o = 0, p = 0;
+                if (!TimeBoth(sites[k], growth.size() + std::size_t(r), o, p))
+                    state.SkipWithError("a parse gave other pages than the text holds");
+                oursNow[k] += o / (repeat * sites[k].pages);
+                pugiNow[k] += p / (repeat * sites[k].pages);
             }
-            auto t1 = Clock::now();
-            for (int r = 0; r < repeat; ++r)
-            {
-                pugi::xml_document doc;
-                doc.load_buffer(utf8[k].data(), utf8[k].size());
-                benchmark::DoNotOptimize(doc.first_child());
-            }
-            auto t2 = Clock::now();
-            oursNow[k] = Seconds(t1 - t0) / (repeat * sizes[k]);
-            pugiNow[k] = Seconds(t2 - t1) / (repeat * sizes[k]);
-            ours[k] += oursNow[k];
-            pugi[k] += pugiNow[k];
+            perPage[k].push_back(oursNow[k]);
+            pugiPerPage[k].push_back(pugiNow[k]);
         }
-        growth.push_back(oursNow[2] / oursNow[0]);
-        pugiGrowth.push_back(pugiNow[2] / pugiNow[0]);
+        growth.push_back(oursNow[kSizes - 1] / oursNow[0]);
+        pugiGrowth.push_back(pugiNow[kSizes - 1] / pugiNow[0]);
+        return oursNow[kSizes - 1];
+    };
+    bench::TakeSamples(state, sample);
+    for (std::size_t k = 0; k < kSizes; ++k)
+    {
+        const std::string size = std::to_string(sites[k].pages);
+        state.counters["ns_per_page_" + size] = bench::Median(perPage[k]) * 1e9;
+        state.counters["pugixml_ns_per_page_" + size] = bench::Median(pugiPerPage[k]) * 1e9;
     }
-    const double n = double(state.iterations());
-    state.counters["ns_per_page_5000"] = ours[0] / n * 1e9;
-    state.counters["ns_per_page_20000"] = ours[1] / n * 1e9;
-    state.counters["ns_per_page_50000"] = ours[2] / n * 1e9;
-    // Medians of each iteration's own growth, as for the parse ratio above.
-    state.counters["per_page_ratio"] = Median(growth);
-    state.counters["pugixml_per_page_ratio"] = Median(pugiGrowth);
+    // Medians of each iteration's own growth from the smallest to the largest text.
+    state.counters["per_page_ratio"] = bench::Median(growth);
+    state.counters["pugixml_per_page_ratio"] = bench::Median(pugiGrowth);
 }
 BENCHMARK(BM_SiteXmlTimePerPage)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -16,6 +16,7 @@
 #include <tuple>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "core/CSitewrightExtension.h"
 #include "platform/CWinApp.h"
 #include "platform/Profile.h"
@@ -69,30 +70,21 @@ CString Produce(CBenchGallery& gallery, Fragment fragment)
     }
 }
 
-// Seconds per entry of the fragment and of its floor, and the iterations they were averaged
-// over, by fragment, lightbox and size, for the scaling summary.
+// Seconds per entry of the fragment and of its floor (medians), and the samples they were taken
+// from, by fragment, lightbox and size, for the scaling summary.
 struct CPerEntry
 {
     double seconds;
     double floorSeconds;
-    std::int64_t iterations;
+    std::int64_t samples;
 };
 std::map<std::tuple<int, bool, int>, CPerEntry>& PerEntry()
 {
     static std::map<std::tuple<int, bool, int>, CPerEntry> results;
     return results;
 }
-// Fewer iterations than this make a per-entry figure one sample of a noisy machine.
-constexpr std::int64_t kEnoughIterations = 10;
-
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
-}
+// Fewer samples than this make a per-entry figure the chance of a noisy moment.
+constexpr std::int64_t kEnoughSamples = 10;
 
 void BM_Fragment(benchmark::State& state)
 {
@@ -102,59 +94,67 @@ void BM_Fragment(benchmark::State& state)
     // The markup shows every image; the script lists all but the first page.
     CBenchGallery gallery(entries, lightbox ? u"magnificpopup" : u"(none)",
                           fragment == kHtml ? 0 : 10);
-    const CString sample = Produce(gallery, fragment);
-    const std::size_t total = std::size_t(sample.GetLength());
+    const CString first = Produce(gallery, fragment);
+    const std::size_t total = std::size_t(first.GetLength());
     // The style sheet does not grow with the gallery: its pieces are its lines.
     std::size_t pieces = std::size_t(std::max(entries, 1));
     if (fragment == kCss)
-        pieces = std::size_t(std::count(sample.Str().begin(), sample.Str().end(), u'\n'));
+        pieces = std::size_t(std::count(first.Str().begin(), first.Str().end(), u'\n'));
     const std::u16string piece(std::max<std::size_t>(total / pieces, 1), u'x');
 
-    double floorSeconds = 0, seconds = 0;
-    std::vector<double> ratios;
-    for (auto _ : state)
+    std::vector<double> floorSeconds, seconds, ratios;
+    auto sample = [&]
     {
         // Both texts are made the same way, a fresh reserved string each time, and each is freed
         // outside the timed parts (the host frees the fragment after use), before the other is
-        // made, so that both find the allocator in the same state.
-        std::optional<std::u16string> floor(std::in_place);
-        const auto t0 = Clock::now();
-        floor->reserve(total);
-        for (std::size_t i = 0; i < pieces; ++i)
-            floor->append(piece);
-        benchmark::DoNotOptimize(floor->data());
-        const auto t1 = Clock::now();
-        floor.reset();
-        std::optional<CString> text(std::in_place);
-        const auto t2 = Clock::now();
-        *text = Produce(gallery, fragment);
-        benchmark::DoNotOptimize(text->GetString());
-        const auto t3 = Clock::now();
-        text.reset();
-        const double s = std::chrono::duration<double>(t3 - t2).count();
-        const double f = std::chrono::duration<double>(t1 - t0).count();
-        floorSeconds += f;
-        seconds += s;
+        // made, so that both find the allocator in the same state. The fragment's text is
+        // compared with the first one made, so that a fast run that writes other bytes fails.
+        double f = 0, s = 0;
+        auto makeFloor = [&]
+        {
+            std::optional<std::u16string> floor(std::in_place);
+            const auto t0 = Clock::now();
+            floor->reserve(total);
+            for (std::size_t i = 0; i < pieces; ++i)
+                floor->append(piece);
+            benchmark::DoNotOptimize(floor->data());
+            f = std::chrono::duration<double>(Clock::now() - t0).count();
+        };
+        auto makeFragment = [&]
+        {
+            std::optional<CString> text(std::in_place);
+            const auto t0 = Clock::now();
+            *text = Produce(gallery, fragment);
+            benchmark::DoNotOptimize(text->GetString());
+            s = std::chrono::duration<double>(Clock::now() - t0).count();
+            if (*text != first)
+                state.SkipWithError("the fragment differs from the first one made");
+        };
+        bench::InTurn(ratios.size(), makeFloor, makeFragment);
+        floorSeconds.push_back(f);
+        seconds.push_back(s);
         ratios.push_back(s / std::max(f, 1e-12));
-        state.SetIterationTime(s);
-    }
-    const double n = double(state.iterations());
+        return s;
+    };
+    bench::TakeSamples(state, sample);
+    const double perPiece = 1e9 / double(pieces);
     state.counters["units"] = double(total);
-    state.counters["ns_per_piece"] = seconds / n * 1e9 / double(pieces);
-    state.counters["floor_ns_per_piece"] = floorSeconds / n * 1e9 / double(pieces);
-    // The two are timed next to each other in every iteration, so their ratio there sees the
+    state.counters["ns_per_piece"] = bench::Median(seconds) * perPiece;
+    state.counters["floor_ns_per_piece"] = bench::Median(floorSeconds) * perPiece;
+    // The two are timed next to each other in every sample, so their ratio there sees the
     // same machine; the median of those ratios is what a busy machine disturbs least.
-    state.counters["ratio_vs_floor"] = Median(ratios);
-    state.counters["ratio_of_means"] = seconds / std::max(floorSeconds, 1e-12);
-    PerEntry()[{int(fragment), lightbox, entries}] = {
-        seconds / n / double(pieces), floorSeconds / n / double(pieces), state.iterations()};
+    state.counters["ratio_vs_floor"] = bench::Median(ratios);
+    state.counters["samples"] = double(ratios.size());
+    PerEntry()[{int(fragment), lightbox, entries}] = {bench::Median(seconds) / double(pieces),
+                                                      bench::Median(floorSeconds) / double(pieces),
+                                                      std::int64_t(ratios.size())};
 }
 
 void Arguments(benchmark::internal::Benchmark* b)
 {
     for (int fragment : {kHtml, kScript, kCss})
         for (int lightbox : {0, 1})
-            for (int entries : {100, 10000, 100000})
+            for (int entries : {100, 1000, 10000, 100000})
                 b->Args({fragment, lightbox, entries});
 }
 BENCHMARK(BM_Fragment)->Apply(Arguments)->UseManualTime()->Unit(benchmark::kMicrosecond);
@@ -198,8 +198,8 @@ int main(int argc, char** argv)
             const auto [fs, ff, fi] = small->second;
             const auto [ls, lf, li] = large->second;
             const char* const name = lightbox ? "magnificpopup" : "(none)";
-            if (std::min(fi, li) < kEnoughIterations)
-                std::printf("  %-24s %-14s too few iterations (%lld); run with a longer "
+            if (std::min(fi, li) < kEnoughSamples)
+                std::printf("  %-24s %-14s too few samples (%lld); run with a longer "
                             "--benchmark_min_time\n",
                             kFragmentNames[fragment], name, (long long)std::min(fi, li));
             else

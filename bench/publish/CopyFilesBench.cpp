@@ -4,13 +4,15 @@
 //
 // BM_CopyFiles times the module's CopyFiles inside this process; BM_SwhostPublish times what a
 // user waits for, `swhost publish --original-images` as a process, start-up included. cp is
-// spawned directly, with no shell in between, so both sides pay the same for a process.
-// BM_Startup puts swhost's start-up beside an empty process's.
+// spawned directly, with no shell in between, so both sides pay the same for a process. After
+// every round both sites must hold the pictures' bytes. BM_Startup puts swhost's start-up beside
+// a bare program that loads the same Qt libraries and does nothing, and beside an empty process.
 #include <benchmark/benchmark.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +23,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "core/CSitewrightExtension.h"
 #include "core/RowquiltModule.h"
 #include "platform/CWinApp.h"
@@ -115,6 +118,25 @@ std::vector<std::string> CopyCommand(int set, const fs::path& site)
     return {"cp", "-r", (SourceFolder(set) / ".").string(), (site / "images").string() + "/"};
 }
 
+// Whether folder holds every picture of set with its exact bytes.
+bool HoldsPictures(const fs::path& folder, int set)
+{
+    static std::vector<char> expected(kImageBytes), found(kImageBytes);
+    for (int i = 0; i < ImageCount(); ++i)
+    {
+        const fs::path copy = folder / ImageName(i);
+        std::error_code error;
+        if (fs::file_size(copy, error) != kImageBytes)
+            return false;
+        std::ifstream(SourceFolder(set) / ImageName(i), std::ios::binary)
+            .read(expected.data(), std::streamsize(kImageBytes));
+        std::ifstream(copy, std::ios::binary).read(found.data(), std::streamsize(kImageBytes));
+        if (std::memcmp(expected.data(), found.data(), kImageBytes) != 0)
+            return false;
+    }
+    return true;
+}
+
 double Seconds(Clock::time_point from, Clock::time_point to)
 {
     return std::chrono::duration<double>(to - from).count();
@@ -141,22 +163,24 @@ SRound TimeRound(benchmark::State& state, ESite site, int round, const fs::path&
     fs::create_directories(cpSite / "images");
     const int set = site == kExisting ? round % 2 : 0;
     SRound times;
-    for (int turn = 0; turn < 2; ++turn)
-    {
-        const auto t0 = Clock::now();
-        if ((turn == 0) == (round % 2 == 0))
+    bench::InTurn(
+        std::size_t(round),
+        [&]
         {
+            const auto t0 = Clock::now();
             if (!ours(set))
                 state.SkipWithError("publishing failed");
             times.m_ours = Seconds(t0, Clock::now());
-        }
-        else
+        },
+        [&]
         {
+            const auto t0 = Clock::now();
             if (Spawn(CopyCommand(set, cpSite)) != 0)
                 state.SkipWithError("cp failed");
             times.m_cp = Seconds(t0, Clock::now());
-        }
-    }
+        });
+    if (!HoldsPictures(oursSite / "images", set) || !HoldsPictures(cpSite / "images", set))
+        state.SkipWithError("a site does not hold the pictures' bytes");
     return times;
 }
 
@@ -171,18 +195,20 @@ template <typename Ours> void RunAgainstCp(benchmark::State& state, const char* 
     // Over an existing site the first timed round must find the other set's files in place.
     if (site != kEmpty)
         TimeRound(state, site, site == kExisting ? 1 : 0, oursSite, cpSite, ours);
-    double oursSeconds = 0, cpSeconds = 0;
-    for (auto _ : state)
+    std::vector<double> oursSeconds, cpSeconds, ratios;
+    auto sample = [&]
     {
         const SRound t = TimeRound(state, site, round++, oursSite, cpSite, ours);
-        oursSeconds += t.m_ours;
-        cpSeconds += t.m_cp;
-        state.SetIterationTime(t.m_ours);
-    }
-    const double n = double(state.iterations());
-    state.counters["ms"] = oursSeconds / n * 1e3;
-    state.counters["cp_ms"] = cpSeconds / n * 1e3;
-    state.counters["ratio_vs_cp"] = oursSeconds / cpSeconds;
+        oursSeconds.push_back(t.m_ours);
+        cpSeconds.push_back(t.m_cp);
+        ratios.push_back(t.m_ours / t.m_cp);
+        return t.m_ours;
+    };
+    bench::TakeSamples(state, sample);
+    state.counters["ms"] = bench::Median(oursSeconds) * 1e3;
+    state.counters["cp_ms"] = bench::Median(cpSeconds) * 1e3;
+    state.counters["ratio_vs_cp"] = bench::Median(ratios);
+    state.counters["samples"] = double(ratios.size());
     fs::remove_all(oursSite);
     fs::remove_all(cpSite);
 }
@@ -247,7 +273,8 @@ void BM_SwhostPublish(benchmark::State& state)
                  });
 }
 
-// swhost's start-up for commands that draw and encode nothing, against an empty process.
+// swhost's start-up for commands that draw and encode nothing, against a program that loads the
+// same Qt libraries and returns, and against an empty process, in turns.
 void BM_Startup(benchmark::State& state)
 {
     const fs::path project = WorkFolder() / "small.swp";
@@ -262,24 +289,31 @@ void BM_Startup(benchmark::State& state)
         state.range(0) == 0 ? std::vector<std::string>{Swhost(), "show", project.string()}
                             : std::vector<std::string>{Swhost(), "publish", project.string(),
                                                        site.string(), "--original-images"};
-    double oursSeconds = 0, emptySeconds = 0;
-    for (auto _ : state)
+    const std::vector<std::string> programs[] = {command, {ROWQUILT_BARE_QT_PROGRAM}, {"true"}};
+    std::vector<double> seconds[std::size(programs)], ratios;
+    auto sample = [&]
     {
-        auto t0 = Clock::now();
-        if (Spawn(command) != 0)
-            state.SkipWithError("swhost failed");
-        const double ours = Seconds(t0, Clock::now());
-        t0 = Clock::now();
-        if (Spawn({"true"}) != 0)
-            state.SkipWithError("true failed");
-        emptySeconds += Seconds(t0, Clock::now());
-        oursSeconds += ours;
-        state.SetIterationTime(ours);
-    }
-    const double n = double(state.iterations());
-    state.counters["ms"] = oursSeconds / n * 1e3;
-    state.counters["empty_process_ms"] = emptySeconds / n * 1e3;
-    state.counters["ratio_vs_empty_process"] = oursSeconds / emptySeconds;
+        double now[std::size(programs)] = {};
+        // Each takes its turn at going first.
+        for (std::size_t k = 0; k < std::size(programs); ++k)
+        {
+            const std::size_t which = (k + ratios.size()) % std::size(programs);
+            const auto t0 = Clock::now();
+            if (Spawn(programs[which]) != 0)
+                state.SkipWithError("a program failed");
+            now[which] = Seconds(t0, Clock::now());
+        }
+        for (std::size_t k = 0; k < std::size(programs); ++k)
+            seconds[k].push_back(now[k]);
+        ratios.push_back(now[0] / now[1]);
+        return now[0];
+    };
+    bench::TakeSamples(state, sample);
+    state.counters["ms"] = bench::Median(seconds[0]) * 1e3;
+    state.counters["bare_qt_program_ms"] = bench::Median(seconds[1]) * 1e3;
+    state.counters["empty_process_ms"] = bench::Median(seconds[2]) * 1e3;
+    state.counters["ratio_vs_bare_qt_program"] = bench::Median(ratios);
+    state.counters["samples"] = double(ratios.size());
 }
 
 void SiteArguments(benchmark::internal::Benchmark* b)
@@ -287,23 +321,16 @@ void SiteArguments(benchmark::internal::Benchmark* b)
     b->ArgName("site")->Arg(kEmpty)->Arg(kExisting)->Arg(kUnchanged);
 }
 
-BENCHMARK(BM_CopyFiles)
-    ->Apply(SiteArguments)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
-BENCHMARK(BM_SwhostPublish)
-    ->Apply(SiteArguments)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
+// At least five rounds each, however short the run: the suite's run takes those, a run of the
+// program itself as many as its --benchmark_min_time allows.
+BENCHMARK(BM_CopyFiles)->Apply(SiteArguments)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SwhostPublish)->Apply(SiteArguments)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Startup)
     ->ArgName("publish")
     ->Arg(0)
     ->Arg(1)
     ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(1.0);
+    ->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)

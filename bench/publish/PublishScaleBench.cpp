@@ -112,11 +112,12 @@ std::size_t Count(const std::string& text, const std::string& what)
     return n;
 }
 
-std::size_t FilesIn(const fs::path& folder)
+// The files of folder: its JPEG copies, or the AVIF twins beside them.
+std::size_t FilesIn(const fs::path& folder, bool twins = false)
 {
     std::size_t n = 0;
     for (const auto& e : fs::directory_iterator(folder))
-        n += e.is_regular_file() ? 1 : 0;
+        n += e.is_regular_file() && (e.path().extension() == ".avif") == twins ? 1 : 0;
     return n;
 }
 
@@ -198,7 +199,8 @@ SRun Publish(const std::string& gallery, const fs::path& site, const char* optio
 }
 
 // What is wrong with a site published with copies, or nothing: n pictures with three copies
-// each, every one an entry of the page and of the page line, and the summary's verdict.
+// each and an AVIF twin of the grid one, every one an entry of the page and of the page
+// line, and the summary's verdict.
 std::string CheckCopies(int n, const fs::path& site, int skipped)
 {
     std::ostringstream wrong;
@@ -206,6 +208,9 @@ std::string CheckCopies(int n, const fs::path& site, int skipped)
     for (const fs::path& folder : {images, images / "2x", images / "large"})
         if (FilesIn(folder) != std::size_t(n))
             wrong << folder << " holds " << FilesIn(folder) << " files, not " << n << "; ";
+    // The pictures fit their sharp box as they are, so only their grid copies have AVIF twins.
+    if (FilesIn(images, true) != std::size_t(n))
+        wrong << images << " holds " << FilesIn(images, true) << " AVIF twins, not " << n << "; ";
     const std::string page = ReadText(site / "index.html");
     const std::size_t entries =
         Count(page, "<img src=\"images/") + Count(page, "{ \"src\" : \"images/");

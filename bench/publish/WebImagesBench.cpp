@@ -12,6 +12,12 @@
 // The cost of the step for each image whatever its size: a gallery of small pictures
 // (ROWQUILT_BENCH_SMALL, 1,000 unless set) published with the step against --original-images,
 // which only copies them.
+//
+// Every run is checked: each photo must have its three copies, upright, in the proportions of the
+// photo, the large one filling its box and the sharp one twice the grid one; each contender's
+// copies must fill the large box; each small picture must be published at its own size. The
+// contenders take turns at going first, and the figures are medians of per-iteration times and
+// ratios.
 #include <benchmark/benchmark.h>
 // Before Qt's headers, whose keyword macros clash with GLib's.
 #include <vips/vips8>
@@ -19,8 +25,10 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QSize>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +41,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "tests/support/PhotoMetadata.h"
 
 namespace fs = std::filesystem;
@@ -40,6 +49,10 @@ using Clock = std::chrono::steady_clock;
 
 namespace
 {
+// Phones store most photos turned: upright, right, upside down, left.
+constexpr int kOrientations[] = {1, 6, 3, 8};
+constexpr int kLargeBox = 2560;
+
 int g_workers = 4;
 int g_photos = 200;
 int g_small = 1000;
@@ -132,10 +145,8 @@ void MakePhotos()
                     const testing_support::Bytes jpeg(static_cast<unsigned char*>(buffer),
                                                       static_cast<unsigned char*>(buffer) + size);
                     g_free(buffer);
-                    // Phones store most photos turned: upright, right, upside down, left.
-                    const int orientations[] = {1, 6, 3, 8};
                     const testing_support::Bytes file = testing_support::InsertIntoJpeg(
-                        jpeg, testing_support::ExifSegment(orientations[i % 4]));
+                        jpeg, testing_support::ExifSegment(kOrientations[i % 4]));
                     std::ofstream(Photos() / PhotoName(i), std::ios::binary)
                         .write(reinterpret_cast<const char*>(file.data()), long(file.size()));
                 }
@@ -220,44 +231,125 @@ SRun PublishWithQt(const fs::path& out)
         });
 }
 
+// The photo's size as it is shown: its EXIF orientation applied.
+QSize UprightSize(int i)
+{
+    return kOrientations[i % 4] == 6 || kOrientations[i % 4] == 8 ? QSize(3000, 4000)
+                                                                  : QSize(4000, 3000);
+}
+
+QSize ImageSize(const fs::path& file)
+{
+    return QImageReader(QString::fromStdString(file.string())).size();
+}
+
+// Whether copy shows the whole upright photo: its sides in the photo's proportion, to the pixel.
+bool UprightWhole(const QSize& copy, const QSize& upright)
+{
+    if (copy.isEmpty())
+        return false;
+    const double height = double(copy.width()) * upright.height() / upright.width();
+    return std::abs(height - copy.height()) <= 1.0;
+}
+
+bool FillsLargeBox(const QSize& copy, int i)
+{
+    return UprightWhole(copy, UprightSize(i)) && std::max(copy.width(), copy.height()) == kLargeBox;
+}
+
+// Whether swhost published every photo as its grid, sharp and large copies. Other files beside
+// them (other formats of the same copies) are not looked at.
+bool HoldsThreeCopies(const fs::path& site)
+{
+    const fs::path images = site / "images";
+    for (int i = 0; i < g_photos; ++i)
+    {
+        const QSize grid = ImageSize(images / PhotoName(i));
+        const QSize sharp = ImageSize(images / "2x" / PhotoName(i));
+        const QSize large = ImageSize(images / "large" / PhotoName(i));
+        const QSize upright = UprightSize(i);
+        if (!UprightWhole(grid, upright) || !UprightWhole(sharp, upright) ||
+            !FillsLargeBox(large, i))
+            return false;
+        // Twice the grid box, where the large box does not hold it back.
+        if (std::abs(sharp.height() - 2 * grid.height()) > 2 || sharp.height() >= large.height())
+            return false;
+    }
+    return true;
+}
+
+// Whether folder holds each photo's large copy, under the photo's name.
+bool HoldsLargeCopies(const fs::path& folder)
+{
+    for (int i = 0; i < g_photos; ++i)
+        if (!FillsLargeBox(ImageSize(folder / PhotoName(i)), i))
+            return false;
+    return true;
+}
+
 void BM_FirstPublish(benchmark::State& state)
 {
     const double originals = double(FolderBytes(Photos()));
+    std::vector<double> ours, baseline, qt, ratios, qtRatios, peak, qtPeak;
     for (auto _ : state)
     {
         fs::remove_all(g_work / "swhost");
         fs::remove_all(g_work / "vipsthumbnail");
         fs::remove_all(g_work / "qt");
-        const SRun baseline = PublishWithVipsthumbnail(g_work / "vipsthumbnail");
-        const SRun ours = PublishWithSwhost(g_work / "swhost");
-        const SRun qt = PublishWithQt(g_work / "qt");
-        if (!baseline.ok || !ours.ok || !qt.ok)
+        // Each contender goes first in its turn.
+        SRun runs[3];
+        for (std::size_t k = 0; k < 3; ++k)
+            switch (const std::size_t which = (k + ours.size()) % 3)
+            {
+            case 0:
+                runs[which] = PublishWithSwhost(g_work / "swhost");
+                break;
+            case 1:
+                runs[which] = PublishWithVipsthumbnail(g_work / "vipsthumbnail");
+                break;
+            default:
+                runs[which] = PublishWithQt(g_work / "qt");
+            }
+        const auto& [swhost, vips, withQt] = runs;
+        if (!vips.ok || !swhost.ok || !withQt.ok)
         {
             std::ifstream err(g_work / "publish.err");
-            std::fprintf(stderr, "failed:%s%s%s\n%s", baseline.ok ? "" : " vipsthumbnail",
-                         ours.ok ? "" : " swhost", qt.ok ? "" : " qt",
+            std::fprintf(stderr, "failed:%s%s%s\n%s", vips.ok ? "" : " vipsthumbnail",
+                         swhost.ok ? "" : " swhost", withQt.ok ? "" : " qt",
                          std::string(std::istreambuf_iterator<char>(err), {}).c_str());
             state.SkipWithError("a publish failed");
         }
-        state.SetIterationTime(ours.seconds);
-        g_firstPublishSeconds = ours.seconds;
-        state.counters["workers"] = g_workers;
-        state.counters["photos"] = g_photos;
-        state.counters["swhost_s"] = ours.seconds;
-        state.counters["vipsthumbnail_s"] = baseline.seconds;
-        state.counters["qt_s"] = qt.seconds;
-        state.counters["ratio_vs_vipsthumbnail"] = ours.seconds / baseline.seconds;
-        state.counters["qt_ratio_vs_vipsthumbnail"] = qt.seconds / baseline.seconds;
-        state.counters["peak_mb_per_worker"] = ours.peakMb / g_workers;
-        state.counters["qt_peak_mb_per_worker"] = qt.peakMb / g_workers;
-        state.counters["published_percent"] =
-            100.0 * double(FolderBytes(g_work / "swhost" / "images")) / originals;
-        state.counters["vipsthumbnail_percent"] =
-            100.0 * double(FolderBytes(g_work / "vipsthumbnail")) / originals;
-        state.counters["qt_percent"] = 100.0 * double(FolderBytes(g_work / "qt")) / originals;
+        else if (!HoldsThreeCopies(g_work / "swhost"))
+            state.SkipWithError("swhost did not publish the three copies of every photo");
+        else if (!HoldsLargeCopies(g_work / "vipsthumbnail") || !HoldsLargeCopies(g_work / "qt"))
+            state.SkipWithError("a baseline did not make every large copy");
+        state.SetIterationTime(swhost.seconds);
+        ours.push_back(swhost.seconds);
+        baseline.push_back(vips.seconds);
+        qt.push_back(withQt.seconds);
+        ratios.push_back(swhost.seconds / vips.seconds);
+        qtRatios.push_back(withQt.seconds / vips.seconds);
+        peak.push_back(swhost.peakMb);
+        qtPeak.push_back(withQt.peakMb);
     }
+    g_firstPublishSeconds = bench::Median(ours);
+    state.counters["workers"] = g_workers;
+    state.counters["photos"] = g_photos;
+    state.counters["swhost_s"] = bench::Median(ours);
+    state.counters["vipsthumbnail_s"] = bench::Median(baseline);
+    state.counters["qt_s"] = bench::Median(qt);
+    state.counters["ratio_vs_vipsthumbnail"] = bench::Median(ratios);
+    state.counters["qt_ratio_vs_vipsthumbnail"] = bench::Median(qtRatios);
+    state.counters["peak_mb_per_worker"] = bench::Median(peak) / g_workers;
+    state.counters["qt_peak_mb_per_worker"] = bench::Median(qtPeak) / g_workers;
+    state.counters["published_percent"] =
+        100.0 * double(FolderBytes(g_work / "swhost" / "images")) / originals;
+    state.counters["vipsthumbnail_percent"] =
+        100.0 * double(FolderBytes(g_work / "vipsthumbnail")) / originals;
+    state.counters["qt_percent"] = 100.0 * double(FolderBytes(g_work / "qt")) / originals;
 }
-BENCHMARK(BM_FirstPublish)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+// Three iterations: each publishes every photo three times over.
+BENCHMARK(BM_FirstPublish)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
 
 void BM_PublishAgainUnchanged(benchmark::State& state)
 {
@@ -266,17 +358,23 @@ void BM_PublishAgainUnchanged(benchmark::State& state)
         fs::remove_all(g_work / "swhost");
         g_firstPublishSeconds = PublishWithSwhost(g_work / "swhost").seconds;
     }
+    std::vector<double> again, ratios, peak;
     for (auto _ : state)
     {
-        const SRun again = PublishWithSwhost(g_work / "swhost");
-        if (!again.ok)
+        const SRun run = PublishWithSwhost(g_work / "swhost");
+        if (!run.ok)
             state.SkipWithError("publishing again failed");
-        state.SetIterationTime(again.seconds);
-        state.counters["ms"] = again.seconds * 1e3;
-        state.counters["ratio_vs_first"] = again.seconds / g_firstPublishSeconds;
-        // What swhost holds without images: the figure to take from the first publish's peak.
-        state.counters["peak_mb"] = again.peakMb;
+        else if (!HoldsThreeCopies(g_work / "swhost"))
+            state.SkipWithError("publishing again lost copies");
+        state.SetIterationTime(run.seconds);
+        again.push_back(run.seconds);
+        ratios.push_back(run.seconds / g_firstPublishSeconds);
+        peak.push_back(run.peakMb);
     }
+    state.counters["ms"] = bench::Median(again) * 1e3;
+    state.counters["ratio_vs_first"] = bench::Median(ratios);
+    // What swhost holds without images: the figure to take from the first publish's peak.
+    state.counters["peak_mb"] = bench::Median(peak);
 }
 BENCHMARK(BM_PublishAgainUnchanged)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 // Small pictures (80 x 60, an EXIF block with a GPS position, about 2 KB), each a file of its own.
@@ -322,28 +420,51 @@ SRun PublishSmall(const fs::path& out, const std::string& options)
                  Quote((g_work / "publish.err").string()));
 }
 
+// Whether out holds every small picture, published at its own size.
+bool HoldsSmallImages(const fs::path& out)
+{
+    for (int i = 0; i < g_small; ++i)
+        if (ImageSize(out / "images" / PhotoName(i)) != QSize(80, 60))
+            return false;
+    return true;
+}
+
 void BM_SmallImagesStepVsOriginals(benchmark::State& state)
 {
-    for (auto _ : state)
+    // Each once before, so that both find the sources in the page cache.
+    PublishSmall(g_work / "small-out", "--original-images");
+    PublishSmall(g_work / "small-out", "");
+    std::vector<double> steps, copies, ratios;
+    auto sample = [&]
     {
-        // Each once before, so that both find the sources in the page cache.
-        PublishSmall(g_work / "small-out", "--original-images");
-        const SRun originals = PublishSmall(g_work / "small-out", "--original-images");
-        const SRun step = PublishSmall(g_work / "small-out", "");
-        if (!originals.ok || !step.ok)
-            state.SkipWithError("a publish failed (see publish.err)");
-        state.SetIterationTime(step.seconds);
-        state.counters["images"] = g_small;
-        state.counters["step_ms"] = step.seconds * 1e3;
-        state.counters["originals_ms"] = originals.seconds * 1e3;
-        state.counters["ratio_vs_originals"] = step.seconds / originals.seconds;
-        state.counters["step_us_per_image"] = step.seconds * 1e6 / g_small;
-    }
+        SRun originals, step;
+        bench::InTurn(
+            ratios.size(),
+            [&]
+            {
+                originals = PublishSmall(g_work / "small-out", "--original-images");
+                if (!originals.ok || !HoldsSmallImages(g_work / "small-out"))
+                    state.SkipWithError("publishing the small pictures as they are failed");
+            },
+            [&]
+            {
+                step = PublishSmall(g_work / "small-out", "");
+                if (!step.ok || !HoldsSmallImages(g_work / "small-out"))
+                    state.SkipWithError("publishing the small pictures failed");
+            });
+        steps.push_back(step.seconds);
+        copies.push_back(originals.seconds);
+        ratios.push_back(step.seconds / originals.seconds);
+        return step.seconds;
+    };
+    bench::TakeSamples(state, sample);
+    state.counters["images"] = g_small;
+    state.counters["step_ms"] = bench::Median(steps) * 1e3;
+    state.counters["originals_ms"] = bench::Median(copies) * 1e3;
+    state.counters["ratio_vs_originals"] = bench::Median(ratios);
+    state.counters["step_us_per_image"] = bench::Median(steps) * 1e6 / g_small;
 }
-BENCHMARK(BM_SmallImagesStepVsOriginals)
-    ->Iterations(3)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmallImagesStepVsOriginals)->UseManualTime()->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)

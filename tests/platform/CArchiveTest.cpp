@@ -225,3 +225,43 @@ TEST(CArchive, MemoryAndDiskFilesGiveTheSameRecord)
     check(ar);
     EXPECT_EQ(ar.GetRemaining(), 0u);
 }
+
+// Room announced before or while storing, too little, too much or beyond any size, changes no
+// byte of what a memory file ends up holding, whether it was new or held bytes already.
+TEST(CArchive, AnnouncedRoomChangesNoByte)
+{
+    CStringArray list;
+    for (int i = 0; i < 2000; ++i)
+        list.Add(CString(char16_t(u'a' + i % 26), 1 + i % 90));
+    auto write = [&](CArchive& ar, std::size_t room, bool midway)
+    {
+        if (!midway)
+            ar.ReserveRoom(room);
+        ar << 1 << CString(u"first");
+        if (midway)
+            ar.ReserveRoom(room);
+        list.Serialize(ar);
+        ar << 2;
+    };
+    const Bytes expected = Stored([&](CArchive& ar) { write(ar, 0, false); });
+    const Bytes before = {9, 9, 9};
+    const Bytes longer(expected.size() + 100, 7);
+    for (const std::size_t room :
+         {std::size_t(0), std::size_t(10), expected.size(), 3 * expected.size(), std::size_t(-1)})
+        for (const bool midway : {false, true})
+            for (const Bytes* held : {&before, &longer})
+            {
+                CMemFile file(*held);
+                file.Seek(held == &before ? 3 : 0, CFile::begin);
+                {
+                    CArchive ar(&file, CArchive::store);
+                    write(ar, room, midway);
+                    ar.Close();
+                }
+                Bytes want = held == &before ? before : Bytes();
+                want.insert(want.end(), expected.begin(), expected.end());
+                if (held == &longer)
+                    want.insert(want.end(), longer.begin() + long(expected.size()), longer.end());
+                ASSERT_EQ(file.Data(), want) << room << " " << midway;
+            }
+}

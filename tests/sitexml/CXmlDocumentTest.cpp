@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "sitexml/CXmlDocument.h"
 #include "tests/support/TestSupport.h"
@@ -321,4 +322,61 @@ TEST(SiteXml, AttributesAddedToAParsedElement)
     EXPECT_EQ(q->GetAttributeText(), u"a=\"1\" b=\"2\"");
     EXPECT_EQ(doc.FindElementByName(u"x"), p);
     EXPECT_EQ(doc.FindElementByName(u"m"), nullptr);
+}
+
+// Large texts are copied into the room an earlier parse left, by this document or a deleted one;
+// whatever that room held before, and wherever the text ends, each parse reads its own text whole.
+TEST(SiteXml, EachParseReadsItsOwnTextWhateverRoomItIsCopiedInto)
+{
+    // Pages of 32 units, so that a text of n pages ends at a multiple of eight units from its
+    // padding on: the ends fall on and beside the copy's stretches and the scan's steps.
+    auto site = [](int pages, std::size_t padding)
+    {
+        std::u16string xml = u"<site>" + std::u16string(padding, u' ');
+        for (int i = 0; i < pages; ++i)
+        {
+            CString page;
+            page.Format(u"<page name=\"P%07d\" url=\"u\"/> ", i);
+            xml += page.Str();
+        }
+        return xml + u"</site>";
+    };
+    auto expectSite = [](CXmlDocument& doc, const std::u16string& xml, int pages)
+    {
+        // Not printed when they differ: the texts run to megabytes.
+        ASSERT_TRUE(doc.m_strXml.Str() == xml);
+        ASSERT_EQ(doc.m_root.m_children.size(), std::size_t(pages));
+        CString last;
+        last.Format(u"P%07d", pages - 1);
+        EXPECT_EQ(doc.m_root.m_children.back()->GetAttribute(u"name"), last);
+    };
+    // 40,000 pages are 2.5 MB of text; the others are shorter and longer by a few units.
+    const struct
+    {
+        int pages;
+        std::size_t padding;
+    } texts[] = {{40000, 0}, {256, 2}, {40000, 1}, {40000, 8186}, {20000, 3}, {41000, 0}};
+    for (const auto& text : texts)
+    {
+        // Deleted after its parse, so that the next document finds its room.
+        const std::u16string xml = site(text.pages, text.padding);
+        auto doc = std::make_unique<CXmlDocument>();
+        doc->Parse(xml.c_str());
+        expectSite(*doc, xml, text.pages);
+    }
+    CXmlDocument doc;
+    const std::u16string xml = site(50000, 5);
+    // The text may begin at any unit of memory.
+    const std::u16string shifted = u"x" + xml;
+    doc.Parse(shifted.c_str() + 1);
+    expectSite(doc, xml, 50000);
+    doc.Parse(site(3, 0).c_str());
+    expectSite(doc, site(3, 0), 3);
+    // The document's own text handed back to it.
+    doc.Parse(xml.c_str());
+    doc.Parse(doc.m_strXml);
+    expectSite(doc, xml, 50000);
+    doc.Parse(doc.m_strXml.GetString() + 6);
+    EXPECT_EQ(doc.m_root.m_strName.ToUtf8(), "page");
+    EXPECT_EQ(doc.m_root.m_children.size(), 49999u);
 }
