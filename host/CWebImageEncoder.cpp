@@ -501,12 +501,18 @@ bool CSourcePublisher::MakeLargest(SWebImageResult& early)
 
 void CSourcePublisher::MakeSmaller()
 {
+    // A copy the picture already fits, upright, keeps the source's coded pixels.
+    const auto keepsSource = [&](const SWebImageCopy& c)
+    { return m_bUpright && m_bWhole && Fits(m_facts.m_nWidth, m_facts.m_nHeight, c); };
+    // The page offers the twins as a pair (1x and 2x), so the grid copy's twin is made only where
+    // the sharp copy is encoded again and gets one too.
+    const bool pairs = m_copies.size() > 1 && !keepsSource(m_copies[1]);
     for (std::size_t i = 0; i < m_copies.size(); ++i)
     {
         SWebImageCopy& c = m_copies[i];
         if (i == m_nLargest || c.m_nAvifOf >= 0)
             continue;
-        if (m_bUpright && m_bWhole && Fits(m_facts.m_nWidth, m_facts.m_nHeight, c))
+        if (keepsSource(c))
         {
             WriteStripped(c);
             continue;
@@ -529,7 +535,7 @@ void CSourcePublisher::MakeSmaller()
             // A twin is encoded from the same pixels, which a streamed picture gives only once:
             // they are held (a copy of the grid or sharp size, a few megabytes at most).
             const bool twin =
-                m_format == EImageFormat::Jpeg &&
+                m_format == EImageFormat::Jpeg && pairs &&
                 std::any_of(m_copies.begin(), m_copies.end(),
                             [&](const SWebImageCopy& a) { return a.m_nAvifOf == int(i); });
             if (twin)

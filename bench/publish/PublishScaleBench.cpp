@@ -199,8 +199,8 @@ SRun Publish(const std::string& gallery, const fs::path& site, const char* optio
 }
 
 // What is wrong with a site published with copies, or nothing: n pictures with three copies
-// each and an AVIF twin of the grid one, every one an entry of the page and of the page
-// line, and the summary's verdict.
+// each and no AVIF twins, every one an entry of the page and of the page line, and the
+// summary's verdict.
 std::string CheckCopies(int n, const fs::path& site, int skipped)
 {
     std::ostringstream wrong;
@@ -208,9 +208,9 @@ std::string CheckCopies(int n, const fs::path& site, int skipped)
     for (const fs::path& folder : {images, images / "2x", images / "large"})
         if (FilesIn(folder) != std::size_t(n))
             wrong << folder << " holds " << FilesIn(folder) << " files, not " << n << "; ";
-    // The pictures fit their sharp box as they are, so only their grid copies have AVIF twins.
-    if (FilesIn(images, true) != std::size_t(n))
-        wrong << images << " holds " << FilesIn(images, true) << " AVIF twins, not " << n << "; ";
+    // The pictures fit their sharp box as they are, so the page could offer no pair of AVIF twins.
+    if (FilesIn(images, true) != 0)
+        wrong << images << " holds " << FilesIn(images, true) << " AVIF twins; ";
     const std::string page = ReadText(site / "index.html");
     const std::size_t entries =
         Count(page, "<img src=\"images/") + Count(page, "{ \"src\" : \"images/");

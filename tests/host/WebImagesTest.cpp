@@ -771,12 +771,12 @@ TEST_F(WebImagesTest, PublishingAgainRedoesOnlyWhatChanged)
     }
 
     r = Publish(options);
-    EXPECT_NE(r.err.find("; 4 skipped"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("; 5 skipped"), std::string::npos) << r.err;
     // A site an older swhost published holds the record itself: it is read once more, so that
     // nothing is made again, and taken off the site.
     fs::rename(record, site + ".swhost-images");
     r = Publish(options);
-    EXPECT_NE(r.err.find("; 4 skipped"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("; 5 skipped"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(site + ".swhost-images"));
     EXPECT_TRUE(fs::exists(record));
 
@@ -800,7 +800,7 @@ TEST_F(WebImagesTest, PublishingAgainRedoesOnlyWhatChanged)
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.err.find("; 0 skipped"), std::string::npos) << r.err;
     r = Publish({"--image-size", "200", "--quality", "60"});
-    EXPECT_NE(r.err.find("; 4 skipped"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("; 5 skipped"), std::string::npos) << r.err;
 }
 
 // A picture named by several entries, in the markup and in the load-more list, is one file: the
@@ -1014,7 +1014,11 @@ TEST_F(WebImagesTest, ThreeCopiesAndThePageLineThatNamesThem)
             return Encode(frames, ".gif");
         }());
     Add("tall.webp", Encode(Photo(300, 600), ".webp", 80));
-    Result r = Swhost({"new", m_dir + "p.swp", m_images[0], m_images[1], m_images[2], m_images[3]});
+    // Within its sharp box as it is: the page could offer its grid copy's twin alone, so it has
+    // none.
+    Add("mid.jpg", Encode(Photo(200, 300), ".jpg"));
+    Result r = Swhost({"new", m_dir + "p.swp", m_images[0], m_images[1], m_images[2], m_images[3],
+                       m_images[4]});
     ASSERT_EQ(r.code, 0) << r.err;
     // Rows of 160 pixels at most 180 high: the grid copies stand within 180 pixels.
     ASSERT_EQ(
@@ -1047,12 +1051,13 @@ TEST_F(WebImagesTest, ThreeCopiesAndThePageLineThatNamesThem)
         EXPECT_FALSE(Exists(m_dir + "site/images/large/" + name));
     }
     for (const char* name : {"small.png.avif", "moving.gif.avif", "tall.webp.avif",
-                             "2x/tall.webp.avif", "large/wide & far.jpg.avif"})
+                             "2x/tall.webp.avif", "large/wide & far.jpg.avif", "mid.jpg.avif",
+                             "2x/mid.jpg.avif"})
         EXPECT_FALSE(Exists(m_dir + "site/images/" + name)) << name;
 
     const std::string line =
         "<script>$.fn.rowquilt.defaults.copies = {\"sharp\":\"2x/\",\"large\":\"large/\","
-        "\"sizes\":{\"gallery1\":[[120,180],0,0,[90,180]]}};</script>\r\n";
+        "\"sizes\":{\"gallery1\":[[120,180],0,0,[90,180],[120,180]]}};</script>\r\n";
     const std::string page = ReadText(m_dir + "site/index.html");
     const std::size_t at = page.find(line);
     ASSERT_NE(at, std::string::npos) << page;
@@ -1080,7 +1085,7 @@ TEST_F(WebImagesTest, ThreeCopiesAndThePageLineThatNamesThem)
 
     // Published again unchanged, the line is the same; with the originals there is none.
     r = Publish({"--image-size", "500"});
-    EXPECT_NE(r.err.find("; 4 skipped"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("; 5 skipped"), std::string::npos) << r.err;
     EXPECT_EQ(ReadText(m_dir + "site/index.html"), page);
     r = Publish({"--original-images"});
     ASSERT_EQ(r.code, 0) << r.err;
