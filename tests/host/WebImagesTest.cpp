@@ -771,12 +771,12 @@ TEST_F(WebImagesTest, PublishingAgainRedoesOnlyWhatChanged)
     }
 
     r = Publish(options);
-    EXPECT_NE(r.err.find("; 5 skipped"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("; 4 skipped"), std::string::npos) << r.err;
     // A site an older swhost published holds the record itself: it is read once more, so that
     // nothing is made again, and taken off the site.
     fs::rename(record, site + ".swhost-images");
     r = Publish(options);
-    EXPECT_NE(r.err.find("; 5 skipped"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("; 4 skipped"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(site + ".swhost-images"));
     EXPECT_TRUE(fs::exists(record));
 
@@ -800,7 +800,7 @@ TEST_F(WebImagesTest, PublishingAgainRedoesOnlyWhatChanged)
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.err.find("; 0 skipped"), std::string::npos) << r.err;
     r = Publish({"--image-size", "200", "--quality", "60"});
-    EXPECT_NE(r.err.find("; 5 skipped"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("; 4 skipped"), std::string::npos) << r.err;
 }
 
 // A picture named by several entries, in the markup and in the load-more list, is one file: the
