@@ -9,7 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "host/CMetadataStripper.h"
+#include "host/webimage/CMetadataStripper.h"
 
 namespace
 {

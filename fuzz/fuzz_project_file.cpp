@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/CSitewrightExtension.h"
-#include "host/CExtensionModule.h"
-#include "host/CProject.h"
+#include "host/project/CExtensionModule.h"
+#include "host/project/CProject.h"
 
 namespace
 {

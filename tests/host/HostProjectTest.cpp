@@ -18,8 +18,8 @@
 #include <QImageReader>
 
 #include "core/CSitewrightExtension.h"
-#include "host/CSettingsRecord.h"
-#include "host/RowHeight.h"
+#include "host/project/CSettingsRecord.h"
+#include "host/webimage/RowHeight.h"
 #include "tests/support/TestSupport.h"
 
 using namespace testing_support;

@@ -22,7 +22,7 @@
 #include <unistd.h>
 
 #include "core/CSitewrightExtension.h"
-#include "host/CSettingsRecord.h"
+#include "host/project/CSettingsRecord.h"
 #include "tests/support/TestSupport.h"
 
 extern char** environ;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <regex>
 
-#include "host/PageImages.h"
+#include "host/site/PageImages.h"
 
 namespace
 {

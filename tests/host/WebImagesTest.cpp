@@ -11,7 +11,7 @@
 #include <vips/vips8>
 #include <zlib.h>
 
-#include "host/CMetadataStripper.h"
+#include "host/webimage/CMetadataStripper.h"
 #include "tests/support/PhotoMetadata.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,0 +1,215 @@
+#include "host/site/PageImages.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "host/webimage/CWebImagePublisher.h"
+
+namespace
+{
+// The first entries whose picture is fetched first of all: the largest paint is almost always
+// among them.
+constexpr std::size_t kHighPriority = 2;
+// The width a gallery without a rectangle of its own is laid out for at most.
+constexpr int kWidestGallery = 1920;
+
+const std::string kImgLead = "\"><img src=\"";
+
+// The title as the markup writes it into an attribute: its quotes as "&quot;".
+std::string AttributeText(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+        out += c == '"' ? std::string("&quot;") : std::string(1, c);
+    return out;
+}
+
+// The caption block as the markup writes it: both texts as they are, the description's LFs as
+// "<br>" and its CRs dropped.
+std::string Caption(const SPageGallery::SEntry& e)
+{
+    std::string out = "<div class=\"caption\">";
+    if (!e.m_strTitle.empty())
+        out += "<div class=\"title\">" + e.m_strTitle + "</div>";
+    std::string description;
+    for (char c : e.m_strDescription)
+        if (c == '\n')
+            description += "<br>";
+        else if (c != '\r')
+            description += c;
+    if (!description.empty())
+        out += "<div class=\"description\">" + description + "</div>";
+    return out + "</div>";
+}
+
+// An address inside a srcset, where white space ends it and commas at either end are dropped.
+std::string CandidateAddress(const std::string& address)
+{
+    std::string out;
+    for (std::size_t i = 0; i < address.size(); ++i)
+    {
+        const char c = address[i];
+        if (c == ' ')
+            out += "%20";
+        else if (c == ',' && (i == 0 || address.find_first_not_of(',', i) == std::string::npos))
+            out += "%2C";
+        else
+            out += c;
+    }
+    return out;
+}
+
+// The sharp copy's address: the sub-folder before the grid copy's file name.
+std::string SharpAddress(const std::string& grid)
+{
+    const std::size_t slash = grid.rfind('/');
+    const std::size_t name = slash == std::string::npos ? 0 : slash + 1;
+    return grid.substr(0, name) + CWebImagePublisher::kSharpFolder + grid.substr(name);
+}
+
+std::string SourceSet(const std::string& grid, const char* suffix)
+{
+    return CandidateAddress(grid) + suffix + " 1x, " + CandidateAddress(SharpAddress(grid)) +
+           suffix + " 2x";
+}
+
+// The img of an entry with copies, from its address and what follows it in the markup's tag.
+std::string ImgWithCopies(const std::string& address, const std::string& rest,
+                          const SPageGallery::SEntry& e, bool eager, bool high)
+{
+    std::string img = "<img src=\"" + address + "\" srcset=\"" + SourceSet(address, "") +
+                      "\" width=\"" + std::to_string(e.m_nWidth) + "\" height=\"" +
+                      std::to_string(e.m_nHeight) + "\" decoding=\"async\"";
+    if (!eager)
+        img += " loading=\"lazy\"";
+    if (high)
+        img += " fetchpriority=\"high\"";
+    img += rest;
+    if (!e.m_bAvif)
+        return img;
+    return "<picture><source type=\"image/avif\" srcset=\"" +
+           SourceSet(address, CWebImagePublisher::kAvifSuffix) + "\">" + img + "</picture>";
+}
+
+// A JSON string that can stand inside a script element: no "</script>" or line end can end it.
+std::string JsonString(const std::string& text)
+{
+    std::string out = "\"";
+    for (std::size_t i = 0; i < text.size(); ++i)
+    {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        char escaped[8];
+        if (c == '"' || c == '\\')
+        {
+            out += '\\';
+            out += char(c);
+        }
+        else if (c < 0x20 || c == '<' || c == '>' || c == '&')
+        {
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        }
+        else if (c == 0xE2 && i + 2 < text.size() &&
+                 static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+                 (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
+                  static_cast<unsigned char>(text[i + 2]) == 0xA9))
+        {
+            // The line and paragraph separators end a line in older script engines.
+            out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+            i += 2;
+        }
+        else
+            out += char(c);
+    }
+    return out + "\"";
+}
+} // namespace
+
+std::size_t EagerEntries(const SPageGallery& gallery)
+{
+    const int width = gallery.m_nWidth > 0 ? gallery.m_nWidth : kWidestGallery;
+    const int rowHeight = gallery.m_nRowHeight > 0 ? gallery.m_nRowHeight : 1;
+    double filled = 0;
+    std::size_t n = 0;
+    while (n < gallery.m_nShown && n < gallery.m_entries.size() && filled < width)
+    {
+        const SPageGallery::SEntry& e = gallery.m_entries[n++];
+        // A picture of unknown shape counts as a square.
+        filled += e.m_nHeight > 0 ? double(e.m_nWidth) * rowHeight / e.m_nHeight : rowHeight;
+    }
+    return n;
+}
+
+std::string MarkupWithCopies(const std::string& markup, const SPageGallery& gallery)
+{
+    const std::string opening = "<div id=\"" + gallery.m_strId + "\">";
+    if (markup.compare(0, opening.size(), opening) != 0)
+        return markup;
+    std::string out = opening.substr(0, opening.size() - 1) + " class=\"rowquilt\">";
+    std::size_t copied = opening.size();
+    std::size_t at = markup.find("<a href=\"", copied);
+    const std::size_t eager = EagerEntries(gallery);
+    for (std::size_t i = 0; i < gallery.m_nShown && i < gallery.m_entries.size(); ++i)
+    {
+        // Each entry is one link that begins where the last one ended; its img is the one
+        // followed by exactly the entry's own texts and the end of the link.
+        if (at == std::string::npos || markup.compare(at, 9, "<a href=\"") != 0)
+            break;
+        const SPageGallery::SEntry& e = gallery.m_entries[i];
+        const std::string alt = AttributeText(e.m_strTitle);
+        const std::string rest =
+            "\" alt=\"" + alt + (e.m_strTitle.empty() ? "\"" : "\" title=\"" + alt + "\"") + ">";
+        const std::string tail = rest + (gallery.m_bCaptions ? Caption(e) : "") + "</a>";
+        std::size_t lead = markup.find(kImgLead, at);
+        std::size_t end = std::string::npos;
+        for (; lead != std::string::npos; lead = markup.find(kImgLead, lead + 1))
+        {
+            end = markup.find('"', lead + kImgLead.size());
+            if (end != std::string::npos && markup.compare(end, tail.size(), tail) == 0)
+                break;
+        }
+        if (lead == std::string::npos)
+            break;
+        if (e.m_nWidth > 0 && e.m_nHeight > 0)
+        {
+            const std::size_t img = lead + 2;
+            const std::string address =
+                markup.substr(lead + kImgLead.size(), end - lead - kImgLead.size());
+            out.append(markup, copied, img - copied);
+            out += ImgWithCopies(address, rest.substr(1), e, i < eager,
+                                 i < std::min(eager, kHighPriority));
+            copied = end + rest.size();
+        }
+        at = end + tail.size();
+    }
+    out.append(markup, copied, std::string::npos);
+    return out;
+}
+
+std::string CopiesLine(const std::vector<SPageGallery>& galleries)
+{
+    std::string sizes;
+    bool avif = false, all = true;
+    for (const SPageGallery& g : galleries)
+    {
+        std::string list;
+        for (const SPageGallery::SEntry& e : g.m_entries)
+        {
+            list += list.empty() ? "" : ",";
+            if (e.m_nWidth > 0 && e.m_nHeight > 0)
+            {
+                list += "[" + std::to_string(e.m_nWidth) + "," + std::to_string(e.m_nHeight) + "]";
+                avif = avif || e.m_bAvif;
+                all = all && e.m_bAvif;
+            }
+            else
+                list += "0";
+        }
+        sizes += (sizes.empty() ? "" : ",") + JsonString(g.m_strId) + ":[" + list + "]";
+    }
+    return std::string("<script>$.fn.rowquilt.defaults.copies = {\"sharp\":") +
+           JsonString(CWebImagePublisher::kSharpFolder) +
+           ",\"large\":" + JsonString(CWebImagePublisher::kLargeFolder) +
+           (avif && all ? ",\"avif\":" + JsonString(CWebImagePublisher::kAvifSuffix) : "") +
+           ",\"sizes\":{" + sizes + "}};</script>";
+}
