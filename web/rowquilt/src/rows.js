@@ -115,6 +115,8 @@ function relax(g, r, s, j1, span) {
     P = A[J] = A[J - 1] + r[s + J - 1];
     // w + m * i is the width a row of the entries i..J-1 leaves to its images.
     w = g.width - m * (J - 1);
+    // The Search's invariants for J: J-1 comes in reach, starts whose rows became too low
+    // leave, and centre moves on to the row that is now the last wide enough.
     while (q.tail > q.head && B[Q[q.tail - 1]] >= B[J - 1]) q.tail--;
     Q[q.tail++] = J - 1;
     while (q.head < q.tail - 1 && w + m * Q[q.head] < low * (P - A[Q[q.head]])) q.head++;
