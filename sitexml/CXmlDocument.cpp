@@ -389,8 +389,10 @@ bool CXmlDocument::TakePlainPairs(CXmlElement& element, std::u16string_view text
     const std::u16string_view trimmed = sitexml::Trimmed(text);
     const char16_t* const begin = trimmed.data();
     const std::size_t size = trimmed.size();
-    // The tag's marks before and after the text (in its name, say) make it no plain text; with
-    // all of them within it, the pairs' offsets are no larger than the text is long.
+    // This alone makes the compact form safe, whichever marks come: the "=" and quotes taken
+    // lie from the first "=" to the last quote, so all of them within a text short enough for
+    // the compact offsets, or the pairs are not taken. Marks before it (in the name, say) or
+    // after it make it no plain text either.
     if (!CXmlElement::CompactFits(trimmed) || marks.equals[0] < begin ||
         marks.quotes[2 * count - 1] >= begin + size)
         return false;
