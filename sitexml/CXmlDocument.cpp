@@ -49,38 +49,34 @@ std::size_t FindAngle(const char16_t* text, std::size_t i, std::size_t n)
 
 } // namespace
 
-// The "=" and double quotes met while a tag was scanned, as offsets from its "<", so that its
-// attributes are read without looking at its characters a second time. A tag with more of them
-// than there is room for, or with a stray "<", is read the slow way.
+// The "=" and double quotes met while a tag was scanned, as their places in the document's text,
+// so that its attributes are read without looking at its characters a second time. Every reader
+// measures them from its own view of that text. A tag with more of them than there is room for
+// is read the slow way.
 struct CXmlDocument::TagMarks
 {
     static constexpr std::uint32_t kRoom = 32;
-    std::uint32_t equals[kRoom];
-    std::uint32_t quotes[kRoom];
+    const char16_t* equals[kRoom];
+    const char16_t* quotes[kRoom];
     std::uint32_t equalsCount = 0;
     std::uint32_t quotesCount = 0;
 
     void Clear() { equalsCount = quotesCount = 0; }
-    // An offset that does not fit (a tag of more than 4 Gi characters) is caught by the caller,
-    // which knows the tag's length.
-    void Add(std::uint32_t* list, std::uint32_t& count, std::size_t offset)
+    void Add(const char16_t** list, std::uint32_t& count, const char16_t* at)
     {
         if (count < kRoom)
-            list[count] = std::uint32_t(offset);
+            list[count] = at;
         ++count;
     }
-    bool Usable(std::size_t tagLength) const
-    {
-        return equalsCount <= kRoom && quotesCount <= kRoom && tagLength <= std::uint32_t(-1);
-    }
+    bool Complete() const { return equalsCount <= kRoom && quotesCount <= kRoom; }
+    CXmlElement::Marks View() const { return {equals, equalsCount, quotes, quotesCount}; }
 };
 
 namespace
 {
 // The position of the first "<" or ">" at or after i, or n, noting on the way the "=" and double
-// quotes, whose offsets from tagBegin go into marks. One look at each character of a tag serves
-// both its end and its attributes.
-std::size_t ScanTag(const char16_t* text, std::size_t i, std::size_t n, std::size_t tagBegin,
+// quotes in marks. One look at each character of a tag serves both its end and its attributes.
+std::size_t ScanTag(const char16_t* text, std::size_t i, std::size_t n,
                     CXmlDocument::TagMarks& marks)
 {
 #if defined(__SSE2__)
@@ -106,11 +102,9 @@ std::size_t ScanTag(const char16_t* text, std::size_t i, std::size_t n, std::siz
             quotes &= before;
         }
         for (; equals; equals &= equals - 1)
-            marks.Add(marks.equals, marks.equalsCount,
-                      i + std::size_t(__builtin_ctz(equals)) - tagBegin);
+            marks.Add(marks.equals, marks.equalsCount, text + i + __builtin_ctz(equals));
         for (; quotes; quotes &= quotes - 1)
-            marks.Add(marks.quotes, marks.quotesCount,
-                      i + std::size_t(__builtin_ctz(quotes)) - tagBegin);
+            marks.Add(marks.quotes, marks.quotesCount, text + i + __builtin_ctz(quotes));
         if (angles)
             return i + std::size_t(__builtin_ctz(angles));
     }
@@ -121,9 +115,9 @@ std::size_t ScanTag(const char16_t* text, std::size_t i, std::size_t n, std::siz
         if (ch == u'<' || ch == u'>')
             return i;
         if (ch == u'=')
-            marks.Add(marks.equals, marks.equalsCount, i - tagBegin);
+            marks.Add(marks.equals, marks.equalsCount, text + i);
         else if (ch == u'"')
-            marks.Add(marks.quotes, marks.quotesCount, i - tagBegin);
+            marks.Add(marks.quotes, marks.quotesCount, text + i);
     }
     return n;
 }
@@ -349,7 +343,7 @@ struct PendingElements
 } // namespace
 
 void CXmlDocument::SetNameAndAttributes(CXmlElement& element, std::u16string_view content,
-                                        const char16_t* tag, const TagMarks* marks)
+                                        bool inPlace, const TagMarks* marks)
 {
     // Names are a few characters: a plain loop finds their end soonest.
     std::size_t space = 0;
@@ -365,7 +359,7 @@ void CXmlDocument::SetNameAndAttributes(CXmlElement& element, std::u16string_vie
     if (space == content.size())
         return;
     const std::u16string_view text = content.substr(space + 1);
-    if (!tag)
+    if (!inPlace)
     {
         element.SetAttributeText(text);
         return;
@@ -375,15 +369,13 @@ void CXmlDocument::SetNameAndAttributes(CXmlElement& element, std::u16string_vie
         element.SetAttributeTextInPlace(text, nullptr);
         return;
     }
-    if (TakePlainPairs(element, text, tag, *marks))
-        return;
-    const CXmlElement::Marks found{marks->equals, marks->equalsCount, marks->quotes,
-                                   marks->quotesCount, std::uint32_t(text.data() - tag)};
-    element.SetAttributeTextInPlace(text, &found);
+    const CXmlElement::Marks found = marks->View();
+    if (!TakePlainPairs(element, text, found))
+        element.SetAttributeTextInPlace(text, &found);
 }
 
 bool CXmlDocument::TakePlainPairs(CXmlElement& element, std::u16string_view text,
-                                  const char16_t* tag, const TagMarks& marks)
+                                  const CXmlElement::Marks& marks)
 {
     // What site structures are made of: key="value" pairs, each "=" directly followed by a quote
     // and each value free of further "=" and quotes, no more than the compact form holds. For
@@ -397,18 +389,21 @@ bool CXmlDocument::TakePlainPairs(CXmlElement& element, std::u16string_view text
     const std::u16string_view trimmed = sitexml::Trimmed(text);
     const char16_t* const begin = trimmed.data();
     const std::size_t size = trimmed.size();
-    const std::size_t base = std::size_t(begin - tag);
-    if (size > CXmlElement::kCompactText || marks.equals[0] < base ||
-        marks.quotes[2 * count - 1] >= base + size)
+    // This alone makes the compact form safe, whichever marks come: the "=" and quotes taken
+    // lie from the first "=" to the last quote, so all of them within a text short enough for
+    // the compact offsets, or the pairs are not taken. Marks before it (in the name, say) or
+    // after it make it no plain text either.
+    if (!CXmlElement::CompactFits(trimmed) || marks.equals[0] < begin ||
+        marks.quotes[2 * count - 1] >= begin + size)
         return false;
     Compact found[kInline];
     std::size_t cursor = 0;
     for (std::uint32_t k = 0; k < count; ++k)
     {
-        const std::size_t eq = marks.equals[k] - base;
-        const std::size_t open = marks.quotes[2 * k] - base;
-        const std::size_t close = marks.quotes[2 * k + 1] - base;
-        if (open != eq + 1 || (k + 1 < count && marks.equals[k + 1] - base < close))
+        const std::size_t eq = std::size_t(marks.equals[k] - begin);
+        const std::size_t open = std::size_t(marks.quotes[2 * k] - begin);
+        const std::size_t close = std::size_t(marks.quotes[2 * k + 1] - begin);
+        if (open != eq + 1 || (k + 1 < count && marks.equals[k + 1] < marks.quotes[2 * k + 1]))
             return false;
         const std::u16string_view key =
             sitexml::Trimmed(std::u16string_view(begin + cursor, eq - cursor));
@@ -538,8 +533,8 @@ void CXmlDocument::ParseText(LPCWSTR text)
         {
             // Up to the next ">"; a further "<" on the way stays in the tag buffer.
             marks.Clear();
-            for (i = ScanTag(chars, i + 1, n, tagBegin, marks); i < n && chars[i] == u'<';
-                 i = ScanTag(chars, i + 1, n, tagBegin, marks))
+            for (i = ScanTag(chars, i + 1, n, marks); i < n && chars[i] == u'<';
+                 i = ScanTag(chars, i + 1, n, marks))
                 innerOpen = true;
             if (i == n)
                 break; // a tag left open at the end of the text is never classified
@@ -552,9 +547,10 @@ void CXmlDocument::ParseText(LPCWSTR text)
         if (kind == TagKind::Start || kind == TagKind::Empty)
         {
             // A tag with a stray "<" has its content in the scratch text, which does not last.
-            const char16_t* const inPlace = innerOpen ? nullptr : tag.data();
+            const bool inPlace = !innerOpen;
+            // A lone ">" was not scanned: the marks are still those of the tag before it.
             const TagMarks* const tagMarks =
-                tag.front() == u'<' && marks.Usable(tag.size()) ? &marks : nullptr;
+                tag.front() == u'<' && marks.Complete() ? &marks : nullptr;
             if (m_root.m_strName.IsEmpty())
                 SetNameAndAttributes(m_root, content, inPlace, tagMarks);
             else

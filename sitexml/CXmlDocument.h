@@ -31,12 +31,12 @@ public:
 
 private:
     void ParseText(LPCWSTR text);
-    // content is a view into m_strXml within the tag that starts at tag, or a passing text when
-    // tag is null; marks, when given, are those of that tag.
+    // content is a view into m_strXml within one tag when inPlace, else a passing text; marks,
+    // when given, are all those of that tag.
     static void SetNameAndAttributes(CXmlElement& element, std::u16string_view content,
-                                     const char16_t* tag, const TagMarks* marks);
-    // Reads text, within the tag that starts at tag, when it holds nothing but a few plain
+                                     bool inPlace, const TagMarks* marks);
+    // Reads text, within the tag whose marks are given, when it holds nothing but a few plain
     // key="value" pairs; false, with nothing changed, otherwise.
     static bool TakePlainPairs(CXmlElement& element, std::u16string_view text,
-                               const char16_t* tag, const TagMarks& marks);
+                               const CXmlElement::Marks& marks);
 };

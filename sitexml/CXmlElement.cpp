@@ -365,7 +365,7 @@ bool CXmlElement::Fits(std::u16string_view part) const
 {
     if (part.empty())
         return true;
-    if (m_attributeText.size() > kCompactText)
+    if (!CompactFits(m_attributeText))
         return false;
     const std::less<const char16_t*> before;
     const char16_t* const begin = m_attributeText.data();
@@ -512,18 +512,19 @@ struct ScanFinder
 // positions, so each list is walked once.
 struct CXmlElement::MarkFinder
 {
-    const std::uint32_t* equals;
-    const std::uint32_t* equalsEnd;
-    const std::uint32_t* quotes;
-    const std::uint32_t* quotesEnd;
-    std::size_t base;
-    std::size_t size;
+    using Mark = const char16_t* const*;
+    Mark equals;
+    Mark equalsEnd;
+    Mark quotes;
+    Mark quotesEnd;
+    std::u16string_view text;
 
-    std::size_t Next(const std::uint32_t*& p, const std::uint32_t* end, std::size_t from) const
+    std::size_t Next(Mark& p, Mark end, std::size_t from) const
     {
-        while (p != end && *p < base + from)
+        while (p != end && *p < text.data() + from)
             ++p;
-        return p != end && *p < base + size ? *p - base : std::u16string_view::npos;
+        return p != end && *p < text.data() + text.size() ? std::size_t(*p - text.data())
+                                                          : std::u16string_view::npos;
     }
     std::size_t Equals(std::size_t from) { return Next(equals, equalsEnd, from); }
     std::size_t Quote(std::size_t from) { return Next(quotes, quotesEnd, from); }
@@ -548,13 +549,8 @@ void CXmlElement::SetAttributeTextInPlace(std::u16string_view text, const Marks*
     m_attributeText = trimmed;
     if (marks)
     {
-        const std::size_t base = marks->base + std::size_t(trimmed.data() - text.data());
-        MarkFinder finder{marks->equals,
-                          marks->equals + marks->equalsCount,
-                          marks->quotes,
-                          marks->quotes + marks->quotesCount,
-                          base,
-                          trimmed.size()};
+        MarkFinder finder{marks->equals, marks->equals + marks->equalsCount, marks->quotes,
+                          marks->quotes + marks->quotesCount, trimmed};
         AddAttributes(trimmed, finder);
     }
     else
@@ -577,7 +573,7 @@ void CXmlElement::AddAttributes(std::u16string_view s, Finder& finder)
     // The keys and values found lie within s: when s is the attribute text, the first of them
     // go into the compact form without further checks.
     const bool compact = HasCompact() && s.data() == m_attributeText.data() &&
-                         s.size() == m_attributeText.size() && s.size() <= kCompactText;
+                         s.size() == m_attributeText.size() && CompactFits(s);
     std::size_t cursor = 0;
     while (cursor < s.size())
     {

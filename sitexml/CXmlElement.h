@@ -84,20 +84,23 @@ private:
         std::uint16_t valueOffset;
         std::uint16_t valueLength;
     };
-    // Where the "=" and double quotes of an attribute text are, found while its tag was scanned;
-    // position p is the character p - base of the text. Listed in increasing order.
+    // Where the "=" and double quotes of a tag are in the document's text, found while it was
+    // scanned, in increasing order: all of those of its attribute text, and perhaps some before
+    // and after it.
     struct Marks
     {
-        const std::uint32_t* equals;
+        const char16_t* const* equals;
         std::uint32_t equalsCount;
-        const std::uint32_t* quotes;
+        const char16_t* const* quotes;
         std::uint32_t quotesCount;
-        std::uint32_t base;
     };
     struct MarkFinder;
     static constexpr std::uint32_t kInline = 2;
     // The longest attribute text whose attributes can be kept in the compact form.
     static constexpr std::size_t kCompactText = 0xFFFF;
+    // Whether the keys and values that lie within an attribute text can be kept in the compact
+    // form: their offsets in it must fit.
+    static bool CompactFits(std::u16string_view text) { return text.size() <= kCompactText; }
     // Beyond this many attributes, a key's earlier value is found through an index.
     static constexpr std::uint32_t kIndexFrom = 16;
     static constexpr std::uint32_t kNone = std::uint32_t(-1);

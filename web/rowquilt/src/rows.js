@@ -2,8 +2,8 @@
 //
 // r: aspect ratios (width / height, finite and above 0) of the entries, in layout order;
 //    n: how many of them.
-// o: width (available width, above 0), rowHeight (above 0), maxRowHeight (0 for none; the
-//    caller has already raised it to rowHeight), margins (0 or more), x and y (where the first
+// o: width (available width, above 0), rowHeight (above 0), maxRowHeight (0 for none; one
+//    below rowHeight counts as rowHeight), margins (0 or more), x and y (where the first
 //    row starts), rows (rows closed above it, 0 when left out), lastRow, final (false while
 //    later entries are still unknown) and, optionally, lookAhead (complete rows chosen after a
 //    row before it closes; LOOK_AHEAD when left out).
@@ -66,44 +66,69 @@ function room(n) {
   starts = list(0);
 }
 
-// The layout's width, wanted height, cap, margins and left edge, set by buildRows for the
-// functions below.
-var W, H0, CAP, M, X0;
+// What the functions below lay out in, made by buildRows: the width, the wanted height h0, the
+// margins, the left edge x, the cap in pixels (0 for none) and in units of h0 (Infinity for
+// none). The cap is never below h0, since a row search is exact only then (see Search).
+function Layout(o) {
+  this.width = o.width;
+  this.h0 = o.rowHeight;
+  this.margins = o.margins;
+  this.x = o.x;
+  this.cap = o.maxRowHeight ? Math.max(o.maxRowHeight, o.rowHeight) : 0;
+  this.capUnits = this.cap ? this.cap / this.h0 : Infinity;
+}
+
+// Where the search of relax() stands once it has reached the break J (lists indexed from its
+// first break; a start i stands for the row of the entries i..J-1):
+// - acc[i] adds up the ratios before break i, for i <= J; best[i] and from[i] hold the cost of
+//   the cheapest path to break i and the start of its last row, for i < J;
+// - starts[head..tail-1] are the starts in reach, those whose row is not too low (and J-1,
+//   whose row of one entry always is allowed), less any whose path costs no less than a later
+//   one's: a later start stays in reach at least as long, so such a start is never the cheapest
+//   again. Their paths cost more from head to tail, and least = best[starts[head]] is the
+//   cheapest path that any row in reach can follow. A start leaves at the head when its row
+//   becomes too low, which it then stays;
+// - centre is the last start whose row is at least as wide as the gallery at h0 (0 when none
+//   is). Rows from later starts stand higher than h0 the later they start, rows from earlier
+//   ones lower the earlier; as the cap is not below h0, on either side a row costs more the
+//   further its start lies from centre.
+// So a scan out from centre may leave a side at the first row whose cost plus least does not
+// beat the best found: every row beyond it costs more and follows a path of at least least.
+// That makes the search exact while most breaks try three or four rows.
+function Search() {
+  this.head = 0;
+  this.tail = 0;
+  this.centre = 0;
+  this.least = 0;
+}
 
 // Shortest paths from the break s to the breaks after it, in best and from (indexed from s),
 // up to the break j1 or the end of the window of width span at the wanted height, whichever
 // comes first; gives the window's end, or -1 when it reached j1 first. Sums of ratios are kept
 // from s, so that they do not depend on the caller.
-//
-// Every start that can give a break a cheaper path is tried. The search goes out from c, the
-// last start whose row is at least as wide as the gallery at the wanted height: starts after
-// c give higher rows the further they lie, starts before it lower ones, so on either side a
-// row costs more the further its start is from c. A side is left once its row, added to the
-// cheapest path to any start whose row is not too low, cannot beat the best found. Those
-// starts are kept in a list in order of path cost (a start whose path costs no less than a
-// later one's is never the cheapest again), whose first is the cheapest; a start leaves it
-// when its row becomes too low, which it then stays. So most breaks try three or four rows.
-function relax(r, s, j1, span) {
-  var h0 = H0, m = M, cap = CAP ? CAP / h0 : Infinity, low = h0 * LOWEST;
-  var B = best, A = acc, Q = starts, n = j1 - s, c = 0, qh = 0, qt = 0, i, J, b, f, v, h, P, w, lo, x;
+function relax(g, r, s, j1, span) {
+  var h0 = g.h0, m = g.margins, cap = g.capUnits, low = h0 * LOWEST, q = new Search();
+  var B = best, A = acc, Q = starts, n = j1 - s, i, J, b, f, v, h, P, w, x;
   A[0] = B[0] = 0;
   // The window ends with the entry that makes its width at the wanted height reach span.
   for (J = 1; J <= n && A[J - 1] * h0 + m * (J - 1) < span; J++) {
     P = A[J] = A[J - 1] + r[s + J - 1];
     // w + m * i is the width a row of the entries i..J-1 leaves to its images.
-    w = W - m * (J - 1);
-    while (qt > qh && B[Q[qt - 1]] >= B[J - 1]) qt--;
-    Q[qt++] = J - 1;
-    while (qh < qt - 1 && w + m * Q[qh] < low * (P - A[Q[qh]])) qh++;
-    lo = B[Q[qh]];
-    while (c < J - 1 && w + m * (c + 1) <= h0 * (P - A[c + 1])) c++;
-    // Only a row of one entry may be lower than allowed. When the row from c is too low, so
-    // are the rows before it, and the search starts after c.
+    w = g.width - m * (J - 1);
+    // The Search's invariants for J: J-1 comes in reach, starts whose rows became too low
+    // leave, and centre moves on to the row that is now the last wide enough.
+    while (q.tail > q.head && B[Q[q.tail - 1]] >= B[J - 1]) q.tail--;
+    Q[q.tail++] = J - 1;
+    while (q.head < q.tail - 1 && w + m * Q[q.head] < low * (P - A[Q[q.head]])) q.head++;
+    q.least = B[Q[q.head]];
+    while (q.centre < J - 1 && w + m * (q.centre + 1) <= h0 * (P - A[q.centre + 1])) q.centre++;
+    // Only a row of one entry may be lower than allowed. When the row from centre is too low,
+    // so are the rows before it, and the search starts after centre.
     b = Infinity;
-    i = w + m * c < low * (P - A[c]) && c < J - 1 ? c + 1 : c;
-    for (f = i, x = i > c ? -1 : c - 1; i < J; i++) {
+    i = w + m * q.centre < low * (P - A[q.centre]) && q.centre < J - 1 ? q.centre + 1 : q.centre;
+    for (f = i, x = i > q.centre ? -1 : q.centre - 1; i < J; i++) {
       v = cost((w + m * i) / (h0 * (P - A[i])), cap);
-      if (v + lo >= b) break;
+      if (v + q.least >= b) break;
       if (v + B[i] < b) {
         b = v + B[i];
         f = i;
@@ -111,7 +136,7 @@ function relax(r, s, j1, span) {
     }
     for (i = x; i >= 0 && (h = (w + m * i) / (h0 * (P - A[i]))) >= LOWEST; i--) {
       v = cost(h, cap);
-      if (v + lo >= b) break;
+      if (v + q.least >= b) break;
       if (v + B[i] < b) {
         b = v + B[i];
         f = i;
@@ -127,12 +152,12 @@ function relax(r, s, j1, span) {
 // given the best paths from t: such a row costs nothing while it is higher than wanted (more
 // entries can bring it down), and at least its cost when it is already lower. Starts from
 // `first` on are taken (t itself only for the last row of all).
-function openStart(r, t, e, first) {
-  var h0 = H0, m = M, low = h0 * LOWEST, cap = CAP ? CAP / h0 : Infinity;
+function openStart(g, r, t, e, first) {
+  var h0 = g.h0, m = g.margins, low = h0 * LOWEST, cap = g.capUnits;
   var top = Infinity, pick = e, S = 0, h, i, c;
   for (i = e - 1; i >= first; i--) {
     S += r[i];
-    h = (W - m * (e - i - 1)) / S;
+    h = (g.width - m * (e - i - 1)) / S;
     if (h < low && i < e - 1) break;
     c = best[i - t] + (h > h0 ? 0 : cost(h / h0, cap));
     if (c < top) {
@@ -152,32 +177,27 @@ function pathTo(t, p) {
 
 // Places below res.y, counting them, the rows of the path in stack from t up to its break j
 // (of k breaks).
-function placePath(r, t, k, j, out, res) {
+function placePath(g, r, t, k, j, out, res) {
   var p = t;
   res.rows += k - j;
-  for (; k-- > j; p = stack[k]) res.y = placeRow(r, p, stack[k], acc[stack[k] - t] - acc[p - t], res.y, 'justify', out);
+  for (; k-- > j; p = stack[k]) res.y = placeRow(g, r, p, stack[k], acc[stack[k] - t] - acc[p - t], res.y, 'justify', out);
 }
 
 export function buildRows(r, n, o, out) {
   var look = o.lookAhead == null ? LOOK_AHEAD : o.lookAhead;
-  var res = { rows: o.rows || 0, y: o.y }, t = 0, e, sum, span, j, k, mode, last;
-  W = o.width;
-  H0 = o.rowHeight;
-  CAP = o.maxRowHeight;
-  M = o.margins;
-  X0 = o.x;
+  var res = { rows: o.rows || 0, y: o.y }, g = new Layout(o), t = 0, e, sum, span, j, k, mode, last;
   room(n + 1);
   for (;;) {
-    span = (look + Math.min(MOST_ROWS, Math.max(FIRST_ROWS, res.rows))) * (W + M);
-    e = relax(r, t, n, span);
+    span = (look + Math.min(MOST_ROWS, Math.max(FIRST_ROWS, res.rows))) * (g.width + g.margins);
+    e = relax(g, r, t, n, span);
     if (e < 0 && o.final) break;
     // The best path to an open row, its last `look` rows left open. While later sizes are
     // missing, the known entries end the window, so that a row shows as soon as the rows
     // after it are known.
-    k = pathTo(t, openStart(r, t, e < 0 ? n : e, t + 1));
+    k = pathTo(t, openStart(g, r, t, e < 0 ? n : e, t + 1));
     j = e < 0 ? look : Math.min(look, k - 1);
     if (k > j) {
-      placePath(r, t, k, j, out, res);
+      placePath(g, r, t, k, j, out, res);
       t = stack[j];
     }
     if (e < 0) break;
@@ -185,15 +205,15 @@ export function buildRows(r, n, o, out) {
   res.closed = res.placed = t;
   res.end = res.y;
   if (o.final && n > t) {
-    last = o.lastRow === 'justify' ? from[n - t] : openStart(r, t, n, t);
-    placePath(r, t, pathTo(t, last), 0, out, res);
+    last = o.lastRow === 'justify' ? from[n - t] : openStart(g, r, t, n, t);
+    placePath(g, r, t, pathTo(t, last), 0, out, res);
     res.closed = last;
     res.end = res.y;
     // A last row that already fills the width at the wanted height is a full row like any other.
     for (sum = 0, k = last; k < n; k++) sum += r[k];
-    mode = sum * H0 + M * (n - last - 1) >= W ? 'justify' : o.lastRow;
+    mode = sum * g.h0 + g.margins * (n - last - 1) >= g.width ? 'justify' : o.lastRow;
     if (mode !== 'hide') {
-      res.end = placeRow(r, last, n, sum, res.y, mode, out);
+      res.end = placeRow(g, r, last, n, sum, res.y, mode, out);
       res.placed = n;
     } else res.placed = last;
   }
@@ -201,8 +221,8 @@ export function buildRows(r, n, o, out) {
 }
 
 // Places the entries a..b-1, whose ratios add up to S, as a row at y; gives the next row's top.
-function placeRow(r, a, b, S, y, mode, out) {
-  var m = M, cap = CAP, h = H0, round = Math.round, x = 0, H, i, left, right, total;
+function placeRow(g, r, a, b, S, y, mode, out) {
+  var m = g.margins, cap = g.cap, h = g.h0, W = g.width, round = Math.round, x = 0, H, i, left, right, total;
   if (mode === 'justify') h = (W - m * (b - a - 1)) / S;
   else if (mode === 'center' || mode === 'right') {
     total = round(S * h + m * (b - a - 1));
@@ -217,7 +237,7 @@ function placeRow(r, a, b, S, y, mode, out) {
     x += r[i] * h;
     right = round(x);
     x += m;
-    out.left[i] = X0 + left;
+    out.left[i] = g.x + left;
     out.top[i] = y;
     out.width[i] = right - left;
     out.height[i] = H;

@@ -249,3 +249,13 @@ test('no entries and tiny widths give sane results', () => {
   const narrow = run([1, 1, 1], 3, { margins: 0, border: 0 });
   assert.deepEqual(narrow.boxes.map((b) => [b.left, b.right]), [[0, 3], [0, 3], [0, 3]]);
 });
+
+test('a cap below the wanted height counts as the wanted height', () => {
+  const r = ratios(200, 4), o = { width: 700, rowHeight: 100, margins: 4, x: 0, y: 0, lastRow: 'justify', final: true };
+  const boxes = (maxRowHeight) => {
+    const out = { left: [], top: [], width: [], height: [] };
+    buildRows(r, r.length, { ...o, maxRowHeight }, out);
+    return out;
+  };
+  assert.deepEqual(boxes(40), boxes(100));
+});
