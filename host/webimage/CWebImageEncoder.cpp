@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vips/vips8>
@@ -294,6 +295,35 @@ bool CWebImageEncoder::Startup(std::string& error)
 
 namespace
 {
+// Where the pixels of an encoded copy come from. The large copy is decoded from the source, or
+// from the mended original where the source is a JPEG cut short; the smaller copies from the
+// large copy's bytes, or from the source where the large copy is the original itself. A cut
+// JPEG's large copy is always encoded (the original is not known to be whole before that), so
+// the mended original is decoded once, before it is put in place.
+enum class EPixels
+{
+    // The source file, turned upright by its own EXIF block.
+    Source,
+    // The original without its metadata and with its end marker back, at its temporary name,
+    // decoded strictly (a warning means the picture was cut inside its data) and turned by the
+    // orientation read from the source.
+    Mended,
+    // The large copy as encoded: upright and without metadata.
+    LargeCopy,
+};
+
+// How far the original without its metadata, written for the image's own address, has come.
+enum class EStripped
+{
+    NotWritten,
+    // Written, not yet in place: ReadablePath() opens it.
+    Readable,
+    // Moved into place at the image's own address.
+    Placed,
+    // Could not be written or moved into place.
+    Failed,
+};
+
 // One source published at the addresses of its copies: what the walk learnt of it, and the
 // steps that write each copy. The first copy stands at the image's own address.
 class CSourcePublisher
@@ -319,15 +349,26 @@ private:
     bool WriteStripped(SWebImageCopy& c);
     // Only the image's own address, as the original without its metadata.
     SWebImageResult PublishStripped(const std::string& problem);
+    bool Upright() const { return m_facts.m_nOrientation <= 1; }
+    // Whether the original without its metadata may stand for a copy: it must show the picture
+    // upright and whole, which a cut JPEG is known to be only once its large copy has decoded
+    // strictly, that is for the smaller copies.
+    bool OriginalMayStand(bool large) const
+    {
+        return Upright() && (!large || m_largeFrom == EPixels::Source);
+    }
+    // The picture scaled into c's box (never up), upright and without metadata. The mended
+    // original is read at its temporary name, so only while it is Readable.
+    VImage Decode(EPixels from, const SWebImageCopy& c) const;
     // Encodes image for c, or writes the original where that is no larger; false when the
     // image could not be encoded.
     bool Finish(SWebImageCopy& c, const VImage& image, Bytes& encoded);
-    // The copy with the largest box, from the source; false (with the result in early) when the
-    // image ends there.
-    bool MakeLargest(SWebImageResult& early);
-    // The other copies, smaller, from the largest: the source is decoded once, and the small
-    // copies cost a decode of a web-sized file.
-    void MakeSmaller();
+    // The copy with the largest box, from m_largeFrom; where the smaller copies' pixels come
+    // from, or nothing (with the result in early) when the image ends there.
+    std::optional<EPixels> MakeLargest(SWebImageResult& early);
+    // The other copies, smaller: the source is decoded once, and the small copies cost a
+    // decode of a web-sized file, unless the large copy is the original.
+    void MakeSmaller(EPixels from);
     // The AVIF twins of the copy at twin, from the pixels its JPEG was encoded from.
     void MakeAvif(std::size_t twin, const VImage& image);
 
@@ -342,21 +383,16 @@ private:
     SImageFacts m_facts;
     int m_nUprightWidth = 0;
     int m_nUprightHeight = 0;
-    bool m_bUpright = true;
     platform::CReplacingFile m_stripped;
+    EStripped m_strippedState = EStripped::NotWritten;
     std::string m_strReadError;
-    bool m_bStrippedReady = false;
-    bool m_bStrippedFailed = false;
-    bool m_bStrippedUsed = false;
-    // A JPEG that lacks only its end marker decodes whole once the marker is back; one cut
-    // inside its data would decode into grey, so any warning of the decoder keeps it as it is.
-    bool m_bRetry = false;
+    // Decided once from the facts: Mended for a JPEG cut short, which decodes whole once its end
+    // marker is back if that was all it lacked; one cut inside its data would decode into grey,
+    // so any warning of the decoder keeps it as it is.
+    EPixels m_largeFrom = EPixels::Source;
     std::string m_strIncomplete;
-    // A JPEG that only lacked its end marker is whole once it decodes strictly.
-    bool m_bWhole = true;
     std::size_t m_nLargest = 0;
-    Bytes m_large;               // the largest copy as written when it was encoded
-    bool m_bFromStripped = false; // the largest copy is the original: smaller ones decode that
+    Bytes m_large; // the largest copy as written when it was encoded
 };
 
 SWebImageResult CSourcePublisher::Unreadable(const std::string& cause)
@@ -385,13 +421,12 @@ SWebImageResult CSourcePublisher::PublishAsIs(EImageFormat format, const std::st
 
 bool CSourcePublisher::PrepareStripped()
 {
-    if (!m_bStrippedReady && !m_bStrippedFailed)
-    {
-        m_bStrippedReady =
-            m_stripped.Open() && WritePlan(m_plan, m_fd.m_fd, m_stripped, m_strReadError);
-        m_bStrippedFailed = !m_bStrippedReady;
-    }
-    return m_bStrippedReady;
+    if (m_strippedState == EStripped::NotWritten)
+        m_strippedState =
+            m_stripped.Open() && WritePlan(m_plan, m_fd.m_fd, m_stripped, m_strReadError)
+                ? EStripped::Readable
+                : EStripped::Failed;
+    return m_strippedState == EStripped::Readable;
 }
 
 bool CSourcePublisher::WriteStripped(SWebImageCopy& c)
@@ -399,8 +434,8 @@ bool CSourcePublisher::WriteStripped(SWebImageCopy& c)
     bool ok = false;
     if (&c == &m_first)
     {
-        m_bStrippedUsed = true;
         ok = PrepareStripped() && m_stripped.Commit();
+        m_strippedState = ok ? EStripped::Placed : EStripped::Failed;
     }
     else
     {
@@ -425,17 +460,26 @@ SWebImageResult CSourcePublisher::PublishStripped(const std::string& problem)
     return m_result;
 }
 
+VImage CSourcePublisher::Decode(EPixels from, const SWebImageCopy& c) const
+{
+    if (from == EPixels::LargeCopy)
+        return ScaledFromCopy(m_large, c.m_nBoxWidth, c.m_nBoxHeight);
+    const bool mended = from == EPixels::Mended;
+    return DecodeScaled(mended ? m_stripped.ReadablePath() : m_strSource, m_facts, c.m_nBoxWidth,
+                        c.m_nBoxHeight, mended, mended);
+}
+
 bool CSourcePublisher::Finish(SWebImageCopy& c, const VImage& image, Bytes& encoded)
 {
-    if (!EncodeCopy(m_format, image, m_facts, m_settings.m_nQuality, &c != &m_copies[m_nLargest],
-                    encoded))
+    const bool large = &c == &m_copies[m_nLargest];
+    if (!EncodeCopy(m_format, image, m_facts, m_settings.m_nQuality, !large, encoded))
     {
         m_result.m_strProblem = VipsProblem("cannot be encoded again");
         return false;
     }
     // A copy never weighs more than the original it stands for; one that must be turned is the
     // exception, as the original would show sideways.
-    if (m_bUpright && m_bWhole && encoded.size() >= m_plan.m_nSize)
+    if (OriginalMayStand(large) && encoded.size() >= m_plan.m_nSize)
     {
         encoded.clear();
         WriteStripped(c);
@@ -448,62 +492,56 @@ bool CSourcePublisher::Finish(SWebImageCopy& c, const VImage& image, Bytes& enco
     return true;
 }
 
-bool CSourcePublisher::MakeLargest(SWebImageResult& early)
+std::optional<EPixels> CSourcePublisher::MakeLargest(SWebImageResult& early)
 {
     try
     {
         SWebImageCopy& top = m_copies[m_nLargest];
-        if (m_bUpright && m_bWhole && Fits(m_facts.m_nWidth, m_facts.m_nHeight, top))
+        if (OriginalMayStand(true) && Fits(m_facts.m_nWidth, m_facts.m_nHeight, top))
         {
             WriteStripped(top);
-            m_bFromStripped = true;
-            return true;
+            return EPixels::Source;
         }
-        // A cut JPEG is decoded from its mended copy; any other picture from its source.
-        if (m_bRetry && !PrepareStripped())
+        if (m_largeFrom == EPixels::Mended && !PrepareStripped())
         {
             early = m_strReadError.empty() ? m_result : Unreadable(m_strReadError);
-            return false;
+            return std::nullopt;
         }
-        const VImage picture =
-            DecodeScaled(m_bRetry ? m_stripped.ReadablePath() : m_strSource, m_facts,
-                         top.m_nBoxWidth, top.m_nBoxHeight, m_bRetry, m_bRetry);
+        const VImage picture = Decode(m_largeFrom, top);
         // Evaluated here: a picture that does not decode throws now, not in a later copy.
         if (!Finish(top, picture, m_large))
         {
             early = PublishStripped(m_result.m_strProblem);
-            return false;
+            return std::nullopt;
         }
-        m_bWhole = true;
-        m_bFromStripped = m_large.empty();
-        return true;
+        return m_large.empty() ? EPixels::Source : EPixels::LargeCopy;
     }
     catch (const vips::VError& e)
     {
         vips_error_clear();
-        if (m_bRetry)
+        if (m_largeFrom == EPixels::Mended)
         {
             early = PublishStripped(m_strIncomplete);
-            return false;
+            return std::nullopt;
         }
         std::string message = e.what();
         message = message.substr(0, message.find('\n'));
         early = PublishStripped("does not decode (" + message + ")");
-        return false;
+        return std::nullopt;
     }
     catch (const std::exception& e)
     {
         // Out of memory, most likely: the picture is still published, without its metadata.
         early = PublishStripped(std::string("could not be processed (") + e.what() + ")");
-        return false;
+        return std::nullopt;
     }
 }
 
-void CSourcePublisher::MakeSmaller()
+void CSourcePublisher::MakeSmaller(EPixels from)
 {
     // A copy the picture already fits, upright, keeps the source's coded pixels.
     const auto keepsSource = [&](const SWebImageCopy& c)
-    { return m_bUpright && m_bWhole && Fits(m_facts.m_nWidth, m_facts.m_nHeight, c); };
+    { return OriginalMayStand(false) && Fits(m_facts.m_nWidth, m_facts.m_nHeight, c); };
     // The page offers the twins as a pair (1x and 2x), so the grid copy's twin is made only where
     // the sharp copy is encoded again and gets one too.
     const bool pairs = m_copies.size() > 1 && !keepsSource(m_copies[1]);
@@ -520,17 +558,7 @@ void CSourcePublisher::MakeSmaller()
         try
         {
             Bytes encoded;
-            const VImage image =
-                // A mended JPEG decodes from its mended copy (renamed into place once committed).
-                m_bFromStripped && m_bRetry
-                    ? DecodeScaled(m_bStrippedUsed ? m_first.m_strTarget
-                                                   : m_stripped.ReadablePath(),
-                                   m_facts, c.m_nBoxWidth, c.m_nBoxHeight, false, true)
-                : m_bFromStripped
-                    ? DecodeScaled(m_strSource, m_facts, c.m_nBoxWidth, c.m_nBoxHeight, false,
-                                   false)
-                    : ScaledFromCopy(m_large, c.m_nBoxWidth, c.m_nBoxHeight);
-            VImage clean = image.copy();
+            VImage clean = Decode(from, c).copy();
             RemoveMetadata(clean);
             // A twin is encoded from the same pixels, which a streamed picture gives only once:
             // they are held (a copy of the grid or sharp size, a few megabytes at most).
@@ -609,7 +637,6 @@ SWebImageResult CSourcePublisher::Run(bool decode)
     const bool swap = m_facts.m_nOrientation >= 5;
     m_nUprightWidth = swap ? m_facts.m_nHeight : m_facts.m_nWidth;
     m_nUprightHeight = swap ? m_facts.m_nWidth : m_facts.m_nHeight;
-    m_bUpright = m_facts.m_nOrientation <= 1;
     bool fitsAll = true;
     int boxWidth = 0, boxHeight = 0;
     for (const SWebImageCopy& c : m_copies)
@@ -618,28 +645,32 @@ SWebImageResult CSourcePublisher::Run(bool decode)
         boxWidth = std::max(boxWidth, c.m_nBoxWidth);
         boxHeight = std::max(boxHeight, c.m_nBoxHeight);
     }
-    m_bRetry = m_facts.m_bIncomplete && m_format == EImageFormat::Jpeg;
+    const bool mend = m_facts.m_bIncomplete && m_format == EImageFormat::Jpeg;
+    m_largeFrom = mend ? EPixels::Mended : EPixels::Source;
     m_strIncomplete = m_facts.m_bIncomplete ? "is " + m_facts.m_strProblem : "";
-    if (m_format == EImageFormat::Gif || m_facts.m_bAnimated ||
-        (m_facts.m_bIncomplete && !m_bRetry) || !decode)
+    if (m_format == EImageFormat::Gif || m_facts.m_bAnimated || (m_facts.m_bIncomplete && !mend) ||
+        !decode)
         return PublishStripped(m_strIncomplete);
     // A picture within every box is the same file at every address: it has only its own, so a
     // small picture costs one file, and nothing is fetched twice.
-    if (fitsAll && m_bUpright && !m_facts.m_bIncomplete)
+    if (fitsAll && Upright() && !m_facts.m_bIncomplete)
         return PublishStripped("");
     if (const std::string refused =
             WhyNotDecoded(m_format, m_facts, std::max(boxWidth, boxHeight));
         !refused.empty())
-        return PublishStripped(refused + (m_bUpright ? "" : " (nor turned upright)"));
+        return PublishStripped(refused + (Upright() ? "" : " (nor turned upright)"));
 
     m_nLargest = LargestBox(m_copies);
-    m_bWhole = !m_facts.m_bIncomplete;
     SWebImageResult early;
-    if (!MakeLargest(early))
+    const std::optional<EPixels> smallerFrom = MakeLargest(early);
+    if (!smallerFrom)
         return early;
     m_result.m_outcome = EWebImageOutcome::Encoded;
-    MakeSmaller();
-    if (!m_first.m_bWritten && !m_bStrippedUsed && m_result.m_strProblem.size())
+    MakeSmaller(*smallerFrom);
+    // The image's own address always gets a file: the original, unless it was tried there.
+    const bool originalTried =
+        m_strippedState == EStripped::Placed || m_strippedState == EStripped::Failed;
+    if (!m_first.m_bWritten && !originalTried && m_result.m_strProblem.size())
         return PublishStripped(m_result.m_strProblem);
     return m_result;
 }
