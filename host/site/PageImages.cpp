@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <numeric>
 
 #include "host/webimage/CWebImagePublisher.h"
 
@@ -12,6 +13,11 @@ namespace
 constexpr std::size_t kHighPriority = 2;
 // The width a gallery without a rectangle of its own is laid out for at most.
 constexpr int kWidestGallery = 1920;
+// The rows a wide screen shows first, and how many of their widest pictures load at once: the
+// largest box, which the largest paint waits for, goes to a wide picture, and loaded lazily it
+// would be asked for only after the page's scripts.
+constexpr int kFirstScreenRows = 3;
+constexpr std::size_t kWidestEager = 2;
 
 const std::string kImgLead = "\"><img src=\"";
 
@@ -75,14 +81,14 @@ std::string SourceSet(const std::string& grid, const char* suffix)
 
 // The img of an entry with copies, from its address and what follows it in the markup's tag.
 std::string ImgWithCopies(const std::string& address, const std::string& rest,
-                          const SPageGallery::SEntry& e, bool eager, bool high)
+                          const SPageGallery::SEntry& e, EFetch fetch)
 {
     std::string img = "<img src=\"" + address + "\" srcset=\"" + SourceSet(address, "") +
                       "\" width=\"" + std::to_string(e.m_nWidth) + "\" height=\"" +
                       std::to_string(e.m_nHeight) + "\" decoding=\"async\"";
-    if (!eager)
-        img += " loading=\"lazy\"";
-    if (high)
+    if (fetch == EFetch::Lazy)
+        img += " loading=\"lazy\" fetchpriority=\"low\"";
+    if (fetch == EFetch::First)
         img += " fetchpriority=\"high\"";
     img += rest;
     if (!e.m_bAvif)
@@ -123,21 +129,47 @@ std::string JsonString(const std::string& text)
     }
     return out + "\"";
 }
-} // namespace
 
-std::size_t EagerEntries(const SPageGallery& gallery)
+// A picture of unknown shape counts as a square.
+double Shape(const SPageGallery::SEntry& e)
+{
+    return e.m_nHeight > 0 ? double(e.m_nWidth) / e.m_nHeight : 1;
+}
+
+// How many of the gallery's first entries fill the given rows at its full width.
+std::size_t EntriesOfRows(const SPageGallery& gallery, int rows)
 {
     const int width = gallery.m_nWidth > 0 ? gallery.m_nWidth : kWidestGallery;
     const int rowHeight = gallery.m_nRowHeight > 0 ? gallery.m_nRowHeight : 1;
     double filled = 0;
     std::size_t n = 0;
-    while (n < gallery.m_nShown && n < gallery.m_entries.size() && filled < width)
-    {
-        const SPageGallery::SEntry& e = gallery.m_entries[n++];
-        // A picture of unknown shape counts as a square.
-        filled += e.m_nHeight > 0 ? double(e.m_nWidth) * rowHeight / e.m_nHeight : rowHeight;
-    }
+    while (n < gallery.m_nShown && n < gallery.m_entries.size() && filled < double(width) * rows)
+        filled += Shape(gallery.m_entries[n++]) * rowHeight;
     return n;
+}
+} // namespace
+
+std::size_t EagerEntries(const SPageGallery& gallery)
+{
+    return EntriesOfRows(gallery, 1);
+}
+
+std::vector<EFetch> FetchOrder(const SPageGallery& gallery)
+{
+    std::vector<EFetch> order(EntriesOfRows(gallery, kFirstScreenRows), EFetch::Lazy);
+    const std::size_t firstRow = EagerEntries(gallery);
+    for (std::size_t i = 0; i < firstRow; ++i)
+        order[i] = i < kHighPriority ? EFetch::First : EFetch::Soon;
+    std::vector<std::size_t> widest(order.size());
+    std::iota(widest.begin(), widest.end(), std::size_t(0));
+    // The first of equally wide ones, which stands higher on the screen.
+    std::stable_sort(widest.begin(), widest.end(),
+                     [&](std::size_t a, std::size_t b)
+                     { return Shape(gallery.m_entries[a]) > Shape(gallery.m_entries[b]); });
+    for (std::size_t i = 0; i < widest.size() && i < kWidestEager; ++i)
+        if (order[widest[i]] == EFetch::Lazy)
+            order[widest[i]] = EFetch::Soon;
+    return order;
 }
 
 std::string MarkupWithCopies(const std::string& markup, const SPageGallery& gallery)
@@ -148,7 +180,7 @@ std::string MarkupWithCopies(const std::string& markup, const SPageGallery& gall
     std::string out = opening.substr(0, opening.size() - 1) + " class=\"rowquilt\">";
     std::size_t copied = opening.size();
     std::size_t at = markup.find("<a href=\"", copied);
-    const std::size_t eager = EagerEntries(gallery);
+    const std::vector<EFetch> order = FetchOrder(gallery);
     for (std::size_t i = 0; i < gallery.m_nShown && i < gallery.m_entries.size(); ++i)
     {
         // Each entry is one link that begins where the last one ended; its img is the one
@@ -176,8 +208,8 @@ std::string MarkupWithCopies(const std::string& markup, const SPageGallery& gall
             const std::string address =
                 markup.substr(lead + kImgLead.size(), end - lead - kImgLead.size());
             out.append(markup, copied, img - copied);
-            out += ImgWithCopies(address, rest.substr(1), e, i < eager,
-                                 i < std::min(eager, kHighPriority));
+            out += ImgWithCopies(address, rest.substr(1), e,
+                                 i < order.size() ? order[i] : EFetch::Lazy);
             copied = end + rest.size();
         }
         at = end + tail.size();

@@ -38,8 +38,8 @@ struct SPageGallery
 };
 
 // The gallery's markup (with its id in place) with each entry's img that has copies given its
-// copies as srcset, the grid copy's width and height, asynchronous decoding, lazy loading beyond
-// the pictures a first screen shows and a high fetch priority for the first of them; with AVIF
+// copies as srcset, the grid copy's width and height, asynchronous decoding, and lazy loading and
+// fetch priorities as FetchOrder gives them; with AVIF
 // copies the img is wrapped in a picture with an AVIF source. The container gets the plugin's
 // class, so that its entries take no room in the page before the plugin places them. An img is
 // found by the exact text the markup writes for its entry, so nothing a title, a caption or a
@@ -49,6 +49,21 @@ std::string MarkupWithCopies(const std::string& markup, const SPageGallery& gall
 // How many of the gallery's first entries load at once: those of the gallery's first row at its
 // full width, which is also about what a phone's first screen shows.
 std::size_t EagerEntries(const SPageGallery& gallery);
+
+// How the page asks for an entry's picture.
+enum class EFetch
+{
+    Lazy,  // near the view only, after those that load at once
+    Soon,  // at once, at the browser's own priority, which rises when the picture shows
+    First, // at once, before all other pictures
+};
+
+// How each of the gallery's first entries is fetched (those after them lazily): the first
+// two of its first row first and the rest of the row at once; the widest pictures of the rows
+// a wide screen shows first, one of which most often gets the largest box, at once as well.
+// Lazy pictures come at a low priority, so that a phone's slow line is not shared between its
+// first pictures and those beyond its screen, which Chromium loads far ahead of the view.
+std::vector<EFetch> FetchOrder(const SPageGallery& gallery);
 
 // The page's line for the plugin: the sub-folders of the sharp and large copies and, by gallery,
 // the grid copy's size of each entry in the gallery's order (0 for an entry without copies).

@@ -169,6 +169,27 @@ TEST(PageImagesTest, PicturesBeyondTheFirstRowLoadLazilyAndTheFirstTwoFirst)
     EXPECT_EQ(EagerEntries(g), 3u);
 }
 
+TEST(PageImagesTest, TheWidestPicturesOfAWideScreensFirstRowsLoadAtOnceLazyOnesLast)
+{
+    // Rows of 200 in 600 pixels: the first row is a, b and c; the panorama f and the wide d
+    // stand in the three rows a wide screen shows first, h beyond them.
+    std::vector<Entry> entries;
+    for (int w : {200, 200, 200, 400, 200, 500, 200, 800})
+        entries.push_back({"", "t", "", w, 200, false});
+    SPageGallery g = Gallery(entries, false, 8);
+    g.m_nWidth = 600;
+    using F = EFetch;
+    EXPECT_EQ(FetchOrder(g),
+              (std::vector<F>{F::First, F::First, F::Soon, F::Soon, F::Lazy, F::Soon, F::Lazy}));
+    const std::string out = MarkupWithCopies(
+        Markup(g, {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg", "g.jpg", "h.jpg"}), g);
+    EXPECT_EQ(CountOf(out, "loading=\"lazy\" fetchpriority=\"low\""), 3u);
+    EXPECT_EQ(CountOf(out, "fetchpriority=\"low\""), 3u);
+    EXPECT_EQ(CountOf(out, "fetchpriority=\"high\""), 2u);
+    EXPECT_NE(out.find("f.jpg 2x\" width=\"500\" height=\"200\" decoding=\"async\" alt"),
+              std::string::npos);
+}
+
 TEST(PageImagesTest, AvifCopiesComeAsASourceBeforeTheJpegOnes)
 {
     const SPageGallery g = Gallery({{"", "", "", 30, 20, true}}, false, 1);

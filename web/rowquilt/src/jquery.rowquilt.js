@@ -336,7 +336,10 @@ function hide(rec) {
 // container that has the class before the call are hidden until they are placed: empty and
 // clipped, they still have boxes, and the browser counts a box that moves while visible as a
 // layout shift (a caption, say). The same goes for every entry while the container holds.
-// A picture that was there when its row first showed appears without the page's fade.
+// A picture that was there when its row first showed appears without the page's fade; one that
+// arrives later fades in from a visible opacity, not from 0, since Chromium counts a picture
+// fading from 0 as painted only when its fade ends, which would put off the largest paint by
+// the fade's length. A transition would start from the hidden picture's 0, so it is an animation.
 // What the pointer gets, the keyboard gets too: a link with the keyboard focus shows its caption
 // and drops its filter or dark layer, as the page's rules do under the pointer. A screen without
 // hover shows the captions that wait for it, and the pictures without the filter or layer that
@@ -352,15 +355,15 @@ var PICTURED = IMAGES.slice(2);
 var images = (entry, kinds) => kinds.map((k) => '&&>' + entry + '>' + k).join();
 var SHEET = images('*', IMAGES) + '{left:0;top:0;width:100%;height:100%;max-width:none;object-fit:cover}' +
   images('*', PICTURED) + '{position:absolute;margin:0;padding:0;border:0;opacity:0}' +
-  images('.' + VISIBLE, PICTURED) + '{opacity:1;transition:opacity .5s ease-in}' +
-  images('.' + AT_ONCE, IMAGES) + '{transition:none}' +
+  images('.' + VISIBLE, IMAGES) + '{opacity:1;transition:none;animation:rq-in .5s ease-out}' +
+  images('.' + AT_ONCE, IMAGES) + '{animation:none}@keyframes rq-in{from{opacity:.4}}' +
   '&&>a,&&>div:not(.spinner),&&>figure{overflow:clip;visibility:hidden}&.' + HOLD + '>*{opacity:0!}' +
   '& a:focus-visible{filter:none!}& a:focus-visible .caption{opacity:1!}' +
   '& a:focus-visible:after{opacity:0!}' +
   '@media(hover:none){& .caption{opacity:1!}& a{filter:none!}& a:after{opacity:0!}}' +
   '& a:focus-visible{z-index:1}& a:focus-visible:before{content:"";position:absolute;inset:0;z-index:2;pointer-events:none;box-shadow:inset 0 0 0 2px #000,inset 0 0 0 4px #fff}' +
   '.rq-live{position:absolute;width:1px;height:1px;margin:-1px;overflow:hidden;clip-path:inset(50%);white-space:nowrap}' +
-  '@media(prefers-reduced-motion:reduce){& *,& :after{transition:none!}}' +
+  '@media(prefers-reduced-motion:reduce){& *,& :after{transition:none!;animation:none!}}' +
   '&+[id$="-loadmore"] button:focus-visible{outline:2px solid #000!;outline-offset:2px;box-shadow:0 0 0 2px #fff}';
 var sheet;
 

@@ -121,10 +121,10 @@ for (const jq of ['1', '3']) {
       }));
       const fades = () => page.evaluate(() => {
         const a = document.querySelector('#G > a'), late = document.querySelector('#G > a:last-child img');
-        return [a.querySelector('img'), late, a.querySelector('.caption')].map((e) => getComputedStyle(e).transitionProperty)
-          .concat(getComputedStyle(a, '::after').transitionProperty);
+        return [a.querySelector('img'), late].map((e) => getComputedStyle(e).animationName)
+          .concat([a.querySelector('.caption'), a].map((e, i) => getComputedStyle(e, i ? '::after' : null).transitionProperty));
       });
-      assert.deepEqual(await fades(), ['none', 'opacity', 'opacity', 'all']);
+      assert.deepEqual(await fades(), ['none', 'rq-in', 'opacity', 'all']);
       await page.emulateMedia({ reducedMotion: 'reduce' });
       try {
         assert.deepEqual(await fades(), ['none', 'none', 'none', 'none']);
