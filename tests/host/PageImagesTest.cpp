@@ -192,12 +192,13 @@ TEST(PageImagesTest, TheWidestPicturesOfAWideScreensFirstRowsLoadAtOnceLazyOnesL
               std::string::npos);
 }
 
-// Entries of the given grid copy sizes, and the addresses the markup names them by.
-std::vector<Entry> Sized(const std::vector<std::pair<int, int>>& sizes)
+// Entries of the given grid copy sizes (width, height, width, ...), and the addresses the markup
+// names them by.
+std::vector<Entry> Sized(const std::vector<int>& sizes)
 {
     std::vector<Entry> entries;
-    for (auto [w, h] : sizes)
-        entries.push_back({"", "t", "", w, h, false});
+    for (std::size_t i = 0; i + 1 < sizes.size(); i += 2)
+        entries.push_back({"", "t", "", sizes[i], sizes[i + 1], false});
     return entries;
 }
 
@@ -211,12 +212,12 @@ std::vector<std::string> Addresses(std::size_t n)
 
 // Camera shapes in turn (3:2, 4:3, 2:3, 3:4, 16:9, 1:1, 9:16, 5:2) as the publisher's grid
 // copies of 250 pixels high come.
-std::vector<std::pair<int, int>> Shapes(std::size_t n)
+std::vector<int> Shapes(std::size_t n)
 {
     static const int widths[] = {375, 333, 166, 188, 444, 250, 141, 625};
-    std::vector<std::pair<int, int>> out;
+    std::vector<int> out;
     for (std::size_t i = 0; i < n; ++i)
-        out.push_back({widths[i % 8], 250});
+        out.insert(out.end(), {widths[i % 8], 250});
     return out;
 }
 
@@ -233,78 +234,60 @@ SPageGallery Laid(std::vector<Entry> entries, int width, int rowHeight, double c
     return g;
 }
 
-// The boxes are those the plugin's row layout gives for the same sizes and options (its first
-// rows where the gallery holds more than its first search).
+// The first count boxes as "left,top widthxheight", rows apart by " | ".
+std::string Boxes(const std::vector<SRowBox>& boxes, std::size_t count)
+{
+    std::string out;
+    for (std::size_t i = 0; i < boxes.size() && i < count; ++i)
+    {
+        const SRowBox& b = boxes[i];
+        out += (i == 0 ? "" : (b.m_nTop != boxes[i - 1].m_nTop ? " | " : " ")) +
+               std::to_string(b.m_nLeft) + "," + std::to_string(b.m_nTop) + " " +
+               std::to_string(b.m_nWidth) + "x" + std::to_string(b.m_nHeight);
+    }
+    return out;
+}
+
+// The boxes are those the plugin's row layout gives for the same sizes and options: its first
+// rows where the gallery holds more than its first search.
 TEST(PageImagesTest, TheRowsAtFullWidthAreThePlugins)
 {
     const struct
     {
         SPageGallery gallery;
-        std::vector<SRowBox> boxes;
+        std::size_t count;
+        std::string boxes;
     } cases[] = {
         // Rows capped at 250 pixels, the border as wide as the margins.
-        {Laid(Sized(Shapes(15)), 1000, 200, 250, 6, -1),
-         {{6, 6, 240, 160},
-          {252, 6, 213, 160},
-          {471, 6, 106, 160},
-          {583, 6, 121, 160},
-          {710, 6, 284, 160},
-          {6, 172, 174, 174},
-          {186, 172, 99, 174},
-          {291, 172, 435, 174},
-          {732, 172, 262, 174},
-          {6, 352, 286, 214},
-          {298, 352, 142, 214},
-          {446, 352, 161, 214},
-          {613, 352, 381, 214},
-          {6, 572, 200, 200},
-          {212, 572, 113, 200}}},
+        {Laid(Sized(Shapes(15)), 1000, 200, 250, 6, -1), 15,
+         "6,6 240x160 252,6 213x160 471,6 106x160 583,6 121x160 710,6 284x160 | "
+         "6,172 174x174 186,172 99x174 291,172 435x174 732,172 262x174 | "
+         "6,352 286x214 298,352 142x214 446,352 161x214 613,352 381x214 | "
+         "6,572 200x200 212,572 113x200"},
         // No cap, no margins, a border of its own; the last row short of the width stands at
         // the row height.
-        {Laid(Sized({{300, 200},
-                     {200, 300},
-                     {500, 200},
-                     {400, 300},
-                     {300, 300},
-                     {200, 250},
-                     {900, 300},
-                     {300, 400},
-                     {400, 300}}),
+        {Laid(Sized({300, 200, 200, 300, 500, 200, 400, 300, 300, 300, 200, 250, 900, 300, 300, 400,
+                     400, 300}),
               720, 150, 0, 0, 10),
-         {{10, 10, 175, 117},
-          {185, 10, 78, 117},
-          {263, 10, 291, 117},
-          {554, 10, 156, 117},
-          {10, 127, 146, 146},
-          {156, 127, 117, 146},
-          {273, 127, 437, 146},
-          {10, 273, 113, 150},
-          {123, 273, 200, 150}}},
+         9,
+         "10,10 175x117 185,10 78x117 263,10 291x117 554,10 156x117 | "
+         "10,127 146x146 156,127 117x146 273,127 437x146 | 10,273 113x150 123,273 200x150"},
         // A last row that fills the width is justified like the others.
-        {Laid(Sized(std::vector<std::pair<int, int>>(6, {300, 200})), 906, 200, 200, 3, -1),
-         {{3, 3, 298, 199},
-          {304, 3, 298, 199},
-          {605, 3, 298, 199},
-          {3, 205, 298, 199},
-          {304, 205, 298, 199},
-          {605, 205, 298, 199}}},
+        {Laid(Sized({300, 200, 300, 200, 300, 200, 300, 200, 300, 200, 300, 200}), 906, 200, 200, 3,
+              -1),
+         6,
+         "3,3 298x199 304,3 298x199 605,3 298x199 | 3,205 298x199 304,205 298x199 605,205 298x199"},
         // 80 entries, far more than the first search holds: its first six rows.
-        {Laid(Sized(Shapes(80)), 600, 120, 180, 4, -1),
-         {{4, 4, 143, 96},      {151, 4, 128, 96},    {283, 4, 63, 96},    {350, 4, 72, 96},
-          {426, 4, 170, 96},    {4, 104, 104, 104},   {112, 104, 59, 104}, {175, 104, 261, 104},
-          {440, 104, 156, 104}, {4, 212, 139, 104},   {147, 212, 69, 104}, {220, 212, 79, 104},
-          {303, 212, 185, 104}, {492, 212, 104, 104}, {4, 320, 55, 98},    {63, 320, 246, 98},
-          {313, 320, 148, 98},  {465, 320, 131, 98},  {4, 422, 80, 121},   {88, 422, 91, 121},
-          {183, 422, 216, 121}, {403, 422, 121, 121}, {528, 422, 68, 121}, {4, 547, 274, 110},
-          {282, 547, 164, 110}, {450, 547, 146, 110}}},
+        {Laid(Sized(Shapes(80)), 600, 120, 180, 4, -1), 26,
+         "4,4 143x96 151,4 128x96 283,4 63x96 350,4 72x96 426,4 170x96 | "
+         "4,104 104x104 112,104 59x104 175,104 261x104 440,104 156x104 | "
+         "4,212 139x104 147,212 69x104 220,212 79x104 303,212 185x104 492,212 104x104 | "
+         "4,320 55x98 63,320 246x98 313,320 148x98 465,320 131x98 | "
+         "4,422 80x121 88,422 91x121 183,422 216x121 403,422 121x121 528,422 68x121 | "
+         "4,547 274x110 282,547 164x110 450,547 146x110"},
     };
     for (const auto& c : cases)
-    {
-        std::vector<SRowBox> boxes = FullWidthRows(c.gallery);
-        ASSERT_GE(boxes.size(), c.boxes.size());
-        boxes.resize(c.boxes.size());
-        EXPECT_EQ(boxes, c.boxes) << c.gallery.m_nWidth;
-    }
+        EXPECT_EQ(Boxes(FullWidthRows(c.gallery), c.count), c.boxes);
 
     // No box for an entry of unknown size or those after it; none in a gallery as wide as the
     // screen.
