@@ -15,6 +15,7 @@
 #include "host/site/LightboxCheck.h"
 #include "host/site/PageImages.h"
 #include "host/webimage/CWebImagePublisher.h"
+#include "host/webimage/RowHeight.h"
 #include "output/HtmlText.h"
 #include "platform/CWinApp.h"
 #include "platform/FileSystem.h"
@@ -250,6 +251,13 @@ SPageGallery CSitePublisher::PageGalleryOf(CProject::Gallery& gallery)
     g.m_strId = gallery.m_strId.ToUtf8();
     g.m_bCaptions = value("m_nCaptionDisplay").number != 0;
     g.m_nRowHeight = value("m_nRowHeight").number;
+    bool limit = false;
+    double cap = 0;
+    if (ReadMaxRowHeight(value("m_strMaxRowHeight").text.ToUtf8(), g.m_nRowHeight, limit, cap) &&
+        limit)
+        g.m_dMaxRowHeight = cap;
+    g.m_nMargins = value("m_nMargins").number;
+    g.m_nBorder = value("m_nBorder").number;
     g.m_nWidth = gallery.m_rcObject.right - gallery.m_rcObject.left;
     const CStringArray& images = value("m_arrImages").list;
     // As the markup counts them: a page size of 0 shows every entry, a negative one none.

@@ -29,6 +29,11 @@ struct SPageGallery
     std::string m_strId;
     bool m_bCaptions = false;
     int m_nRowHeight = 0;
+    // The greatest row height in pixels as the plugin reads it, 0 for none.
+    double m_dMaxRowHeight = 0;
+    // The space between entries, and around them (-1: the margins).
+    int m_nMargins = 0;
+    int m_nBorder = -1;
     // The width the gallery is laid out in at most.
     int m_nWidth = 0;
     // The entries the markup shows; the others are in the load-more list.
@@ -39,7 +44,8 @@ struct SPageGallery
 
 // The gallery's markup (with its id in place) with each entry's img that has copies given its
 // copies as srcset, the grid copy's width and height, asynchronous decoding, and lazy loading and
-// fetch priorities as FetchOrder gives them; with AVIF
+// fetch priorities as FetchOrder gives them (with a script after the markup that loads the
+// pictures of EFetch::Wide at once on a screen as wide as the gallery); with AVIF
 // copies the img is wrapped in a picture with an AVIF source. The container gets the plugin's
 // class, so that its entries take no room in the page before the plugin places them. An img is
 // found by the exact text the markup writes for its entry, so nothing a title, a caption or a
@@ -56,6 +62,8 @@ enum class EFetch
     Lazy,  // near the view only, after those that load at once
     Soon,  // at once, at the browser's own priority, which rises when the picture shows
     First, // at once, before all other pictures
+    Wide,  // at once on a screen as wide as the gallery, where it has the largest box of the
+           // first screen; lazily, as Lazy, on narrower ones
 };
 
 // How each of the gallery's first entries is fetched (those after them lazily): the first
@@ -63,7 +71,28 @@ enum class EFetch
 // a wide screen shows first, one of which most often gets the largest box, at once as well.
 // Lazy pictures come at a low priority, so that a phone's slow line is not shared between its
 // first pictures and those beyond its screen, which Chromium loads far ahead of the view.
+// Where the largest box of a wide screen's first screen would still be lazy, its entry is Wide:
+// the largest paint waits for that picture, which a lazy img asks for only once the plugin has
+// placed it.
 std::vector<EFetch> FetchOrder(const SPageGallery& gallery);
+
+// An entry's place in the rows the plugin lays out at the gallery's full width, in pixels from
+// the container's top left.
+struct SRowBox
+{
+    int m_nLeft = 0;
+    int m_nTop = 0;
+    int m_nWidth = 0;
+    int m_nHeight = 0;
+
+    bool operator==(const SRowBox&) const = default;
+};
+
+// The boxes of the gallery's first entries, the first of them that the plugin lays out at once
+// (some fifteen rows), as it places them at the gallery's full width once it knows their sizes:
+// up to the first entry without copies, whose size only its picture tells. None for a gallery
+// without a width of its own, which is as wide as the screen.
+std::vector<SRowBox> FullWidthRows(const SPageGallery& gallery);
 
 // The page's line for the plugin: the sub-folders of the sharp and large copies and, by gallery,
 // the grid copy's size of each entry in the gallery's order (0 for an entry without copies).

@@ -143,6 +143,45 @@ describe('copies on a phone of 3× pixels', () => {
   });
 });
 
+describe('the largest box of a wide first screen', () => {
+  test('is asked for before the plugin places it where the screen is as wide as the gallery, lazily on a phone, and once', async () => {
+    const url = publishSite('copies-wide', ['m_nImagesPerPage=15', 'm_nRowHeight=200', 'm_strMaxRowHeight=250'], { count: 30 });
+    const site = url.replace(/index\.html$/, '');
+    const html = fs.readFileSync(path.join(tmpRoot, url), 'utf8');
+    const wide = [...html.matchAll(/<img src="([^"]*)"[^>]* data-wide /g)].map((m) => m[1]);
+    assert.equal(wide.length, 1, 'one picture is marked as the largest of a wide screen');
+    const SCREENS = [['a desktop (1440 × 900)', 1440, 900, 1, false, 'eager'], ['a phone (375 × 812, 3×)', 375, 812, 3, true, 'lazy']];
+    for (const [name, width, height, dpr, mobile, loading] of SCREENS) {
+      const page = await context.newPage();
+      const cdp = await context.newCDPSession(page);
+      await cdp.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: dpr, mobile });
+      // How the picture is asked for once the page's scripts run, before the plugin's call.
+      await page.addInitScript((src) => document.addEventListener('DOMContentLoaded', () => {
+        window.wideLoading = document.querySelector(`#gallery1 img[src="${src}"]`).loading;
+      }, { once: true, capture: true }), wide[0]);
+      server.log.length = 0;
+      await page.goto(server.origin + url);
+      await page.waitForFunction(() => document.querySelectorAll('#gallery1 > .rq-entry-visible').length >= 3);
+      await page.waitForFunction(() => [...document.querySelectorAll('#gallery1 > a')].filter((a) => a.getBoundingClientRect().top < innerHeight)
+        .every((a) => a.querySelector('img').complete));
+      assert.equal(await page.evaluate(() => window.wideLoading), loading, `${wide[0]} loads ${loading === 'eager' ? 'at once' : 'lazily'} on ${name}`);
+      if (loading === 'eager') {
+        const largest = await page.evaluate(() => {
+          const boxes = [...document.querySelectorAll('#gallery1 > a')].map((a) => {
+            const r = a.getBoundingClientRect();
+            return { src: a.querySelector('img').getAttribute('src'), area: r.width * Math.max(0, Math.min(r.bottom, innerHeight) - Math.max(r.top, 0)) };
+          });
+          return boxes.reduce((a, b) => (b.area > a.area ? b : a)).src;
+        });
+        assert.equal(largest, wide[0], `the plugin gives ${wide[0]} the largest box of the first screen`);
+      }
+      await page.waitForTimeout(500);
+      for (const [picture, n] of requestsByPicture(server.log, site)) assert.equal(n, 1, `${picture} is fetched once on ${name}`);
+      await page.close();
+    }
+  });
+});
+
 describe('no layout shift', () => {
   const CAPTIONS = { never: 0, always: 1, hover: 2 };
   const SCREENS = { 'a phone (375 × 812, 3×)': [375, 812, 3, true], 'a desktop (1440 × 900)': [1440, 900, 1, false] };

@@ -1,5 +1,6 @@
 // What the host's page adds to a gallery's markup about the copies it published: the img tags
 // found by the markup's exact text, never by what titles, captions or links hold.
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <regex>
 
@@ -59,8 +60,8 @@ std::string Markup(const SPageGallery& g, const std::vector<std::string>& addres
 // The markup without what the host adds.
 std::string WithoutCopies(const std::string& page)
 {
-    static const std::regex added(
-        " (class=\"rowquilt\"|(srcset|width|height|decoding|loading|fetchpriority)=\"[^\"]*\")");
+    static const std::regex added(" (class=\"rowquilt\"|data-wide|(srcset|width|height|decoding|"
+                                  "loading|fetchpriority)=\"[^\"]*\")|<script>.*</script>\r\n");
     return std::regex_replace(page, added, "");
 }
 
@@ -172,15 +173,16 @@ TEST(PageImagesTest, PicturesBeyondTheFirstRowLoadLazilyAndTheFirstTwoFirst)
 TEST(PageImagesTest, TheWidestPicturesOfAWideScreensFirstRowsLoadAtOnceLazyOnesLast)
 {
     // Rows of 200 in 600 pixels: the first row is a, b and c; the panorama f and the wide d
-    // stand in the three rows a wide screen shows first, h beyond them.
+    // stand in the three rows a wide screen shows first, h beyond them, though in the justified
+    // rows its box is the largest.
     std::vector<Entry> entries;
     for (int w : {200, 200, 200, 400, 200, 500, 200, 800})
         entries.push_back({"", "t", "", w, 200, false});
     SPageGallery g = Gallery(entries, false, 8);
     g.m_nWidth = 600;
     using F = EFetch;
-    EXPECT_EQ(FetchOrder(g),
-              (std::vector<F>{F::First, F::First, F::Soon, F::Soon, F::Lazy, F::Soon, F::Lazy}));
+    EXPECT_EQ(FetchOrder(g), (std::vector<F>{F::First, F::First, F::Soon, F::Soon, F::Lazy, F::Soon,
+                                             F::Lazy, F::Wide}));
     const std::string out = MarkupWithCopies(
         Markup(g, {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg", "g.jpg", "h.jpg"}), g);
     EXPECT_EQ(CountOf(out, "loading=\"lazy\" fetchpriority=\"low\""), 3u);
@@ -188,6 +190,146 @@ TEST(PageImagesTest, TheWidestPicturesOfAWideScreensFirstRowsLoadAtOnceLazyOnesL
     EXPECT_EQ(CountOf(out, "fetchpriority=\"high\""), 2u);
     EXPECT_NE(out.find("f.jpg 2x\" width=\"500\" height=\"200\" decoding=\"async\" alt"),
               std::string::npos);
+}
+
+// Entries of the given grid copy sizes (width, height, width, ...), and the addresses the markup
+// names them by.
+std::vector<Entry> Sized(const std::vector<int>& sizes)
+{
+    std::vector<Entry> entries;
+    for (std::size_t i = 0; i + 1 < sizes.size(); i += 2)
+        entries.push_back({"", "t", "", sizes[i], sizes[i + 1], false});
+    return entries;
+}
+
+std::vector<std::string> Addresses(std::size_t n)
+{
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < n; ++i)
+        out.push_back("p" + std::to_string(i) + ".jpg");
+    return out;
+}
+
+// Camera shapes in turn (3:2, 4:3, 2:3, 3:4, 16:9, 1:1, 9:16, 5:2) as the publisher's grid
+// copies of 250 pixels high come.
+std::vector<int> Shapes(std::size_t n)
+{
+    static const int widths[] = {375, 333, 166, 188, 444, 250, 141, 625};
+    std::vector<int> out;
+    for (std::size_t i = 0; i < n; ++i)
+        out.insert(out.end(), {widths[i % 8], 250});
+    return out;
+}
+
+SPageGallery Laid(std::vector<Entry> entries, int width, int rowHeight, double cap, int margins,
+                  int border)
+{
+    SPageGallery g = Gallery(std::move(entries), false, 0);
+    g.m_nShown = g.m_entries.size();
+    g.m_nWidth = width;
+    g.m_nRowHeight = rowHeight;
+    g.m_dMaxRowHeight = cap;
+    g.m_nMargins = margins;
+    g.m_nBorder = border;
+    return g;
+}
+
+// The first count boxes as "left,top widthxheight", rows apart by " | ".
+std::string Boxes(const std::vector<SRowBox>& boxes, std::size_t count)
+{
+    std::string out;
+    for (std::size_t i = 0; i < boxes.size() && i < count; ++i)
+    {
+        const SRowBox& b = boxes[i];
+        out += (i == 0 ? "" : (b.m_nTop != boxes[i - 1].m_nTop ? " | " : " ")) +
+               std::to_string(b.m_nLeft) + "," + std::to_string(b.m_nTop) + " " +
+               std::to_string(b.m_nWidth) + "x" + std::to_string(b.m_nHeight);
+    }
+    return out;
+}
+
+// The boxes are those the plugin's row layout gives for the same sizes and options: its first
+// rows where the gallery holds more than its first search.
+TEST(PageImagesTest, TheRowsAtFullWidthAreThePlugins)
+{
+    const struct
+    {
+        SPageGallery gallery;
+        std::size_t count;
+        std::string boxes;
+    } cases[] = {
+        // Rows capped at 250 pixels, the border as wide as the margins.
+        {Laid(Sized(Shapes(15)), 1000, 200, 250, 6, -1), 15,
+         "6,6 240x160 252,6 213x160 471,6 106x160 583,6 121x160 710,6 284x160 | "
+         "6,172 174x174 186,172 99x174 291,172 435x174 732,172 262x174 | "
+         "6,352 286x214 298,352 142x214 446,352 161x214 613,352 381x214 | "
+         "6,572 200x200 212,572 113x200"},
+        // No cap, no margins, a border of its own; the last row short of the width stands at
+        // the row height.
+        {Laid(Sized({300, 200, 200, 300, 500, 200, 400, 300, 300, 300, 200, 250, 900, 300, 300, 400,
+                     400, 300}),
+              720, 150, 0, 0, 10),
+         9,
+         "10,10 175x117 185,10 78x117 263,10 291x117 554,10 156x117 | "
+         "10,127 146x146 156,127 117x146 273,127 437x146 | 10,273 113x150 123,273 200x150"},
+        // A last row that fills the width is justified like the others.
+        {Laid(Sized({300, 200, 300, 200, 300, 200, 300, 200, 300, 200, 300, 200}), 906, 200, 200, 3,
+              -1),
+         6,
+         "3,3 298x199 304,3 298x199 605,3 298x199 | 3,205 298x199 304,205 298x199 605,205 298x199"},
+        // 80 entries, far more than the first search holds: its first six rows.
+        {Laid(Sized(Shapes(80)), 600, 120, 180, 4, -1), 26,
+         "4,4 143x96 151,4 128x96 283,4 63x96 350,4 72x96 426,4 170x96 | "
+         "4,104 104x104 112,104 59x104 175,104 261x104 440,104 156x104 | "
+         "4,212 139x104 147,212 69x104 220,212 79x104 303,212 185x104 492,212 104x104 | "
+         "4,320 55x98 63,320 246x98 313,320 148x98 465,320 131x98 | "
+         "4,422 80x121 88,422 91x121 183,422 216x121 403,422 121x121 528,422 68x121 | "
+         "4,547 274x110 282,547 164x110 450,547 146x110"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Boxes(FullWidthRows(c.gallery), c.count), c.boxes);
+
+    // No box for an entry of unknown size or those after it; none in a gallery as wide as the
+    // screen.
+    SPageGallery g = Laid(Sized(Shapes(15)), 1000, 200, 250, 6, -1);
+    g.m_entries[7] = Entry{};
+    EXPECT_LT(FullWidthRows(g).size(), 7u);
+    g.m_nWidth = 0;
+    EXPECT_TRUE(FullWidthRows(g).empty());
+}
+
+// On a wide screen the 16:9 picture of the third row gets the largest box, which the rows at the
+// row height put beyond the first three: it loads at once where the screen is as wide as the
+// gallery, and lazily on narrower ones.
+TEST(PageImagesTest, TheLargestBoxOfAWideFirstScreenLoadsAtOnceThere)
+{
+    SPageGallery g = Laid(Sized(Shapes(15)), 1000, 200, 250, 6, -1);
+    g.m_strId = "g\"1</script>";
+    const std::vector<EFetch> order = FetchOrder(g);
+    ASSERT_GT(order.size(), 12u);
+    EXPECT_EQ(order[12], EFetch::Wide);
+    EXPECT_EQ(std::count(order.begin(), order.end(), EFetch::Wide), 1);
+    const std::string markup = Markup(g, Addresses(15));
+    const std::string out = MarkupWithCopies(markup, g);
+    EXPECT_EQ(CountOf(out, "data-wide"), 2u) << out;
+    EXPECT_NE(out.find("p12.jpg 2x\" width=\"444\" height=\"250\" decoding=\"async\" "
+                       "loading=\"lazy\" fetchpriority=\"low\" data-wide alt"),
+              std::string::npos);
+    EXPECT_NE(out.find("matchMedia(\"(min-width: 1000px)\")"), std::string::npos);
+    EXPECT_NE(out.find("document.getElementById(\"g\\\"1\\u003c/script\\u003e\")"),
+              std::string::npos);
+    EXPECT_EQ(out.rfind("</script>\r\n"), out.size() - 11);
+    EXPECT_EQ(WithoutCopies(out), markup);
+
+    // The largest box is that of an entry loaded at once anyway, or the gallery has no width.
+    for (std::size_t shown : {std::size_t(5), std::size_t(9)})
+    {
+        g.m_nShown = shown;
+        EXPECT_EQ(CountOf(MarkupWithCopies(Markup(g, Addresses(shown)), g), "data-wide"), 0u);
+    }
+    g.m_nShown = 15;
+    g.m_nWidth = 0;
+    EXPECT_EQ(CountOf(MarkupWithCopies(markup, g), "data-wide"), 0u);
 }
 
 TEST(PageImagesTest, AvifCopiesComeAsASourceBeforeTheJpegOnes)
