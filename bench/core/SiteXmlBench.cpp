@@ -119,7 +119,8 @@ double Seconds(Clock::duration d)
 // pays for fresh pages: after the largest block of a run is freed, blocks of its size or above
 // are mapped anew for every parse, and blocks below it are reused, so the parser with the larger
 // text (ours holds UTF-16) pays page faults the other never sees. Blocks beyond the largest
-// threshold the allocator allows (32 MB) are mapped anew for either side.
+// threshold the allocator allows (32 MB) are mapped anew for every parse: ours copies its text
+// into room an earlier document left, so pugixml is given kept room for its copy as well.
 void KeepHeap()
 {
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
@@ -132,11 +133,15 @@ struct CSite
     explicit CSite(int pages) : pages(pages), xml(MakeSite(pages, expected))
     {
         utf8 = CString(xml).ToUtf8();
+        pugixmlRoom.reserve(utf8.size());
     }
     int pages;
     CPages expected;
     std::u16string xml;
     std::string utf8;
+    // Where pugixml's parse copies the text and reads it in place, as its load_buffer does into
+    // memory of its own.
+    mutable std::string pugixmlRoom;
     // The root, the pages, and a folder for every ten pages and every hundred.
     std::size_t Elements() const
     {
@@ -209,7 +214,8 @@ bool TimeBoth(const CSite& site, std::size_t round, double& ours, double& pugixm
     {
         auto t0 = Clock::now();
         auto doc = std::make_unique<pugi::xml_document>();
-        right = doc->load_buffer(site.utf8.data(), site.utf8.size()) && right;
+        site.pugixmlRoom.assign(site.utf8);
+        right = doc->load_buffer_inplace(site.pugixmlRoom.data(), site.pugixmlRoom.size()) && right;
         auto t1 = Clock::now();
         right = PagesOf(*doc) == site.expected && right;
         auto t2 = Clock::now();
