@@ -166,7 +166,7 @@ async function visit(browser, site, url, [, w, h, dpr, mobile]) {
   return { ...result, atLoad: bytes(loaded), bytes: bytes(Infinity), requests: images.size / Math.max(1, pictures.size), inView: result.boxes.length };
 }
 
-async function lighthouse(url, desktop) {
+async function lighthouse(url, desktop, keep) {
   const root = path.join(here, 'node_modules');
   if (!fs.existsSync(path.join(root, 'lighthouse'))) run('npm', ['i', '--prefix', here, '--no-save', '--no-package-lock', '--no-audit', '--no-fund', 'lighthouse@12.2.3']);
   const { default: lh } = await import(pathToFileURL(path.join(root, 'lighthouse/core/index.js')));
@@ -176,6 +176,7 @@ async function lighthouse(url, desktop) {
   try {
     const r = await lh(url, { port: chrome.port, onlyCategories: ['performance'], logLevel: 'error' }, config);
     const a = r.lhr.audits;
+    if (keep) fs.writeFileSync(keep, JSON.stringify(r.lhr));
     return { score: Math.round(r.lhr.categories.performance.score * 100), lcp: a['largest-contentful-paint'].numericValue, cls: a['cumulative-layout-shift'].numericValue };
   } finally {
     await chrome.kill();
@@ -206,7 +207,10 @@ for (const [n, swhost] of swhosts.entries()) {
     }
     for (const desktop of lhReps > 0 ? [false, true] : []) {
       const runs = [];
-      for (let r = 0; r < lhReps; r++) runs.push(await lighthouse(url, desktop));
+      for (let r = 0; r < lhReps; r++) {
+        const keep = process.env.LH_JSON && path.join(process.env.LH_JSON, `${label}-${captions}-${desktop ? 'desktop' : 'mobile'}-${r}.json`);
+        runs.push(await lighthouse(url, desktop, keep));
+      }
       console.log(`  captions ${captions}, Lighthouse ${desktop ? 'desktop' : 'mobile'}: performance ${median(runs, 'score')} ` +
         `(${runs.map((r) => r.score).join(', ')}), largest paint ${median(runs, 'lcp').toFixed(0)} ms, layout shift ${median(runs, 'cls').toFixed(3)}`);
     }
