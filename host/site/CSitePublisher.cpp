@@ -290,15 +290,15 @@ std::string CSitePublisher::PageWithCopies(const CString& text, int defaultsAt,
         out += text.Mid(from, to - from).ToUtf8();
         from = to;
     };
-    take(defaultsAt);
-    if (!galleries.empty() && !m_imageSettings.m_bOriginals)
-        out += CopiesLine(galleries) + "\r\n";
     for (std::size_t i = 0; i < markups.size() && i < galleries.size(); ++i)
     {
         take(markups[i].m_nStart);
         out += MarkupWithCopies(text.Mid(from, markups[i].m_nLength).ToUtf8(), galleries[i]);
         from += markups[i].m_nLength;
     }
+    take(defaultsAt);
+    if (!galleries.empty() && !m_imageSettings.m_bOriginals)
+        out += CopiesLine(galleries) + "\r\n";
     take(text.GetLength());
     return out;
 }
@@ -309,7 +309,7 @@ void CSitePublisher::CollectFailedWrites()
 }
 
 void CSitePublisher::ProvideResources(const std::vector<CProject::Gallery*>& galleries,
-                                      CString& head)
+                                      CString& tags)
 {
     CStringArray resources;
     for (CProject::Gallery* g : galleries)
@@ -347,10 +347,10 @@ void CSitePublisher::ProvideResources(const std::vector<CProject::Gallery*>& gal
         CString lower = name;
         lower.MakeLower();
         if (EndsWith(lower, u".js"))
-            AppendLine(head,
+            AppendLine(tags,
                        u"<script type=\"text/javascript\" src=\"" + address + u"\"></script>");
         else if (EndsWith(lower, u".css"))
-            AppendLine(head,
+            AppendLine(tags,
                        u"<link rel=\"stylesheet\" href=\"" + address + u"\" type=\"text/css\">");
     }
 }
@@ -381,8 +381,8 @@ void CSitePublisher::CheckImages(const CProjectPage& page, CProject::Gallery& ga
 CString CSitePublisher::BuildPage(const CProjectPage& page,
                                   const std::vector<CProject::Gallery*>& galleries)
 {
-    CString head;
-    ProvideResources(galleries, head);
+    CString scripts;
+    ProvideResources(galleries, scripts);
 
     // Galleries of one kind ask for the same files; each tag is included once.
     std::vector<CString> tags;
@@ -414,7 +414,7 @@ CString CSitePublisher::BuildPage(const CProjectPage& page,
         AppendFragment(ready, ReplaceId(object.GetDocumentReadyScript(), id));
     }
     for (const CString& tag : tags)
-        AppendLine(head, tag);
+        AppendLine(scripts, tag);
 
     const CString title = EscapeHtml(m_project.m_strTitle);
     const CString pageName = EscapeHtml(page.m_strName);
@@ -433,13 +433,18 @@ CString CSitePublisher::BuildPage(const CProjectPage& page,
                u"<title>" + (pageName.IsEmpty() ? title : pageName + u" - " + title) + u"</title>");
     // The site has no icon; this keeps browsers from asking for one.
     AppendLine(html, u"<link rel=\"icon\" href=\"data:,\">");
-    html += head;
-    m_nDefaultsAt = html.GetLength();
     AppendLine(html, u"<style type=\"text/css\">");
     AppendLine(html,
                u"body { margin: 0; padding: 16px; font-family: sans-serif; background: #f4f4f4; }");
     AppendLine(html,
                u"h1.swtitle { font-size: 24px; font-weight: normal; margin: 0 auto 16px auto; }");
+    // The page paints before its scripts have run. Until the plugin first lays a gallery out
+    // (and gives its container a height in its style) the entries have no boxes: captions would
+    // otherwise show in their empty boxes and be seen moving into the rows, and the browser
+    // would count every lazy picture as near the view and fetch it before the first ones.
+    if (!galleries.empty())
+        AppendLine(html, u".rowquilt:not([style]) > a, .rowquilt:not([style]) > div:not(.spinner), "
+                         u".rowquilt:not([style]) > figure { display: none; }");
     html += styles;
     AppendLine(html, u"</style>");
     AppendLine(html, u"</head>");
@@ -456,6 +461,10 @@ CString CSitePublisher::BuildPage(const CProjectPage& page,
         m_markups.push_back({html.GetLength() + m.m_nStart, m.m_nLength});
     html += body;
     AppendLine(html, u"</main>");
+    // The scripts and the lightbox's sheet come after the content, so that the heading and the
+    // page's frame paint while they load; they run in their order, before the ready block.
+    html += scripts;
+    m_nDefaultsAt = html.GetLength();
     if (!ready.IsEmpty())
     {
         AppendLine(html, u"<script type=\"text/javascript\">");

@@ -40,7 +40,8 @@ private:
         int m_nLength;
     };
 
-    void ProvideResources(const std::vector<CProject::Gallery*>& galleries, CString& head);
+    // Copies the files the galleries ask for and appends a tag for each script and style sheet.
+    void ProvideResources(const std::vector<CProject::Gallery*>& galleries, CString& tags);
     void CheckImages(const CProjectPage& page, CProject::Gallery& gallery);
     // Warns once of each lightbox definition that would break the page (see LightboxProblems).
     void CheckLightbox(CProject::Gallery& gallery);
@@ -59,7 +60,8 @@ private:
     CProject& m_project;
     // Ends with "/".
     CString m_strOutDir;
-    // Where the last page built ends its head includes: the host's line for the plugin goes there.
+    // Where the last page built ends its scripts' includes, after its galleries' markup: the
+    // host's line for the plugin goes there.
     int m_nDefaultsAt = 0;
     std::set<CString> m_setCheckedLightboxes;
     // Where the last page built holds its galleries' markup, in their order.

@@ -205,3 +205,42 @@ describe('no layout shift', () => {
     });
   }
 });
+
+describe('a page that paints before its scripts', () => {
+  test('the heading paints while the scripts load; the entries show only placed, lazy pictures wait for the rows', async () => {
+    const url = publishSite('early-paint', ['m_nCaptionDisplay=1', 'm_nImagesPerPage=15', 'm_nRowHeight=200', 'm_strMaxRowHeight=250'], { count: 30 });
+    const page = await context.newPage();
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Emulation.setDeviceMetricsOverride', { width: 375, height: 812, deviceScaleFactor: 3, mobile: true });
+    let release;
+    const held = new Promise((resolve) => { release = resolve; });
+    await page.route(/\.js$/, async (route) => { await held; await route.continue(); });
+    await page.addInitScript(() => {
+      window.shifts = [];
+      new PerformanceObserver((l) => l.getEntries().forEach((e) => shifts.push(e.value))).observe({ type: 'layout-shift', buffered: true });
+    });
+    const from = server.log.length;
+    await page.goto(server.origin + url, { waitUntil: 'commit' });
+    await page.waitForFunction(() => performance.getEntriesByName('first-contentful-paint').length > 0);
+    // Time for the browser to lay the page out again and ask for what it counts as near the view.
+    await page.waitForTimeout(500);
+    const before = await page.evaluate(() => ({
+      boxes: [...document.querySelectorAll('#gallery1 > a')].filter((a) => a.getClientRects().length > 0).length,
+      lazy: [...document.querySelectorAll('#gallery1 img[loading="lazy"]')].map((i) => i.getAttribute('src').replace(/^.*\//, '')),
+      plugin: typeof window.jQuery
+    }));
+    assert.equal(before.plugin, 'undefined', 'the scripts are still held');
+    assert.equal(before.boxes, 0, 'no entry has a box before the plugin placed it');
+    assert.ok(before.lazy.length > 0, 'the page has lazy pictures');
+    const asked = () => server.log.slice(from).map((r) => decodeURIComponent(r.url));
+    const early = asked().filter((u) => before.lazy.some((name) => u.endsWith('/' + name) || u.endsWith('/' + name + '.avif')));
+    assert.deepEqual(early, [], 'no lazy picture is fetched before the rows stand');
+    release();
+    await page.waitForFunction(() => document.querySelectorAll('#gallery1 > .rq-entry-visible').length >= 3);
+    await page.waitForTimeout(1500);
+    assert.deepEqual(await page.evaluate(() => shifts), [], 'nothing painted moved');
+    assert.ok(asked().some((u) => before.lazy.some((name) => u.endsWith('/' + name) || u.endsWith('/' + name + '.avif'))),
+      'lazy pictures near the view are fetched once the rows stand');
+    await page.close();
+  });
+});

@@ -663,7 +663,8 @@ TEST_F(HostProjectTest, UsageErrorsExitTwoAndFailuresOfTheWorkExitOne)
         {{"edit", m_project, "--press", "maybe"}, 2, "--press takes ok or cancel"},
         {{"edit", m_project, "--press", "ok", "--dpi", "abc"}, 2, "--dpi takes a whole number"},
         {{"edit", m_project, "--screenshot", out, "--dpi", "481"}, 2, "from 48 to 480"},
-        {{"edit", m_project, "--screenshot", out, "--press", "ok"}, 2,
+        {{"edit", m_project, "--screenshot", out, "--press", "ok"},
+         2,
          "--screenshot and --press exclude each other"},
         {{"show", m_dir + "missing.swp"}, 1, m_dir + "missing.swp"},
         {{"set", m_project, "1", "m_strLightbox=fancybox"}, 1, "\"fancybox\" is not installed"},
@@ -910,20 +911,36 @@ TEST_F(HostProjectTest, PublishWritesACompletePageAndWarnsOfMissingImages)
     const std::string html = ReadText(m_dir + "site/index.html");
     EXPECT_EQ(html.rfind("<!DOCTYPE html>\r\n", 0), 0u);
     EXPECT_EQ(html.find("$ID$"), std::string::npos);
-    // jQuery first, then the module's tags, then the styles, in the head.
-    const std::size_t jquery =
-        html.find("<script type=\"text/javascript\" src=\"js/jquery-1.12.4.min.js\"></script>");
-    const std::size_t plugin = html.find("src=\"js/jquery.rowquilt.min.js\"");
+    // The styles in the head, with the rule that keeps the entries out of the page until the
+    // plugin has placed them; the content, then jQuery, the module's tags, the host's line for
+    // the plugin and the ready block, so that nothing waits for the scripts to paint.
     const std::size_t style = html.find("<style type=\"text/css\">");
+    const std::size_t unplaced =
+        html.find("\r\n.rowquilt:not([style]) > a, .rowquilt:not([style]) > div:not(.spinner), "
+                  ".rowquilt:not([style]) > figure { display: none; }\r\n");
     const std::size_t head = html.find("</head>");
-    ASSERT_NE(jquery, std::string::npos);
+    const std::size_t gallery = html.find("<div id=\"gallery1\" class=\"rowquilt\">");
+    const std::size_t jquery = html.find(
+        "</main>\r\n<script type=\"text/javascript\" src=\"js/jquery-1.12.4.min.js\"></script>");
+    const std::size_t plugin = html.find("<script type=\"text/javascript\" "
+                                         "src=\"js/jquery.rowquilt.min.js\"></script>\r\n");
+    const std::size_t lightbox = html.find("<link rel=\"stylesheet\" "
+                                           "href=\"./magnificpopup/magnific-popup.css\"");
+    const std::size_t copies = html.find("<script>$.fn.rowquilt.defaults.copies = ");
+    const std::size_t ready =
+        html.find("<script type=\"text/javascript\">\r\n$(document).ready(function()\r\n{\r\n"
+                  "   var justifiedOptions_gallery1 =\r\n");
+    ASSERT_NE(jquery, std::string::npos) << html;
+    EXPECT_LT(style, unplaced);
+    EXPECT_LT(unplaced, head);
+    EXPECT_EQ(html.find("<script", 0), html.find("<script", head));
+    EXPECT_LT(head, gallery);
+    EXPECT_LT(gallery, jquery);
     EXPECT_LT(jquery, plugin);
-    EXPECT_LT(plugin, style);
-    EXPECT_LT(style, head);
-    EXPECT_NE(html.find("<div id=\"gallery1\" class=\"rowquilt\">"), std::string::npos);
-    EXPECT_NE(
-        html.find("$(document).ready(function()\r\n{\r\n   var justifiedOptions_gallery1 =\r\n"),
-        std::string::npos);
+    EXPECT_LT(plugin, lightbox);
+    EXPECT_LT(lightbox, copies);
+    EXPECT_LT(copies, ready);
+    EXPECT_NE(ready, std::string::npos);
     EXPECT_NE(html.find("   $('#gallery1').rowquilt(justifiedOptions_gallery1);\r\n"),
               std::string::npos);
     EXPECT_NE(html.find("});\r\n</script>\r\n</body>\r\n</html>\r\n"), std::string::npos);
@@ -1043,7 +1060,7 @@ TEST_F(HostProjectTest, TheDescriptionIsStoredCompatiblyAndDescribesThePage)
     const std::size_t main = html.find(
         "<body>\r\n<main>\r\n<h1 class=\"swtitle\" style=\"max-width: 1000px;\">Test site</h1>");
     const std::size_t gallery = html.find("<div id=\"gallery1\" class=\"rowquilt\">");
-    const std::size_t end = html.find("</main>\r\n<script type=\"text/javascript\">");
+    const std::size_t end = html.find("</main>\r\n<script type=\"text/javascript\" src=");
     ASSERT_NE(main, std::string::npos) << html;
     EXPECT_LT(main, gallery);
     EXPECT_LT(gallery, end);

@@ -1017,8 +1017,8 @@ TEST_F(WebImagesTest, ThreeCopiesAndThePageLineThatNamesThem)
     // Within its sharp box as it is: the page could offer its grid copy's twin alone, so it has
     // none.
     Add("mid.jpg", Encode(Photo(200, 300), ".jpg"));
-    Result r = Swhost({"new", m_dir + "p.swp", m_images[0], m_images[1], m_images[2], m_images[3],
-                       m_images[4]});
+    Result r = Swhost(
+        {"new", m_dir + "p.swp", m_images[0], m_images[1], m_images[2], m_images[3], m_images[4]});
     ASSERT_EQ(r.code, 0) << r.err;
     // Rows of 160 pixels at most 180 high: the grid copies stand within 180 pixels.
     ASSERT_EQ(
@@ -1050,9 +1050,9 @@ TEST_F(WebImagesTest, ThreeCopiesAndThePageLineThatNamesThem)
         EXPECT_FALSE(Exists(m_dir + "site/images/2x/" + name));
         EXPECT_FALSE(Exists(m_dir + "site/images/large/" + name));
     }
-    for (const char* name : {"small.png.avif", "moving.gif.avif", "tall.webp.avif",
-                             "2x/tall.webp.avif", "large/wide & far.jpg.avif", "mid.jpg.avif",
-                             "2x/mid.jpg.avif"})
+    for (const char* name :
+         {"small.png.avif", "moving.gif.avif", "tall.webp.avif", "2x/tall.webp.avif",
+          "large/wide & far.jpg.avif", "mid.jpg.avif", "2x/mid.jpg.avif"})
         EXPECT_FALSE(Exists(m_dir + "site/images/" + name)) << name;
 
     const std::string line =
@@ -1061,9 +1061,10 @@ TEST_F(WebImagesTest, ThreeCopiesAndThePageLineThatNamesThem)
     const std::string page = ReadText(m_dir + "site/index.html");
     const std::size_t at = page.find(line);
     ASSERT_NE(at, std::string::npos) << page;
-    // After the head includes (the plugin's script), before the style sheet.
+    // After the scripts' includes (the plugin's script), right before the ready block.
     EXPECT_LT(page.find("jquery.rowquilt.min.js"), at);
-    EXPECT_EQ(page.find("<style", at), at + line.size());
+    EXPECT_EQ(page.find("<script type=\"text/javascript\">\r\n$(document).ready", at),
+              at + line.size());
     // The img of each picture with copies names them and its size; the others are as they were.
     EXPECT_NE(
         page.find("<img src=\"images/wide &amp; far.jpg\" srcset=\"images/wide%20&amp;%20far.jpg "

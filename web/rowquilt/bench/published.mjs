@@ -13,7 +13,8 @@
 // at quality 85), the layout shift, and
 // the times until the first picture shows and of the largest paint; medians of REPS runs (3).
 // Then Lighthouse 12.2.3's performance score, mobile and desktop, median of LH_REPS runs (3; 0
-// leaves it out); it is installed into this folder's node_modules when missing.
+// leaves it out); it is installed into this folder's node_modules when missing. LH_JSON names a
+// folder that keeps each Lighthouse report. The server sends text uncompressed unless GZIP=1.
 //
 // Needs vips and vipsthumbnail (libvips-tools), tar, npm and Chromium (CHROMIUM, else
 // /usr/bin/chromium). The photos and sites are kept in ROWQUILT_BENCH_CACHE (default
@@ -22,6 +23,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+import zlib from 'node:zlib';
 import { execFileSync } from 'node:child_process';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { chromium } from 'playwright-core';
@@ -31,6 +33,8 @@ const cache = process.env.ROWQUILT_BENCH_CACHE || path.join(os.homedir(), '.cach
 const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
 const reps = +(process.env.REPS ?? 3);
 const lhReps = +(process.env.LH_REPS ?? 3);
+// GZIP=1 serves the pages, scripts and style sheets compressed, as common static hosts do.
+const gzip = process.env.GZIP === '1';
 const swhosts = process.argv.slice(2).length ? process.argv.slice(2) : [path.resolve(here, '../../../build/app/swhost')];
 const run = (cmd, args, options = {}) => execFileSync(cmd, args, { stdio: ['ignore', 'pipe', 'pipe'], encoding: 'utf8', ...options });
 
@@ -95,7 +99,12 @@ function serve(root) {
       res.writeHead(404);
       return res.end();
     }
-    res.writeHead(200, { 'content-type': TYPES[path.extname(full).toLowerCase()] || 'application/octet-stream', 'cache-control': 'no-store' });
+    const type = TYPES[path.extname(full).toLowerCase()] || 'application/octet-stream';
+    if (gzip && /^text\/|css|javascript/.test(type) && /\bgzip\b/.test(req.headers['accept-encoding'] || '')) {
+      res.writeHead(200, { 'content-type': type, 'cache-control': 'no-store', 'content-encoding': 'gzip', vary: 'accept-encoding' });
+      return res.end(zlib.gzipSync(fs.readFileSync(full)));
+    }
+    res.writeHead(200, { 'content-type': type, 'cache-control': 'no-store' });
     fs.createReadStream(full).pipe(res);
   });
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({ origin: `http://127.0.0.1:${server.address().port}`, close: () => { server.closeAllConnections(); server.close(); } })));
@@ -166,7 +175,7 @@ async function visit(browser, site, url, [, w, h, dpr, mobile]) {
   return { ...result, atLoad: bytes(loaded), bytes: bytes(Infinity), requests: images.size / Math.max(1, pictures.size), inView: result.boxes.length };
 }
 
-async function lighthouse(url, desktop) {
+async function lighthouse(url, desktop, keep) {
   const root = path.join(here, 'node_modules');
   if (!fs.existsSync(path.join(root, 'lighthouse'))) run('npm', ['i', '--prefix', here, '--no-save', '--no-package-lock', '--no-audit', '--no-fund', 'lighthouse@12.2.3']);
   const { default: lh } = await import(pathToFileURL(path.join(root, 'lighthouse/core/index.js')));
@@ -176,7 +185,11 @@ async function lighthouse(url, desktop) {
   try {
     const r = await lh(url, { port: chrome.port, onlyCategories: ['performance'], logLevel: 'error' }, config);
     const a = r.lhr.audits;
-    return { score: Math.round(r.lhr.categories.performance.score * 100), lcp: a['largest-contentful-paint'].numericValue, cls: a['cumulative-layout-shift'].numericValue };
+    if (keep) fs.writeFileSync(keep, JSON.stringify(r.lhr));
+    return {
+      score: Math.round(r.lhr.categories.performance.score * 100), fcp: a['first-contentful-paint'].numericValue,
+      lcp: a['largest-contentful-paint'].numericValue, tbt: a['total-blocking-time'].numericValue, cls: a['cumulative-layout-shift'].numericValue
+    };
   } finally {
     await chrome.kill();
   }
@@ -206,9 +219,13 @@ for (const [n, swhost] of swhosts.entries()) {
     }
     for (const desktop of lhReps > 0 ? [false, true] : []) {
       const runs = [];
-      for (let r = 0; r < lhReps; r++) runs.push(await lighthouse(url, desktop));
+      for (let r = 0; r < lhReps; r++) {
+        const keep = process.env.LH_JSON && path.join(process.env.LH_JSON, `${label}-${captions}-${desktop ? 'desktop' : 'mobile'}-${r}.json`);
+        runs.push(await lighthouse(url, desktop, keep));
+      }
       console.log(`  captions ${captions}, Lighthouse ${desktop ? 'desktop' : 'mobile'}: performance ${median(runs, 'score')} ` +
-        `(${runs.map((r) => r.score).join(', ')}), largest paint ${median(runs, 'lcp').toFixed(0)} ms, layout shift ${median(runs, 'cls').toFixed(3)}`);
+        `(${runs.map((r) => r.score).join(', ')}), first paint ${median(runs, 'fcp').toFixed(0)} ms, largest paint ${median(runs, 'lcp').toFixed(0)} ms, ` +
+        `blocking time ${median(runs, 'tbt').toFixed(0)} ms, layout shift ${median(runs, 'cls').toFixed(3)}`);
     }
     server.close();
   }
