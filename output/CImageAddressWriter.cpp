@@ -72,13 +72,13 @@ inline bool AllPlain(__m128i v)
             _mm_subs_epu16(_mm_sub_epi16(v, _mm_set1_epi16(low)), _mm_set1_epi16(span)),
             _mm_setzero_si128());
     };
-    const __m128i plain = _mm_or_si128(
-        _mm_or_si128(_mm_or_si128(within(u'0', 9), within(u'A', 25)),
-                     _mm_or_si128(within(u'a', 25), within(u'-', 1))),
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(u'_')),
-                                  _mm_cmpeq_epi16(v, _mm_set1_epi16(u' '))),
-                     _mm_cmpeq_epi16(_mm_subs_epu16(_mm_set1_epi16(short(0x9F)), v),
-                                     _mm_setzero_si128())));
+    const __m128i plain =
+        _mm_or_si128(_mm_or_si128(_mm_or_si128(within(u'0', 9), within(u'A', 25)),
+                                  _mm_or_si128(within(u'a', 25), within(u'-', 1))),
+                     _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(u'_')),
+                                               _mm_cmpeq_epi16(v, _mm_set1_epi16(u' '))),
+                                  _mm_cmpeq_epi16(_mm_subs_epu16(_mm_set1_epi16(short(0x9F)), v),
+                                                  _mm_setzero_si128())));
     // U+009F itself passed the last test and is a control character.
     const __m128i c1 = _mm_cmpeq_epi16(v, _mm_set1_epi16(short(0x9F)));
     return _mm_movemask_epi8(_mm_andnot_si128(c1, plain)) == 0xFFFF;
@@ -97,7 +97,8 @@ bool MayNeedWork(std::u16string_view text, bool fileName)
         for (; plain && i + 8 <= text.size(); i += 8)
             plain = AllPlain(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
         if (plain && i < text.size())
-            plain = AllPlain(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + text.size() - 8)));
+            plain =
+                AllPlain(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + text.size() - 8)));
         if (plain)
             return false;
     }
@@ -252,7 +253,14 @@ const CString& CImageAddressWriter::FolderOf(std::u16string_view name)
 {
     // The sub-folder depends only on the text from the last "." of the last path component on
     // (the lookup itself decides what that text means), so it is the key; galleries mostly hold
-    // runs of one extension, so the previous key is tried first.
+    // runs of one extension, so the previous key is tried first. A key holds no ".", "\\", "/"
+    // or ":" after its first unit, so a name that ends with the previous non-empty key has that
+    // key, without a look at the rest of the name.
+    const std::size_t last = m_strLastKey.size();
+    if (m_pLastFolder && last != 0 && name.size() >= last &&
+        std::equal(m_strLastKey.begin(), m_strLastKey.end(), name.end() - std::ptrdiff_t(last),
+                   [](char16_t a, char16_t b) { return a == b; }))
+        return *m_pLastFolder;
     std::size_t i = name.size();
     while (i > 0 && name[i - 1] != u'.' && name[i - 1] != u'\\' && name[i - 1] != u'/' &&
            name[i - 1] != u':')

@@ -204,17 +204,17 @@ CString CSitewrightExtension::GetHtml(LPCWSTR)
     for (int i = 0; i < shown; ++i)
     {
         const CImageEntryFields fields(m_arrImages[i], marks);
-        CMarkupEntry e{fields.Title(),
-                       fields.Description(),
-                       fields.URL(),
-                       fields.Target(),
-                       {},
-                       addresses.Address(fields.Filename(), marks.fileSeparator,
-                                         marks.fileColonSlash),
-                       &marks};
+        CMarkupEntry e{
+            fields.Title(),
+            fields.Description(),
+            fields.URL(),
+            fields.Target(),
+            {},
+            addresses.Address(fields.Filename(), marks.fileSeparator, marks.fileColonSlash),
+            &marks};
         if (item.m_bLightbox)
             e.rel = rel.View();
-        else if (HoldsFileLink(e.link))
+        else if (marks.urlColon && HoldsFileLink(e.link))
             e.link = texts.emplace_back(GetLinkAddress(CString(e.link))).View();
         CTextLength length;
         item.Put(length, e, i == 0);
