@@ -24,7 +24,7 @@ enum Noted
 #if defined(__SSE2__)
 // One bit for each of the sixteen units from p that the scan must stop at: the bars and what the
 // fields noted look for.
-template <Noted What> unsigned Hits(const char16_t* p)
+template <Noted What> __attribute__((always_inline)) inline unsigned Hits(const char16_t* p)
 {
     auto hits = [](__m128i v)
     {

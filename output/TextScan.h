@@ -52,7 +52,8 @@ __attribute__((no_sanitize("address"))) inline unsigned ScriptSpecialBitsAt(cons
 // holds. Texts written into scripts are a few dozen units, so most take one step, and the last
 // units are tested in one step too: the last sixteen units of the text again, or, for a shorter
 // text, sixteen units from i, which may reach beyond the text but never beyond its page.
-inline unsigned ScriptSpecialBits(std::u16string_view text, std::size_t i)
+__attribute__((always_inline)) inline unsigned ScriptSpecialBits(std::u16string_view text,
+                                                                 std::size_t i)
 {
     const std::size_t n = text.size();
     const char16_t* const p = text.data();
