@@ -246,7 +246,12 @@ void PutScriptText(Sink& out, std::u16string_view text, char16_t before)
 // ahead of the text, when the text continues one already put.
 template <class Sink> void PutScriptString(Sink& out, std::u16string_view text, char16_t before = 0)
 {
-    pagetext::PutScriptText<false>(out, text, before);
+    // Most texts are short and have nothing to escape: those are told in one step, here.
+    if (text.size() <= 16 &&
+        (text.empty() || ((before != u'<' || text[0] != u'/') && ScriptSpecialBits(text, 0) == 0)))
+        out.Put(text);
+    else
+        pagetext::PutScriptText<false>(out, text, before);
 }
 
 // The caption of the description (as PutCaptionDescription makes it) as the inside of a script
