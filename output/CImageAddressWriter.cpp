@@ -61,20 +61,22 @@ constexpr CMayNeedWork kMayNeedWork = []
 }();
 
 #if defined(__SSE2__)
-// Eight units that are all letters, digits, "-", "_", ".", spaces or at least U+00A0, which no
-// address and no file name has to write otherwise: true for nearly every unit of real names.
+// Eight units that are all letters, digits, "-", "_", ".", "/", spaces or at least U+00A0, which
+// no address and no file name has to write otherwise: true for nearly every unit of real names.
 inline bool AllPlain(__m128i v)
 {
-    auto within = [&](short low, short span)
+    auto within = [](__m128i units, short low, short span)
     {
-        // v - low <= span as unsigned 16-bit numbers.
+        // units - low <= span as unsigned 16-bit numbers.
         return _mm_cmpeq_epi16(
-            _mm_subs_epu16(_mm_sub_epi16(v, _mm_set1_epi16(low)), _mm_set1_epi16(span)),
+            _mm_subs_epu16(_mm_sub_epi16(units, _mm_set1_epi16(low)), _mm_set1_epi16(span)),
             _mm_setzero_si128());
     };
+    // Setting bit 5 makes capitals small letters, and nothing else a letter; "-", ".", "/" and
+    // the digits are one run.
+    const __m128i letter = within(_mm_or_si128(v, _mm_set1_epi16(0x20)), u'a', 25);
     const __m128i plain =
-        _mm_or_si128(_mm_or_si128(_mm_or_si128(within(u'0', 9), within(u'A', 25)),
-                                  _mm_or_si128(within(u'a', 25), within(u'-', 1))),
+        _mm_or_si128(_mm_or_si128(letter, within(v, u'-', 12)),
                      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(u'_')),
                                                _mm_cmpeq_epi16(v, _mm_set1_epi16(u' '))),
                                   _mm_cmpeq_epi16(_mm_subs_epu16(_mm_set1_epi16(short(0x9F)), v),
