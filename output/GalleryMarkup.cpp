@@ -204,14 +204,14 @@ CString CSitewrightExtension::GetHtml(LPCWSTR)
     for (int i = 0; i < shown; ++i)
     {
         const CImageEntryFields fields(m_arrImages[i], marks);
-        CMarkupEntry e{
-            fields.Title(),
-            fields.Description(),
-            fields.URL(),
-            fields.Target(),
-            {},
-            addresses.Address(fields.Filename(), marks.fileSeparator, marks.fileColonSlash),
-            &marks};
+        CMarkupEntry e{fields.Title(),
+                       fields.Description(),
+                       fields.URL(),
+                       fields.Target(),
+                       {},
+                       addresses.Address(fields.Filename(), marks.fileSeparator,
+                                         marks.fileColonSlash),
+                       &marks};
         if (item.m_bLightbox)
             e.rel = rel.View();
         else if (marks.urlColon && HoldsFileLink(e.link))
