@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -122,6 +124,29 @@ void PutPercent(std::u16string& out, unsigned byte)
     out += u'%';
     out += kHex[byte >> 4];
     out += kHex[byte & 0xF];
+}
+
+// Whether text ends with end. Extensions are a few units long: four are compared at a time, in
+// place, rather than by a call.
+bool EndsWith(std::u16string_view text, std::u16string_view end)
+{
+    if (text.size() < end.size())
+        return false;
+    const char16_t* a = text.data() + (text.size() - end.size());
+    const char16_t* b = end.data();
+    std::size_t n = end.size();
+    for (; n >= 4; n -= 4, a += 4, b += 4)
+    {
+        std::uint64_t x, y;
+        std::memcpy(&x, a, sizeof x);
+        std::memcpy(&y, b, sizeof y);
+        if (x != y)
+            return false;
+    }
+    for (; n > 0; --n)
+        if (*a++ != *b++)
+            return false;
+    return true;
 }
 
 // How many spaces text begins with.
@@ -257,10 +282,7 @@ const CString& CImageAddressWriter::FolderOf(std::u16string_view name)
     // runs of one extension, so the previous key is tried first. A key holds no ".", "\\", "/"
     // or ":" after its first unit, so a name that ends with the previous non-empty key has that
     // key, without a look at the rest of the name.
-    const std::size_t last = m_strLastKey.size();
-    if (m_pLastFolder && last != 0 && name.size() >= last &&
-        std::equal(m_strLastKey.begin(), m_strLastKey.end(), name.end() - std::ptrdiff_t(last),
-                   [](char16_t a, char16_t b) { return a == b; }))
+    if (m_pLastFolder && !m_strLastKey.empty() && EndsWith(name, m_strLastKey))
         return *m_pLastFolder;
     std::size_t i = name.size();
     while (i > 0 && name[i - 1] != u'.' && name[i - 1] != u'\\' && name[i - 1] != u'/' &&
