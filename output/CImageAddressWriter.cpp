@@ -284,6 +284,11 @@ const CString& CImageAddressWriter::FolderOf(std::u16string_view name)
     // key, without a look at the rest of the name.
     if (m_pLastFolder && !m_strLastKey.empty() && EndsWith(name, m_strLastKey))
         return *m_pLastFolder;
+    return FolderOfKey(name);
+}
+
+const CString& CImageAddressWriter::FolderOfKey(std::u16string_view name)
+{
     std::size_t i = name.size();
     while (i > 0 && name[i - 1] != u'.' && name[i - 1] != u'\\' && name[i - 1] != u'/' &&
            name[i - 1] != u':')
