@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -61,24 +63,26 @@ constexpr CMayNeedWork kMayNeedWork = []
 }();
 
 #if defined(__SSE2__)
-// Eight units that are all letters, digits, "-", "_", ".", spaces or at least U+00A0, which no
-// address and no file name has to write otherwise: true for nearly every unit of real names.
+// Eight units that are all letters, digits, "-", "_", ".", "/", spaces or at least U+00A0, which
+// no address and no file name has to write otherwise: true for nearly every unit of real names.
 inline bool AllPlain(__m128i v)
 {
-    auto within = [&](short low, short span)
+    auto within = [](__m128i units, short low, short span)
     {
-        // v - low <= span as unsigned 16-bit numbers.
+        // units - low <= span as unsigned 16-bit numbers.
         return _mm_cmpeq_epi16(
-            _mm_subs_epu16(_mm_sub_epi16(v, _mm_set1_epi16(low)), _mm_set1_epi16(span)),
+            _mm_subs_epu16(_mm_sub_epi16(units, _mm_set1_epi16(low)), _mm_set1_epi16(span)),
             _mm_setzero_si128());
     };
-    const __m128i plain = _mm_or_si128(
-        _mm_or_si128(_mm_or_si128(within(u'0', 9), within(u'A', 25)),
-                     _mm_or_si128(within(u'a', 25), within(u'-', 1))),
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(u'_')),
-                                  _mm_cmpeq_epi16(v, _mm_set1_epi16(u' '))),
-                     _mm_cmpeq_epi16(_mm_subs_epu16(_mm_set1_epi16(short(0x9F)), v),
-                                     _mm_setzero_si128())));
+    // Setting bit 5 makes capitals small letters, and nothing else a letter; "-", ".", "/" and
+    // the digits are one run.
+    const __m128i letter = within(_mm_or_si128(v, _mm_set1_epi16(0x20)), u'a', 25);
+    const __m128i plain =
+        _mm_or_si128(_mm_or_si128(letter, within(v, u'-', 12)),
+                     _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(u'_')),
+                                               _mm_cmpeq_epi16(v, _mm_set1_epi16(u' '))),
+                                  _mm_cmpeq_epi16(_mm_subs_epu16(_mm_set1_epi16(short(0x9F)), v),
+                                                  _mm_setzero_si128())));
     // U+009F itself passed the last test and is a control character.
     const __m128i c1 = _mm_cmpeq_epi16(v, _mm_set1_epi16(short(0x9F)));
     return _mm_movemask_epi8(_mm_andnot_si128(c1, plain)) == 0xFFFF;
@@ -120,6 +124,29 @@ void PutPercent(std::u16string& out, unsigned byte)
     out += u'%';
     out += kHex[byte >> 4];
     out += kHex[byte & 0xF];
+}
+
+// Whether text ends with end. Extensions are a few units long: four are compared at a time, in
+// place, rather than by a call.
+bool EndsWith(std::u16string_view text, std::u16string_view end)
+{
+    if (text.size() < end.size())
+        return false;
+    const char16_t* a = text.data() + (text.size() - end.size());
+    const char16_t* b = end.data();
+    std::size_t n = end.size();
+    for (; n >= 4; n -= 4, a += 4, b += 4)
+    {
+        std::uint64_t x, y;
+        std::memcpy(&x, a, sizeof x);
+        std::memcpy(&y, b, sizeof y);
+        if (x != y)
+            return false;
+    }
+    for (; n > 0; --n)
+        if (*a++ != *b++)
+            return false;
+    return true;
 }
 
 // How many spaces text begins with.
@@ -252,7 +279,16 @@ const CString& CImageAddressWriter::FolderOf(std::u16string_view name)
 {
     // The sub-folder depends only on the text from the last "." of the last path component on
     // (the lookup itself decides what that text means), so it is the key; galleries mostly hold
-    // runs of one extension, so the previous key is tried first.
+    // runs of one extension, so the previous key is tried first. A key holds no ".", "\\", "/"
+    // or ":" after its first unit, so a name that ends with the previous non-empty key has that
+    // key, without a look at the rest of the name.
+    if (m_pLastFolder && !m_strLastKey.empty() && EndsWith(name, m_strLastKey))
+        return *m_pLastFolder;
+    return FolderOfKey(name);
+}
+
+const CString& CImageAddressWriter::FolderOfKey(std::u16string_view name)
+{
     std::size_t i = name.size();
     while (i > 0 && name[i - 1] != u'.' && name[i - 1] != u'\\' && name[i - 1] != u'/' &&
            name[i - 1] != u':')

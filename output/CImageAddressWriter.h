@@ -46,6 +46,9 @@ public:
 
 private:
     const CString& FolderOf(std::u16string_view name);
+    // The same, found from the name's key: out of line, so that the test of the previous key
+    // stays small where it is made.
+    __attribute__((noinline)) const CString& FolderOfKey(std::u16string_view name);
     // text itself when it needs no encoding, otherwise its encoded form, kept by the writer.
     std::u16string_view Encoded(std::u16string_view text, bool fileName, bool startsAddress,
                                 bool endsAddress);

@@ -10,22 +10,30 @@
 
 namespace
 {
+using CFileMarks = CImageEntryFields::CFileMarks;
 using CMarks = CImageEntryFields::CMarks;
 
+// What a pass notes besides the bars: nothing, the file name's marks, or all the markup's.
+enum Noted
+{
+    kBars,
+    kFile,
+    kAll
+};
+
 #if defined(__SSE2__)
-// One bit for each of the sixteen units from p that the scan must stop at: the bars and, when
-// marks are wanted, what the first three fields note.
-template <bool Marks> unsigned Hits(const char16_t* p)
+// One bit for each of the sixteen units from p that the scan must stop at: the bars and what the
+// fields noted look for.
+template <Noted What> __attribute__((always_inline)) inline unsigned Hits(const char16_t* p)
 {
     auto hits = [](__m128i v)
     {
-        __m128i hit = _mm_cmpeq_epi16(v, _mm_set1_epi16(short(u'|')));
-        if constexpr (Marks)
-            hit = _mm_or_si128(
-                _mm_or_si128(hit, _mm_cmpeq_epi16(v, _mm_set1_epi16(short(u'"')))),
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(short(u'\r'))),
-                                          _mm_cmpeq_epi16(v, _mm_set1_epi16(short(u'\n')))),
-                             _mm_cmpeq_epi16(v, _mm_set1_epi16(short(u':')))));
+        auto is = [&](char16_t c) { return _mm_cmpeq_epi16(v, _mm_set1_epi16(short(c))); };
+        __m128i hit = is(u'|');
+        if constexpr (What != kBars)
+            hit = _mm_or_si128(hit, is(u':'));
+        if constexpr (What == kAll)
+            hit = _mm_or_si128(_mm_or_si128(hit, is(u'"')), _mm_or_si128(is(u'\r'), is(u'\n')));
         return hit;
     };
     const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -36,16 +44,18 @@ template <bool Marks> unsigned Hits(const char16_t* p)
 
 // The pass over one entry. Everything it keeps is a local of its own, so that it stays in
 // registers rather than being stored at every unit it stops at.
-template <bool WithMarks>
-void SplitFields(std::u16string_view text, std::u16string_view (&fields)[5], CMarks* marks)
+template <Noted What, class Marks>
+void SplitFields(std::u16string_view text, std::u16string_view (&fields)[5], Marks* marks)
 {
     const char16_t* const p = text.data();
     const std::size_t n = text.size();
+    // The fields that What looks into: the file name, or the first four.
+    constexpr int kNoted = What == kAll ? 4 : What == kFile ? 1 : 0;
     std::size_t bars[5];
     int found = 0;
     std::size_t fieldStart = 0;
     std::size_t quotes = 0, lfs = 0, crs = 0;
-    bool colonSlash = false;
+    bool colonSlash = false, urlColon = false;
     std::uint32_t lineEnds[CMarks::kKeptLineEnds];
 
     auto take = [&](std::size_t at)
@@ -57,12 +67,18 @@ void SplitFields(std::u16string_view text, std::u16string_view (&fields)[5], CMa
             fieldStart = at + 1;
             return;
         }
-        if constexpr (WithMarks)
+        if constexpr (What != kBars)
+        {
+            if (c == u':')
+            {
+                colonSlash |= found == 0 && at + 1 < n && p[at + 1] == u'/';
+                urlColon |= found == 3;
+            }
+        }
+        if constexpr (What == kAll)
         {
             if (c == u'"')
                 quotes += found == 1;
-            else if (c == u':')
-                colonSlash |= found == 0 && at + 1 < n && p[at + 1] == u'/';
             else if ((c == u'\n' || c == u'\r') && found == 2)
             {
                 const std::size_t k = lfs + crs;
@@ -81,17 +97,17 @@ void SplitFields(std::u16string_view text, std::u16string_view (&fields)[5], CMa
     std::size_t i = 0;
 #if defined(__SSE2__)
     // Entries run to a hundred units with a few bars: sixteen units a step, one mask bit each.
-    // Past the third field only the bars matter.
-    for (; found < 3 && i + 16 <= n; i += 16)
-        takeAll(Hits<WithMarks>(p + i), i);
+    // Past the fields noted only the bars matter.
+    for (; found < kNoted && i + 16 <= n; i += 16)
+        takeAll(Hits<What>(p + i), i);
     for (; found < 5 && i + 16 <= n; i += 16)
-        takeAll(Hits<false>(p + i), i);
+        takeAll(Hits<kBars>(p + i), i);
     // The rest is the last sixteen units again, with those already scanned left out.
     if (found < 5 && i < n && n >= 16)
     {
         const std::size_t from = n - 16;
         const unsigned seen = (1u << (i - from)) - 1;
-        takeAll((found < 3 ? Hits<WithMarks>(p + from) : Hits<false>(p + from)) & ~seen, from);
+        takeAll((found < kNoted ? Hits<What>(p + from) : Hits<kBars>(p + from)) & ~seen, from);
         i = n;
     }
 #endif
@@ -106,25 +122,34 @@ void SplitFields(std::u16string_view text, std::u16string_view (&fields)[5], CMa
     }
     if (found < 5)
         fields[found] = std::u16string_view(p + start, n - start);
-    if constexpr (WithMarks)
+    if constexpr (What != kBars)
     {
+        marks->fileColonSlash = colonSlash;
+        // Only the last separator counts, and a path holds many: it is looked for from the end.
+        marks->fileSeparator = FindLastEitherUnit(fields[0], u'\\', u'/');
+    }
+    if constexpr (What == kAll)
+    {
+        marks->urlColon = urlColon;
         marks->titleQuotes = quotes;
         marks->descriptionLFs = lfs;
         marks->descriptionCRs = crs;
-        marks->fileColonSlash = colonSlash;
         std::copy_n(lineEnds, std::min(lfs + crs, CMarks::kKeptLineEnds), marks->lineEnds);
-        // Only the last separator counts, and a path holds many: it is looked for from the end.
-        marks->fileSeparator = FindLastEitherUnit(fields[0], u'\\', u'/');
     }
 }
 } // namespace
 
 CImageEntryFields::CImageEntryFields(const CString& entry)
 {
-    SplitFields<false>(entry.View(), m_fields, nullptr);
+    SplitFields<kBars, CFileMarks>(entry.View(), m_fields, nullptr);
+}
+
+CImageEntryFields::CImageEntryFields(const CString& entry, CFileMarks& marks)
+{
+    SplitFields<kFile>(entry.View(), m_fields, &marks);
 }
 
 CImageEntryFields::CImageEntryFields(const CString& entry, CMarks& marks)
 {
-    SplitFields<true>(entry.View(), m_fields, &marks);
+    SplitFields<kAll>(entry.View(), m_fields, &marks);
 }

@@ -11,15 +11,22 @@
 class CImageEntryFields
 {
 public:
-    // What the markup writes otherwise or looks for in the first three fields, noted in the same
-    // pass that finds the bars, so that a field is never scanned a second time for it.
-    struct CMarks
+    // What an image's address needs of the file name, noted in the same pass that finds the
+    // bars, so that the name is not scanned a second time for it.
+    struct CFileMarks
     {
         static constexpr std::size_t npos = std::u16string_view::npos;
-        // In the file name: the last "\" or "/", and whether a ":" is followed by "/" (which
-        // every web address holds).
+        // The last "\" or "/", and whether a ":" is followed by "/" (which every web address
+        // holds).
         std::size_t fileSeparator = npos;
         bool fileColonSlash = false;
+    };
+    // What the markup writes otherwise or looks for in the first four fields, noted in the same
+    // pass.
+    struct CMarks : CFileMarks
+    {
+        // Whether the link holds a ":", as every "file://" link does.
+        bool urlColon = false;
         // The double quotes of the title.
         std::size_t titleQuotes = 0;
         // The LFs and CRs of the description, and where the first kKeptLineEnds of them stand
@@ -33,6 +40,7 @@ public:
     };
 
     explicit CImageEntryFields(const CString& entry);
+    CImageEntryFields(const CString& entry, CFileMarks& marks);
     CImageEntryFields(const CString& entry, CMarks& marks);
 
     std::u16string_view Filename() const { return m_fields[0]; }

@@ -213,11 +213,12 @@ void CSitewrightExtension::AppendLoadMore(CString& script, int firstListed)
     std::u16string scratch;
     std::u16string_view folder;
     std::u16string folderText;
+    CImageEntryFields::CFileMarks marks;
     for (int i = firstListed; i < count; ++i)
     {
-        const CImageEntryFields fields(m_arrImages[i]);
+        const CImageEntryFields fields(m_arrImages[i], marks);
         CListEntry e;
-        e.address = addresses.Address(fields.Filename());
+        e.address = addresses.Address(fields.Filename(), marks.fileSeparator, marks.fileColonSlash);
         if (e.address.folder.data() != folder.data() || e.address.folder.size() != folder.size())
         {
             folder = e.address.folder;

@@ -214,7 +214,7 @@ CString CSitewrightExtension::GetHtml(LPCWSTR)
                        &marks};
         if (item.m_bLightbox)
             e.rel = rel.View();
-        else if (HoldsFileLink(e.link))
+        else if (marks.urlColon && HoldsFileLink(e.link))
             e.link = texts.emplace_back(GetLinkAddress(CString(e.link))).View();
         CTextLength length;
         item.Put(length, e, i == 0);

@@ -185,11 +185,11 @@ void PutScriptText(Sink& out, std::u16string_view text, char16_t before)
     }
     // Every unit is looked at once: the marked units of each step are taken in order, but for
     // those that a unit before them already wrote.
-    for (std::size_t i = start; i < text.size(); i += 8)
+    for (std::size_t i = start; i < text.size(); i += 16)
     {
-        for (unsigned bits = ScriptSpecialBits(text, i) & 0x5555u; bits != 0; bits &= bits - 1)
+        for (unsigned bits = ScriptSpecialBits(text, i); bits != 0; bits &= bits - 1)
         {
-            const std::size_t at = i + std::size_t(__builtin_ctz(bits)) / 2;
+            const std::size_t at = i + std::size_t(__builtin_ctz(bits));
             if (at < start)
                 continue;
             out.Put(text.substr(start, at - start));
@@ -246,7 +246,12 @@ void PutScriptText(Sink& out, std::u16string_view text, char16_t before)
 // ahead of the text, when the text continues one already put.
 template <class Sink> void PutScriptString(Sink& out, std::u16string_view text, char16_t before = 0)
 {
-    pagetext::PutScriptText<false>(out, text, before);
+    // Most texts are short and have nothing to escape: those are told in one step, here.
+    if (text.size() <= 16 &&
+        (text.empty() || ((before != u'<' || text[0] != u'/') && ScriptSpecialBits(text, 0) == 0)))
+        out.Put(text);
+    else
+        pagetext::PutScriptText<false>(out, text, before);
 }
 
 // The caption of the description (as PutCaptionDescription makes it) as the inside of a script

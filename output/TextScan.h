@@ -28,41 +28,47 @@ inline bool IsScriptSpecial(char16_t c)
 }
 
 #if defined(__SSE2__)
-// Two bits for each of the eight units from at on, set where IsScriptSpecial holds. The eight
+// One bit for each of the sixteen units from at on, set where IsScriptSpecial holds. The sixteen
 // units may reach beyond the text but must lie in its page; what lies beyond the text is not
 // looked at, which the address checker cannot know.
 __attribute__((no_sanitize("address"))) inline unsigned ScriptSpecialBitsAt(const char16_t* at)
 {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    auto is = [&](char16_t c) { return _mm_cmpeq_epi16(v, _mm_set1_epi16(short(c))); };
-    const __m128i separator = _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xFFFE))),
-                                              _mm_set1_epi16(short(0x2028)));
-    return unsigned(_mm_movemask_epi8(_mm_or_si128(
-        _mm_or_si128(_mm_or_si128(is(u'\\'), is(u'"')), _mm_or_si128(is(u'\r'), is(u'\n'))),
-        _mm_or_si128(is(u'<'), separator))));
+    auto special = [](__m128i v)
+    {
+        auto is = [&](char16_t c) { return _mm_cmpeq_epi16(v, _mm_set1_epi16(short(c))); };
+        const __m128i separator = _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xFFFE))),
+                                                  _mm_set1_epi16(short(0x2028)));
+        return _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(is(u'\\'), is(u'"')), _mm_or_si128(is(u'\r'), is(u'\n'))),
+            _mm_or_si128(is(u'<'), separator));
+    };
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 8));
+    return unsigned(_mm_movemask_epi8(_mm_packs_epi16(special(lo), special(hi))));
 }
 #endif
 
-// For the units of text from i up to eight of them, two bits each, set where IsScriptSpecial
-// holds. Texts written into scripts are a few dozen units, so the last units are tested in one
-// step too: the last eight units of the text again, or, for a shorter text, eight units from i,
-// which may reach beyond the text but never beyond its page.
-inline unsigned ScriptSpecialBits(std::u16string_view text, std::size_t i)
+// For the units of text from i up to sixteen of them, one bit each, set where IsScriptSpecial
+// holds. Texts written into scripts are a few dozen units, so most take one step, and the last
+// units are tested in one step too: the last sixteen units of the text again, or, for a shorter
+// text, sixteen units from i, which may reach beyond the text but never beyond its page.
+__attribute__((always_inline)) inline unsigned ScriptSpecialBits(std::u16string_view text,
+                                                                 std::size_t i)
 {
     const std::size_t n = text.size();
     const char16_t* const p = text.data();
 #if defined(__SSE2__)
-    if (i + 8 <= n)
+    if (i + 16 <= n)
         return ScriptSpecialBitsAt(p + i);
-    if (n >= 8)
-        return ScriptSpecialBitsAt(p + n - 8) >> (2 * (i + 8 - n));
-    if ((reinterpret_cast<std::uintptr_t>(p + i) & 4095) <= 4096 - 16)
-        return ScriptSpecialBitsAt(p + i) & ((1u << (2 * (n - i))) - 1);
+    if (n >= 16)
+        return ScriptSpecialBitsAt(p + n - 16) >> (i + 16 - n);
+    if ((reinterpret_cast<std::uintptr_t>(p + i) & 4095) <= 4096 - 32)
+        return ScriptSpecialBitsAt(p + i) & ((1u << (n - i)) - 1);
 #endif
     unsigned bits = 0;
-    for (std::size_t k = i; k < n && k < i + 8; ++k)
+    for (std::size_t k = i; k < n && k < i + 16; ++k)
         if (IsScriptSpecial(p[k]))
-            bits |= 3u << (2 * (k - i));
+            bits |= 1u << (k - i);
     return bits;
 }
 // How often a and b occur in text.

@@ -41,7 +41,7 @@ TEST(EntryText, FieldsFollowTheBarRuleWhereverTheBarsFall)
             }
 }
 
-// What the markup notes of an entry in the pass that splits it must equal what the fields hold,
+// What the fragments note of an entry in the pass that splits it must equal what the fields hold,
 // wherever the bars and the noted units fall, and a unit counts only in its own field.
 TEST(EntryText, MarksAreThoseOfTheirOwnField)
 {
@@ -87,6 +87,13 @@ TEST(EntryText, MarksAreThoseOfTheirOwnField)
                     CString url;
                     AfxExtractSubString(url, entry.GetString(), 3, u'|');
                     ASSERT_EQ(std::u16string(fields.URL()), url.Str()) << where;
+                    ASSERT_EQ(marks.urlColon, url.Find(u':') >= 0) << where;
+                    // The script's pass notes the file name's marks alone, and the same.
+                    CImageEntryFields::CFileMarks fileMarks;
+                    const CImageEntryFields listed(entry, fileMarks);
+                    ASSERT_EQ(fileMarks.fileSeparator, separator) << where;
+                    ASSERT_EQ(fileMarks.fileColonSlash, marks.fileColonSlash) << where;
+                    ASSERT_EQ(std::u16string(listed.URL()), url.Str()) << where;
                 }
 }
 

@@ -189,7 +189,7 @@ TEST(TextScan, StepsFindWhatThePlainSearchesFind)
 }
 
 // A short text that ends where its page ends is tested without reading the next page, which is
-// made unreadable here; every text of up to eight units that ends there is marked right.
+// made unreadable here; every text of up to sixteen units that ends there is marked right.
 TEST(ScriptSpecialBits, AShortTextAtTheEndOfItsPageIsReadWithinIt)
 {
     const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
@@ -198,8 +198,8 @@ TEST(ScriptSpecialBits, AShortTextAtTheEndOfItsPageIsReadWithinIt)
     ASSERT_NE(pages, MAP_FAILED);
     ASSERT_EQ(::mprotect(pages + page, page, PROT_NONE), 0);
     auto* end = reinterpret_cast<char16_t*>(pages + page);
-    const std::u16string units = u"a\"b<\\\n\u2028x\r\u2029";
-    for (std::size_t length = 1; length <= 8; ++length)
+    const std::u16string units = u"a\"b<\\\n\u2028x\r\u2029yz\u2027<\"\\\u202a\r\n";
+    for (std::size_t length = 1; length <= 16; ++length)
         for (std::size_t from = 0; from + length <= units.size(); ++from)
         {
             std::copy_n(units.begin() + std::ptrdiff_t(from), length, end - length);
@@ -209,7 +209,7 @@ TEST(ScriptSpecialBits, AShortTextAtTheEndOfItsPageIsReadWithinIt)
                 unsigned expected = 0;
                 for (std::size_t k = i; k < length; ++k)
                     if (IsScriptSpecial(text[k]))
-                        expected |= 3u << (2 * (k - i));
+                        expected |= 1u << (k - i);
                 ASSERT_EQ(ScriptSpecialBits(text, i), expected)
                     << length << " " << from << " " << i;
             }
