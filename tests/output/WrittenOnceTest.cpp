@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <string>
 #include <sys/mman.h>
@@ -126,6 +127,36 @@ std::u16string RandomText(std::mt19937& random, std::size_t maxLength)
     return text;
 }
 
+// The same with more units of the markup's own (quote, brackets, back quote) and the addresses
+// whose folders the writers look for, less often plain.
+std::u16string RandomPageText(std::mt19937& random, std::size_t maxLength)
+{
+    static const std::u16string kUnusual = u"|\"\\\r\n</:% #?&\u2028\u2029\u00e9\u0085.>'[]`";
+    static const std::u16string_view kPieces[] = {
+        u"http://", u"file://", u"C:\\Pictures\\",    u"</",
+        u"<\r/",    u"\r\n",    u"https://x.org/a b", u"file://C:\\x\\y.jpg"};
+    std::u16string text;
+    const std::size_t length = random() % (maxLength + 1);
+    while (text.size() < length)
+    {
+        const unsigned pick = random() % 100;
+        if (pick < 70)
+            text += char16_t(u'a' + random() % 26);
+        else if (pick < 93)
+            text += kUnusual[random() % kUnusual.size()];
+        else
+            text += kPieces[random() % std::size(kPieces)];
+    }
+    return text;
+}
+
+std::uint64_t Fnv1a(const CString& text, std::uint64_t hash)
+{
+    for (const char16_t c : text.View())
+        hash = (hash ^ c) * 1099511628211ull;
+    return hash;
+}
+
 class WrittenOnceTest : public ::testing::Test
 {
 protected:
@@ -162,6 +193,50 @@ TEST_F(WrittenOnceTest, TheLoadMoreListIsWhatThePlainRuleWrites)
         const std::u16string expected = PlainList(gallery);
         ASSERT_EQ(ListOf(gallery.GetDocumentReadyScript()), expected) << "round " << round;
     }
+}
+
+// The writers are tuned for speed again and again; the markup and the document-ready script of
+// 6,000 seeded galleries (every lightbox kind, caption mode and paging, odd units, short entries)
+// must stay the bytes that the plain writers of an earlier build gave. A change of the fragments
+// that is meant changes this digest, and the new one is taken only with the change.
+TEST_F(WrittenOnceTest, SeededGalleriesKeepTheBytesOfTheirFragments)
+{
+    std::mt19937 random(4711);
+    std::uint64_t digest = 1469598103934665603ull;
+    const char16_t* const lightboxes[] = {u"(none)",      u"magnificpopup", u"stripjs",
+                                          u"prettyPhoto", u"nosettings",    u"fancybox"};
+    for (int round = 0; round < 6000; ++round)
+    {
+        CTestGallery gallery;
+        gallery.SetMap({u"jpg|images", u"png|pictures/p&q", u"gif|"});
+        gallery.m_strSharedFolder = round % 3 == 0   ? u""
+                                    : round % 3 == 1 ? u"../shared folder/"
+                                                     : u"x&\"<y/";
+        gallery.m_nCaptionDisplay = int(random() % 3);
+        gallery.m_strLightbox = lightboxes[random() % std::size(lightboxes)];
+        gallery.m_strLightboxOptions =
+            random() % 2 ? CString(u"") : CString(RandomPageText(random, 20));
+        gallery.m_nImagesPerPage = int(random() % 7) - 1;
+        const int count = int(random() % 14);
+        for (int i = 0; i < count; ++i)
+        {
+            CString entry;
+            const int fields = random() % 8 == 0 ? int(random() % 7) : 5;
+            for (int k = 0; k < fields; ++k)
+            {
+                std::u16string field = RandomPageText(random, k == 2 ? 60 : (k == 0 ? 50 : 30));
+                if (k == 0 && random() % 2)
+                    field += random() % 3 ? u".jpg" : (random() % 2 ? u".png" : u".gif");
+                if (k)
+                    entry += u'|';
+                entry += CString(field);
+            }
+            gallery.m_arrImages.Add(entry);
+        }
+        digest = Fnv1a(gallery.GetHtml(u""), digest);
+        digest = Fnv1a(gallery.GetDocumentReadyScript(), digest);
+    }
+    EXPECT_EQ(digest, 0x627c701e3cbff938ull);
 }
 
 // The searches step eight units at a time and take the units left over in one more step; wherever
