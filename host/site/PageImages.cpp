@@ -246,9 +246,22 @@ std::string CopiesLine(const std::vector<SPageGallery>& galleries)
         }
         sizes += "]";
     }
-    return std::string("<script>$.fn.rowquilt.defaults.copies = {\"sharp\":") +
-           JsonString(CWebImagePublisher::kSharpFolder) +
-           ",\"large\":" + JsonString(CWebImagePublisher::kLargeFolder) +
-           (avif ? ",\"avif\":" + JsonString(CWebImagePublisher::kAvifSuffix) : "") +
-           ",\"sizes\":{" + sizes + "}};</script>";
+    const std::string json =
+        std::string("{\"sharp\":") + JsonString(CWebImagePublisher::kSharpFolder) +
+        ",\"large\":" + JsonString(CWebImagePublisher::kLargeFolder) +
+        (avif ? ",\"avif\":" + JsonString(CWebImagePublisher::kAvifSuffix) : "") + ",\"sizes\":{" +
+        sizes + "}}";
+    // Handed over as JSON text, which the browser reads in about half the time it takes to
+    // parse the same data as a script's literal: the line of a large gallery is read before the
+    // page's DOMContentLoaded. The text needs only its backslashes and quotes escaped to stand
+    // in a script string: JsonString leaves no line end or "<" in it.
+    std::string quoted;
+    quoted.reserve(json.size() + 16);
+    for (char c : json)
+    {
+        if (c == '\\' || c == '\'')
+            quoted += '\\';
+        quoted += c;
+    }
+    return "<script>$.fn.rowquilt.defaults.copies = JSON.parse('" + quoted + "');</script>";
 }

@@ -18,11 +18,12 @@ after(async () => {
   cleanUp();
 });
 
-// The line the publisher writes into the page after the head includes, read back as data.
+// The line the publisher writes into the page after the head includes, read back as data: JSON
+// text in a script string.
 function copiesOf(url) {
   const html = fs.readFileSync(path.join(tmpRoot, url), 'utf8');
-  const m = /<script>\$\.fn\.rowquilt\.defaults\.copies = (\{.*\});<\/script>/.exec(html);
-  return m && JSON.parse(m[1]);
+  const m = /<script>\$\.fn\.rowquilt\.defaults\.copies = JSON\.parse\('(.*)'\);<\/script>/.exec(html);
+  return m && JSON.parse(m[1].replace(/\\(.)/g, '$1'));
 }
 const inFolder = (src, folder) => src.replace(/[^/]*$/, (name) => folder + name);
 

@@ -214,16 +214,18 @@ TEST(PageImagesTest, MarkupOfAnotherShapeIsLeftAsItIs)
     EXPECT_EQ(CountOf(MarkupWithCopies(other, g), "srcset"), 0u);
 }
 
+// The line hands its JSON text to JSON.parse in a script string, where an id's quote and
+// backslash are escaped once more and nothing can end the script element.
 TEST(PageImagesTest, TheCopiesLineGivesEachGallerysSizesByPosition)
 {
     SPageGallery a =
         Gallery({{"", "", "", 30, 20, false}, {}, {"", "", "", 120, 80, false}}, false, 3);
     SPageGallery b = Gallery({}, false, 0);
-    b.m_strId = "g</script>";
-    EXPECT_EQ(CopiesLine({a, b}),
-              "<script>$.fn.rowquilt.defaults.copies = {\"sharp\":\"2x/\",\"large\":\"large/\","
-              "\"sizes\":{\"gallery1\":[30,20,0,0,120,80],\"g\\u003c/script\\u003e\":[]}};"
-              "</script>");
+    b.m_strId = "g'\\</script>";
+    EXPECT_EQ(
+        CopiesLine({a, b}),
+        R"(<script>$.fn.rowquilt.defaults.copies = JSON.parse('{"sharp":"2x/","large":"large/",)"
+        R"("sizes":{"gallery1":[30,20,0,0,120,80],"g\'\\\\\\u003c/script\\u003e":[]}}');</script>)");
 }
 
 // Which entries have AVIF twins, by gallery (entries without copies can have none): the suffix
@@ -255,9 +257,9 @@ TEST(PageImagesTest, TheCopiesLineMarksTheEntriesWithoutAvifTwinsOnlyWhereOthers
             galleries.back().m_strId = "gallery" + std::to_string(galleries.size());
         }
         EXPECT_EQ(CopiesLine(galleries),
-                  "<script>$.fn.rowquilt.defaults.copies = {\"sharp\":\"2x/\",\"large\":"
-                  "\"large/\"," +
-                      c.line + "};</script>");
+                  "<script>$.fn.rowquilt.defaults.copies = JSON.parse('{\"sharp\":\"2x/\","
+                  "\"large\":\"large/\"," +
+                      c.line + "}');</script>");
     }
 }
 } // namespace

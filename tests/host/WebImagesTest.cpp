@@ -821,7 +821,7 @@ TEST_F(WebImagesTest, ThePageLineGivesEachEntrysSizeInTheEntriesOrder)
     ASSERT_EQ(Publish().code, 0);
     const std::string page = ReadText(m_dir + "site/index.html");
     EXPECT_NE(page.find("{ \"src\" : \"images/p100.jpg\""), std::string::npos) << page;
-    const std::size_t line = page.find("\"sizes\":{\"gallery1\":[" + sizes + "]}};</script>\r\n");
+    const std::size_t line = page.find("\"sizes\":{\"gallery1\":[" + sizes + "]}}');</script>\r\n");
     EXPECT_NE(line, std::string::npos) << page;
     const std::size_t start = page.find("$.fn.rowquilt.defaults.copies");
     ASSERT_LT(start, line);
@@ -1058,9 +1058,9 @@ TEST_F(WebImagesTest, ThreeCopiesAndThePageLineThatNamesThem)
         EXPECT_FALSE(Exists(m_dir + "site/images/" + name)) << name;
 
     const std::string line =
-        "<script>$.fn.rowquilt.defaults.copies = {\"sharp\":\"2x/\",\"large\":\"large/\","
-        "\"avif\":\".avif\",\"sizes\":{\"gallery1\":[120,180,0,0,0,0,-90,180,-120,180]}};"
-        "</script>\r\n";
+        "<script>$.fn.rowquilt.defaults.copies = JSON.parse('{\"sharp\":\"2x/\",\"large\":"
+        "\"large/\",\"avif\":\".avif\",\"sizes\":{\"gallery1\":[120,180,0,0,0,0,-90,180,-120,"
+        "180]}}');</script>\r\n";
     const std::string page = ReadText(m_dir + "site/index.html");
     const std::size_t at = page.find(line);
     ASSERT_NE(at, std::string::npos) << page;

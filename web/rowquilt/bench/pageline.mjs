@@ -33,7 +33,9 @@ const reps = Math.max(1, +(process.env.REPS ?? 7));
 const sizes = (process.env.PAGELINE_SIZES || '1000,10000,100000').split(',').map(Number).filter((n) => n > 0);
 const swhosts = process.argv.slice(2).length ? process.argv.slice(2) : [path.resolve(here, '../../../build/app/swhost')];
 const run = (cmd, args, options = {}) => execFileSync(cmd, args, { stdio: ['ignore', 'pipe', 'pipe'], encoding: 'utf8', maxBuffer: 1 << 26, ...options });
-const LINE = /<script>\$\.fn\.rowquilt\.defaults\.copies = (\{.*?\});<\/script>\r?\n/;
+const LINE = /<script>\$\.fn\.rowquilt\.defaults\.copies = (?:JSON\.parse\('(.*?)'\)|(\{.*?\}));<\/script>\r?\n/;
+// The line's data: JSON text in a script string, or a script's literal as an earlier swhost wrote.
+const copiesIn = (m) => JSON.parse(m[1] === undefined ? m[2] : m[1].replace(/\\(.)/g, '$1'));
 const SHAPES = [[240, 180], [180, 240], [320, 180], [200, 200]];
 const GOALS = { share: 0.12, dcl: 1.15 };
 
@@ -87,7 +89,7 @@ function check(page, n) {
   const entries = page.split('<img src="images/').length - 1 + page.split('{ "src" : "images/').length - 1;
   if (entries !== n) wrong(`the page holds ${entries} entries, not ${n}`);
   if (!m) return wrong('the page has no copies line'), null;
-  const copies = JSON.parse(m[1]);
+  const copies = copiesIn(m);
   if (sized(copies.sizes.gallery1) !== n) wrong(`the line gives ${sized(copies.sizes.gallery1)} sizes, not ${n}`);
   if (LINE.test(page.replace(LINE, ''))) wrong('the page has two copies lines');
   return m[0];
@@ -130,7 +132,7 @@ try {
       for (let v = 0; v < visits.length; v++) {
         const [k, file] = visits[(v + r) % visits.length];
         const seen = await visit(browser, `${servers[k].origin}/${file}`);
-        const expected = file === 'index.html' ? JSON.parse(LINE.exec(sites[k].page)[1]).sizes.gallery1.length : null;
+        const expected = file === 'index.html' ? copiesIn(LINE.exec(sites[k].page)).sizes.gallery1.length : null;
         if (seen.errors.length) wrong(`${file} of swhost ${k}: ${seen.errors.join('; ')}`);
         if (seen.sized !== expected) wrong(`${file} of swhost ${k} gave the plugin ${seen.sized} sizes, not ${expected}`);
         if (!seen.placed) wrong(`${file} of swhost ${k} has no gallery container`);
