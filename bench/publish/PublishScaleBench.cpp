@@ -217,7 +217,7 @@ std::string CheckCopies(int n, const fs::path& site, int skipped)
     if (entries != std::size_t(n))
         wrong << "the page holds " << entries << " entries; ";
     const std::size_t line = page.find("$.fn.rowquilt.defaults.copies");
-    const std::size_t sizes = Count(page.substr(0, page.find('\n', line)), "[200,150]");
+    const std::size_t sizes = Count(page.substr(0, page.find('\n', line)), "200,150");
     if (line == std::string::npos || sizes != std::size_t(n))
         wrong << "the page line gives " << sizes << " grid sizes; ";
     const std::string summary = ReadText(g_work / "publish.err");

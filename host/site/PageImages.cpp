@@ -384,28 +384,48 @@ std::string MarkupWithCopies(const std::string& markup, const SPageGallery& gall
 
 std::string CopiesLine(const std::vector<SPageGallery>& galleries)
 {
+    const auto hasCopies = [](const SPageGallery::SEntry& e)
+    { return e.m_nWidth > 0 && e.m_nHeight > 0; };
+    // One twin on the page names the suffix; an entry with copies but without twins then has its
+    // width written negative, so a page whose pictures all have twins, or none, pays nothing.
+    bool avif = false;
+    for (const SPageGallery& g : galleries)
+        avif = avif || std::any_of(g.m_entries.begin(), g.m_entries.end(),
+                                   [&](const SPageGallery::SEntry& e)
+                                   { return hasCopies(e) && e.m_bAvif; });
     std::string sizes;
-    bool avif = false, all = true;
     for (const SPageGallery& g : galleries)
     {
-        std::string list;
+        sizes += (sizes.empty() ? "" : ",") + JsonString(g.m_strId) + ":[";
+        const char* comma = "";
         for (const SPageGallery::SEntry& e : g.m_entries)
         {
-            list += list.empty() ? "" : ",";
-            if (e.m_nWidth > 0 && e.m_nHeight > 0)
-            {
-                list += "[" + std::to_string(e.m_nWidth) + "," + std::to_string(e.m_nHeight) + "]";
-                avif = avif || e.m_bAvif;
-                all = all && e.m_bAvif;
-            }
+            sizes += comma;
+            comma = ",";
+            if (hasCopies(e))
+                sizes += (avif && !e.m_bAvif ? "-" : "") + std::to_string(e.m_nWidth) + "," +
+                         std::to_string(e.m_nHeight);
             else
-                list += "0";
+                sizes += "0,0";
         }
-        sizes += (sizes.empty() ? "" : ",") + JsonString(g.m_strId) + ":[" + list + "]";
+        sizes += "]";
     }
-    return std::string("<script>$.fn.rowquilt.defaults.copies = {\"sharp\":") +
-           JsonString(CWebImagePublisher::kSharpFolder) +
-           ",\"large\":" + JsonString(CWebImagePublisher::kLargeFolder) +
-           (avif && all ? ",\"avif\":" + JsonString(CWebImagePublisher::kAvifSuffix) : "") +
-           ",\"sizes\":{" + sizes + "}};</script>";
+    const std::string json =
+        std::string("{\"sharp\":") + JsonString(CWebImagePublisher::kSharpFolder) +
+        ",\"large\":" + JsonString(CWebImagePublisher::kLargeFolder) +
+        (avif ? ",\"avif\":" + JsonString(CWebImagePublisher::kAvifSuffix) : "") + ",\"sizes\":{" +
+        sizes + "}}";
+    // Handed over as JSON text, which the browser reads in about half the time it takes to
+    // parse the same data as a script's literal: the line of a large gallery is read before the
+    // page's DOMContentLoaded. The text needs only its backslashes and quotes escaped to stand
+    // in a script string: JsonString leaves no line end or "<" in it.
+    std::string quoted;
+    quoted.reserve(json.size() + 16);
+    for (char c : json)
+    {
+        if (c == '\\' || c == '\'')
+            quoted += '\\';
+        quoted += c;
+    }
+    return "<script>$.fn.rowquilt.defaults.copies = JSON.parse('" + quoted + "');</script>";
 }

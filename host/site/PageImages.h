@@ -95,6 +95,7 @@ struct SRowBox
 std::vector<SRowBox> FullWidthRows(const SPageGallery& gallery);
 
 // The page's line for the plugin: the sub-folders of the sharp and large copies and, by gallery,
-// the grid copy's size of each entry in the gallery's order (0 for an entry without copies).
-// "avif" is given when every entry with copies has AVIF copies too.
+// one flat list of the grid copies' widths and heights, two numbers for each entry in the
+// gallery's order (0,0 for an entry without copies). "avif" is given when any entry has AVIF
+// copies; an entry with copies but without them then has its width negative.
 std::string CopiesLine(const std::vector<SPageGallery>& galleries);

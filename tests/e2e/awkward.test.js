@@ -73,7 +73,7 @@ describe('awkward file names', () => {
           file: decodeURIComponent(new URL(i.currentSrc).pathname.split('/').pop()).replace(/\.avif$/, ''),
           width: i.naturalWidth,
           // The same picture; its large copy where the page gives copies.
-          link: a.getAttribute('href') === (c && c.sizes.gallery1[k] ? src.replace(/[^/]*$/, (n) => c.large + n) : src)
+          link: a.getAttribute('href') === (c && c.sizes.gallery1[2 * k] ? src.replace(/[^/]*$/, (n) => c.large + n) : src)
         };
       })
     }));

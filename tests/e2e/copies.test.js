@@ -18,11 +18,12 @@ after(async () => {
   cleanUp();
 });
 
-// The line the publisher writes into the page after the head includes, read back as data.
+// The line the publisher writes into the page after the head includes, read back as data: JSON
+// text in a script string.
 function copiesOf(url) {
   const html = fs.readFileSync(path.join(tmpRoot, url), 'utf8');
-  const m = /<script>\$\.fn\.rowquilt\.defaults\.copies = (\{.*\});<\/script>/.exec(html);
-  return m && JSON.parse(m[1]);
+  const m = /<script>\$\.fn\.rowquilt\.defaults\.copies = JSON\.parse\('(.*)'\);<\/script>/.exec(html);
+  return m && JSON.parse(m[1].replace(/\\(.)/g, '$1'));
 }
 const inFolder = (src, folder) => src.replace(/[^/]*$/, (name) => folder + name);
 
@@ -51,8 +52,9 @@ describe('copies with each lightbox', () => {
         return { href: a.getAttribute('href'), src: img.getAttribute('src'), w: +img.getAttribute('width'), h: +img.getAttribute('height'),
           picture: img.parentElement.tagName === 'PICTURE' };
       }));
+      const sizes = copies.sizes.gallery1;
       seen.forEach((e, k) => {
-        assert.deepEqual([e.w, e.h], copies.sizes.gallery1[k], `${e.src} has the size the page gives`);
+        assert.deepEqual([e.w, e.h], [Math.abs(sizes[2 * k]), sizes[2 * k + 1]], `${e.src} has the size the page gives`);
         assert.equal(e.href, inFolder(e.src, copies.large), `the link of ${e.src} leads to its large copy`);
       });
       // The sample photos are JPEGs larger than their sharp box: in the markup they come with
@@ -85,7 +87,7 @@ function requestsByPicture(log, site) {
 }
 
 describe('copies on a phone of 3× pixels', () => {
-  test('each picture is fetched once, as its sharp copy, on the first page and through Load More; no entry moves', async () => {
+  test('each picture is fetched once, as its sharp copy, AVIF where it has twins, on the first page and through Load More; no entry moves', async () => {
     const url = publishSite('copies-phone', ['m_strLightbox=glightbox', 'm_nImagesPerPage=15', 'm_nRowHeight=200', 'm_strMaxRowHeight=250'], { count: 30 });
     const site = url.replace(/index\.html$/, '');
     const copies = copiesOf(url);
@@ -118,14 +120,19 @@ describe('copies on a phone of 3× pixels', () => {
     // Each entry by its grid copy's address (the plugin may have put the sharp one in its src).
     const shown = () => page.$$eval('#gallery1 > a img', (imgs, sharp) => imgs.map((i) => ({
       src: i.getAttribute('src').replace('/' + sharp, '/'), chosen: i.currentSrc, w: i.naturalWidth })), copies.sharp);
+    // The samples mix JPEGs, which get AVIF twins, with PNGs, which do not: each shows the
+    // twin where it has one.
     const check = (entries, from) => {
       const counts = requestsByPicture(server.log, site);
+      const kinds = new Set();
       entries.slice(from).forEach((e) => {
+        const sharp = inFolder(e.src, copies.sharp), twin = fs.existsSync(path.join(tmpRoot, site, sharp + '.avif'));
+        kinds.add(twin);
         assert.equal(counts.get(e.src), 1, `${e.src} is fetched once`);
-        assert.ok(decodeURIComponent(new URL(e.chosen).pathname).endsWith(site + inFolder(e.src, copies.sharp)) ||
-          decodeURIComponent(new URL(e.chosen).pathname).endsWith(site + inFolder(e.src, copies.sharp) + '.avif'), `${e.src} shows its sharp copy, not ${e.chosen}`);
+        assert.equal(decodeURIComponent(new URL(e.chosen).pathname), site + sharp + (twin ? '.avif' : ''), `${e.src} shows its sharp copy`);
         assert.ok(e.w > 0, `${e.src} is shown`);
       });
+      assert.equal(kinds.size, 2, 'pictures with AVIF twins and without');
     };
     check(await shown(), 0);
     await page.waitForTimeout(600);

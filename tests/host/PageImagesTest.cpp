@@ -356,22 +356,52 @@ TEST(PageImagesTest, MarkupOfAnotherShapeIsLeftAsItIs)
     EXPECT_EQ(CountOf(MarkupWithCopies(other, g), "srcset"), 0u);
 }
 
+// The line hands its JSON text to JSON.parse in a script string, where an id's quote and
+// backslash are escaped once more and nothing can end the script element.
 TEST(PageImagesTest, TheCopiesLineGivesEachGallerysSizesByPosition)
 {
     SPageGallery a =
-        Gallery({{"", "", "", 30, 20, false}, {}, {"", "", "", 30, 20, false}}, false, 3);
+        Gallery({{"", "", "", 30, 20, false}, {}, {"", "", "", 120, 80, false}}, false, 3);
     SPageGallery b = Gallery({}, false, 0);
-    b.m_strId = "g</script>";
-    EXPECT_EQ(CopiesLine({a, b}),
-              "<script>$.fn.rowquilt.defaults.copies = {\"sharp\":\"2x/\",\"large\":\"large/\","
-              "\"sizes\":{\"gallery1\":[[30,20],0,[30,20]],\"g\\u003c/script\\u003e\":[]}};"
-              "</script>");
-    // AVIF copies are named only when every picture with copies has them.
-    a.m_entries[0].m_bAvif = true;
-    EXPECT_EQ(CopiesLine({a}).find("avif"), std::string::npos);
-    a.m_entries[2].m_bAvif = true;
-    EXPECT_NE(CopiesLine({a}).find("{\"sharp\":\"2x/\",\"large\":\"large/\",\"avif\":\".avif\","
-                                   "\"sizes\":{\"gallery1\":[[30,20],0,[30,20]]}}"),
-              std::string::npos);
+    b.m_strId = "g'\\</script>";
+    EXPECT_EQ(
+        CopiesLine({a, b}),
+        R"(<script>$.fn.rowquilt.defaults.copies = JSON.parse('{"sharp":"2x/","large":"large/",)"
+        R"("sizes":{"gallery1":[30,20,0,0,120,80],"g\'\\\\\\u003c/script\\u003e":[]}}');</script>)");
+}
+
+// Which entries have AVIF twins, by gallery (entries without copies can have none): the suffix
+// is named once any entry has them, and then an entry with copies but without twins has its
+// width negative.
+TEST(PageImagesTest, TheCopiesLineMarksTheEntriesWithoutAvifTwinsOnlyWhereOthersHaveThem)
+{
+    const struct
+    {
+        std::vector<std::vector<bool>> twins;
+        std::string line;
+    } cases[] = {
+        {{{false, false}}, "\"sizes\":{\"gallery1\":[30,20,0,0,30,20]}"},
+        {{{true, true}}, "\"avif\":\".avif\",\"sizes\":{\"gallery1\":[30,20,0,0,30,20]}"},
+        {{{true, false}}, "\"avif\":\".avif\",\"sizes\":{\"gallery1\":[30,20,0,0,-30,20]}"},
+        {{{false, true}, {false, false}},
+         "\"avif\":\".avif\",\"sizes\":{\"gallery1\":[-30,20,0,0,30,20],"
+         "\"gallery2\":[-30,20,0,0,-30,20]}"},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<SPageGallery> galleries;
+        for (const std::vector<bool>& twins : c.twins)
+        {
+            galleries.push_back(Gallery({{"", "", "", 30, 20, twins[0]},
+                                         {"", "", "", 0, 0, true},
+                                         {"", "", "", 30, 20, twins[1]}},
+                                        false, 3));
+            galleries.back().m_strId = "gallery" + std::to_string(galleries.size());
+        }
+        EXPECT_EQ(CopiesLine(galleries),
+                  "<script>$.fn.rowquilt.defaults.copies = JSON.parse('{\"sharp\":\"2x/\","
+                  "\"large\":\"large/\"," +
+                      c.line + "}');</script>");
+    }
 }
 } // namespace

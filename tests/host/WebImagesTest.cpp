@@ -811,17 +811,17 @@ TEST_F(WebImagesTest, ThePageLineGivesEachEntrysSizeInTheEntriesOrder)
     for (int i = 0; i < 30; ++i)
     {
         Add("p" + std::to_string(100 + i) + ".jpg", Encode(Photo(240, 180, unsigned(i)), ".jpg"));
-        sizes += std::string(i ? "," : "") + "[200,150]";
+        sizes += std::string(i ? "," : "") + "200,150";
     }
     // Again at the end, so the load-more list names pictures the markup already shows.
     m_images.push_back(m_images[0]);
     m_images.push_back(m_images[1]);
     m_images.push_back(m_images[29]);
-    sizes += ",[200,150],[200,150],[200,150]";
+    sizes += ",200,150,200,150,200,150";
     ASSERT_EQ(Publish().code, 0);
     const std::string page = ReadText(m_dir + "site/index.html");
     EXPECT_NE(page.find("{ \"src\" : \"images/p100.jpg\""), std::string::npos) << page;
-    const std::size_t line = page.find("\"sizes\":{\"gallery1\":[" + sizes + "]}};</script>\r\n");
+    const std::size_t line = page.find("\"sizes\":{\"gallery1\":[" + sizes + "]}}');</script>\r\n");
     EXPECT_NE(line, std::string::npos) << page;
     const std::size_t start = page.find("$.fn.rowquilt.defaults.copies");
     ASSERT_LT(start, line);
@@ -990,8 +990,9 @@ TEST_F(WebImagesTest, APictureAtACopysAddressIsNeverReplaced)
         EXPECT_FALSE(Exists(images + "large/sharp.jpg"));
         EXPECT_FALSE(Exists(images + "2x/large.jpg"));
         // None of the three has copies the page could offer.
-        EXPECT_NE(ReadText(m_dir + "site/index.html").find("\"sizes\":{\"gallery1\":[0,0,0]}"),
-                  std::string::npos);
+        EXPECT_NE(
+            ReadText(m_dir + "site/index.html").find("\"sizes\":{\"gallery1\":[0,0,0,0,0,0]}"),
+            std::string::npos);
         if (round == 1)
         {
             EXPECT_NE(r.err.find("; 3 skipped"), std::string::npos) << r.err;
@@ -1001,7 +1002,8 @@ TEST_F(WebImagesTest, APictureAtACopysAddressIsNeverReplaced)
 
 // Each picture gets a grid copy at its address for the gallery's boxes, a sharp one at twice
 // that in 2x/ and the large one in large/; the page's one line tells the plugin where they are
-// and the grid copies' sizes, by the gallery and the entry's place, 0 for a picture without.
+// and the grid copies' sizes, by the gallery and the entry's place, 0,0 for a picture without;
+// those without AVIF twins among pictures that have them, with their width negative.
 TEST_F(WebImagesTest, ThreeCopiesAndThePageLineThatNamesThem)
 {
     Add("wide & far.jpg", InsertIntoJpeg(Encode(Photo(900, 600), ".jpg"), ExifSegment(6)));
@@ -1056,8 +1058,9 @@ TEST_F(WebImagesTest, ThreeCopiesAndThePageLineThatNamesThem)
         EXPECT_FALSE(Exists(m_dir + "site/images/" + name)) << name;
 
     const std::string line =
-        "<script>$.fn.rowquilt.defaults.copies = {\"sharp\":\"2x/\",\"large\":\"large/\","
-        "\"sizes\":{\"gallery1\":[[120,180],0,0,[90,180],[120,180]]}};</script>\r\n";
+        "<script>$.fn.rowquilt.defaults.copies = JSON.parse('{\"sharp\":\"2x/\",\"large\":"
+        "\"large/\",\"avif\":\".avif\",\"sizes\":{\"gallery1\":[120,180,0,0,0,0,-90,180,-120,"
+        "180]}}');</script>\r\n";
     const std::string page = ReadText(m_dir + "site/index.html");
     const std::size_t at = page.find(line);
     ASSERT_NE(at, std::string::npos) << page;

@@ -20,13 +20,12 @@
 // /usr/bin/chromium). The photos and sites are kept in ROWQUILT_BENCH_CACHE (default
 // ~/.cache/rowquilt-bench).
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
-import zlib from 'node:zlib';
 import { execFileSync } from 'node:child_process';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { chromium } from 'playwright-core';
+import { serve } from './site-server.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const cache = process.env.ROWQUILT_BENCH_CACHE || path.join(os.homedir(), '.cache', 'rowquilt-bench');
@@ -89,25 +88,6 @@ function publish(swhost, label, captions) {
     'm_strLightbox=magnificpopup', `m_nCaptionDisplay=${captions === 'always' ? 1 : 2}`], { env });
   run(swhost, ['publish', project, path.join(dir, 'site')], { env });
   return path.join(dir, 'site');
-}
-
-const TYPES = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css', '.jpg': 'image/jpeg', '.png': 'image/png', '.gif': 'image/gif', '.avif': 'image/avif', '.svg': 'image/svg+xml' };
-function serve(root) {
-  const server = http.createServer((req, res) => {
-    const full = path.resolve(root, '.' + decodeURIComponent(new URL(req.url, 'http://localhost').pathname));
-    if (!full.startsWith(root + path.sep) || !fs.existsSync(full) || !fs.statSync(full).isFile()) {
-      res.writeHead(404);
-      return res.end();
-    }
-    const type = TYPES[path.extname(full).toLowerCase()] || 'application/octet-stream';
-    if (gzip && /^text\/|css|javascript/.test(type) && /\bgzip\b/.test(req.headers['accept-encoding'] || '')) {
-      res.writeHead(200, { 'content-type': type, 'cache-control': 'no-store', 'content-encoding': 'gzip', vary: 'accept-encoding' });
-      return res.end(zlib.gzipSync(fs.readFileSync(full)));
-    }
-    res.writeHead(200, { 'content-type': type, 'cache-control': 'no-store' });
-    fs.createReadStream(full).pipe(res);
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({ origin: `http://127.0.0.1:${server.address().port}`, close: () => { server.closeAllConnections(); server.close(); } })));
 }
 
 const SCREENS = [['375x812 @3', 375, 812, 3, true], ['768x1024 @2', 768, 1024, 2, true], ['1440x900 @1', 1440, 900, 1, false]];
@@ -206,7 +186,7 @@ for (const [n, swhost] of swhosts.entries()) {
   console.log(`swhost ${swhost}`);
   for (const captions of ['always', 'hover']) {
     const site = publish(swhost, label, captions);
-    const server = await serve(site);
+    const server = await serve(site, { gzip });
     const url = `${server.origin}/index.html`;
     for (const screen of SCREENS) {
       const runs = [];

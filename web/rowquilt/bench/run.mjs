@@ -27,7 +27,7 @@ const clsPage = (n, { attrs, copies, host } = {}) => () => {
     const w = 80 + (seed % 320), h = 80 + (Math.floor(seed / 1000) % 220), delay = seed % 100;
     const size = attrs ? ` width="${w * 5}" height="${h * 5}"` : '';
     links += `<a href="#${i}"><img src="/img/${w}/${h}.png?delay=${delay}&c=${['4488cc', 'cc8844', '44aa66'][i % 3]}"${size} alt=""></a>`;
-    sizes.push([w, h]);
+    sizes.push(w, h);
   }
   let body = fs.readFileSync(new URL('./cls.html', import.meta.url), 'utf8').replace('GALLERY', links);
   body = body.replace('COPIES', copies ? JSON.stringify({ sharp: '2x/', large: 'large/', sizes: { G1: sizes } }) : 'null');

@@ -57,8 +57,8 @@ var VALID = {
   captions: isFlag,
   randomize: isFlag,
   // Where the publisher keeps each picture's sharper and large copies (and AVIF ones beside
-  // them), and the grid copies' sizes of each gallery's entries in the page's order:
-  // {sharp: "2x/", large: "large/", avif: ".avif", sizes: {galleryId: [[w, h] or 0, ...]}}.
+  // them), and the grid copies' sizes of each gallery's entries in the page's order, two
+  // numbers an entry: {sharp: "2x/", large: "large/", avif: ".avif", sizes: {galleryId: [w, h, ...]}}.
   copies: (v) => v === null || (!!v && isText(v.sharp) && isText(v.large) && (v.avif === undefined || isText(v.avif)) &&
     typeof v.sizes == 'object' && !!v.sizes)
 };
@@ -188,13 +188,16 @@ function holder(img) {
 // link opens the large copy, which the lightbox reads from the href, so the href changes
 // here, before any lightbox is set up. Only a link to the picture itself changes: one that
 // leads elsewhere is the page's. The copies' addresses come from the picture's own.
+// A width written negative marks a picture without the AVIF copies that others have; 0,0 or
+// anything but two numbers (a line of another form) is an entry without copies.
 function useCopies(g, rec, img, appended) {
-  var c = g.o.copies, list = c && c.sizes[g.el.id], size = list && list[rec.n], r = size && size[0] / size[1];
+  var c = g.o.copies, list = c && c.sizes[g.el.id], w = list && list[2 * rec.n], h = list && list[2 * rec.n + 1];
+  var size = [Math.abs(w), h], r = isNumber(w) && isNumber(h) && size[0] / h;
   var src = img.getAttribute('src'), link = holder(img);
   var at = (folder) => src.replace(/[^/]*$/, (name) => folder + name);
   if (r > 0 && r < 1 / 0) {
     rec.r = rec.r || r;
-    rec.cp = { size, grid: src, sharpSrc: at(c.sharp), avif: c.avif, link: link.nodeName == 'A' && link.getAttribute('href') === src && link };
+    rec.cp = { size, grid: src, sharpSrc: at(c.sharp), avif: w > 0 && c.avif, link: link.nodeName == 'A' && link.getAttribute('href') === src && link };
     if (rec.cp.link) link.href = at(c.large);
     if (appended && !img.hasAttribute('srcset')) offer(rec.cp, img);
   }

@@ -22,8 +22,9 @@ GRID.forEach(([w, h], i) => {
   routes[`/c/large/p${i}.png`] = copy(4, [0x44, 0xaa, 0x66], 'large');
   routes[`/c/p${i}.png.avif`] = routes[`/c/2x/p${i}.png.avif`] = () => ({ type: 'image/avif', body: AVIF });
 });
-// The copies line for the gallery #g of the pictures in list, in its order.
-const copiesOf = (list, more = {}) => ({ sharp: '2x/', large: 'large/', ...more, sizes: { g: list.map(({ i }) => GRID[i]) } });
+// The copies line for the gallery #g of the pictures in list, in its order; those marked plain
+// have no AVIF copies where others have them.
+const copiesOf = (list, more = {}) => ({ sharp: '2x/', large: 'large/', ...more, sizes: { g: list.flatMap(({ i, plain }) => [plain ? -GRID[i][0] : GRID[i][0], GRID[i][1]]) } });
 
 let server, browser;
 before(async () => {
@@ -159,12 +160,13 @@ describe('copies', () => {
 
   it('fetches one copy of each picture once, for the first page and for Load More, in JPEG or AVIF, at 3× and 1×', async () => {
     const first = [0, 1, 2, 3], more = [4, 5, 6, 7];
-    // mixed: the page offers AVIF for the first page's pictures, the line does not say so (not
-    // every picture has AVIF copies), and Load More's come as JPEG.
-    for (const [dpr, avif, mixed] of [[3, false], [3, true], [1, false], [1, true], [3, false, true]]) {
+    // mixed: the even pictures have AVIF copies, the odd ones not (the line marks them), on the
+    // first page and among Load More's.
+    for (const [dpr, avif, mixed] of [[3, false], [3, true], [1, false], [1, true], [3, false, true], [1, false, true]]) {
       const { page, asked, errors } = await openAt(dpr);
-      const list = first.map((i) => ({ i, host: true, avif: avif || mixed }));
-      const copies = copiesOf([...first, ...more].map((i) => ({ i })), avif ? { avif: '.avif' } : {});
+      const twins = (i) => avif || (mixed && i % 2 == 0);
+      const list = first.map((i) => ({ i, host: true, avif: twins(i) }));
+      const copies = copiesOf([...first, ...more].map((i) => ({ i, plain: !twins(i) })), avif || mixed ? { avif: '.avif' } : {});
       await start(page, list, { rowHeight: 120, margins: 4 }, copies);
       const added = await appendMore(page, more);
       // The appended images have what the host's page gives its own, in the task that made them.
@@ -172,14 +174,14 @@ describe('copies', () => {
         assert.deepEqual(added.imgs[first.length + k].attrs, {
           srcset: `/c/p${i}.png 1x, /c/2x/p${i}.png 2x`, width: String(GRID[i][0]), height: String(GRID[i][1]), decoding: 'async', loading: 'lazy'
         });
-        assert.equal(added.imgs[first.length + k].source, avif ? `<source type="image/avif" srcset="/c/p${i}.png.avif 1x, /c/2x/p${i}.png.avif 2x">` : null);
+        assert.equal(added.imgs[first.length + k].source, twins(i) ? `<source type="image/avif" srcset="/c/p${i}.png.avif 1x, /c/2x/p${i}.png.avif 2x">` : null);
       }
       assert.equal(added.snap.entries.filter((e) => e.shown).length, 8, 'appended entries stand at once');
       await allShown(page);
       await page.waitForTimeout(400); // time for a swap, were one to come
-      const want = (i) => `/c/${dpr > 1.5 ? '2x/' : ''}p${i}.png${avif || (mixed && i < first.length) ? '.avif' : ''}`;
+      const want = (i) => `/c/${dpr > 1.5 ? '2x/' : ''}p${i}.png${twins(i) ? '.avif' : ''}`;
       const seen = requests(asked, 8);
-      assert.deepEqual(seen, seen.map((_, i) => [want(i)]), `dpr ${dpr}${avif ? ', AVIF' : ''}: one request per picture`);
+      assert.deepEqual(seen, seen.map((_, i) => [want(i)]), `dpr ${dpr}${avif ? ', AVIF' : mixed ? ', AVIF for some' : ''}: one request per picture`);
       const now = await state(page);
       assert.deepEqual(now.shows, seen.map((_, i) => want(i)));
       checkRows(boxes(now.snap), 1000, { rowHeight: 120, margins: 4 });
@@ -294,18 +296,18 @@ describe('copies', () => {
     }
     // Sizes that say nothing leave their entries to be laid out as without copies: from their
     // attributes, else once the picture's size is known. The line may name other galleries,
-    // or give this one no list, or a shorter one.
+    // or give this one no list, or a shorter one, or pairs in another form.
     delays.grid = 500;
-    const list = [{ i: 0 }, { i: 1 }, { i: 2 }, { i: 3, attrs: [250, 250] }, { i: 4 }, { i: 5 }];
-    const odd = { sharp: '2x/', large: 'large/', sizes: { g: [[0, 0], [300, 'x'], [300], 'wide', [300, 225]], other: [[1, 1]] } };
+    const list = [{ i: 0 }, { i: 1 }, { i: 2 }, { i: 3, attrs: [250, 250] }, { i: 4 }, { i: 5 }, { i: 6 }];
+    const odd = { sharp: '2x/', large: 'large/', sizes: { g: [0, 0, 300, 'x', '300', '200', [300, 200], 0, 300, -225, 300, 225, 300], other: [1, 1] } };
     const first = await start(page, list, {}, odd);
     delays.grid = 0;
-    assert.deepEqual(first.hrefs, ['/c/p0.png', '/c/p1.png', '/c/p2.png', '/c/p3.png', '/c/large/p4.png', '/c/p5.png']);
+    assert.deepEqual(first.hrefs, ['/c/p0.png', '/c/p1.png', '/c/p2.png', '/c/p3.png', '/c/p4.png', '/c/large/p5.png', '/c/p6.png']);
     assert.equal(first.entries.filter((e) => e.shown).length, 0, 'the first entry has no size yet and holds back the rest');
     const last = await state(page);
     checkRows(boxes(last.snap), 1000, {});
-    assert.equal(boxes(last.snap).length, 6);
-    for (const none of [{ other: [[300, 200]] }, { g: 'none' }, { g: {} }]) {
+    assert.equal(boxes(last.snap).length, 7);
+    for (const none of [{ other: [300, 200] }, { g: 'none' }, { g: {} }, { g: [[300, 200]] }]) {
       const out = await start(page, [{ i: 0 }], {}, { sharp: '2x/', large: 'large/', sizes: none });
       assert.deepEqual(out.hrefs, ['/c/p0.png'], JSON.stringify(none));
     }

@@ -47,7 +47,7 @@ async function shiftOf(page, { rules, captions, width, withClass, copies }) {
     document.body.innerHTML = `<div id="wrap" style="width:${width}px"><div id="g"${withClass ? ' class="rowquilt"' : ''}>${html}</div></div>`;
     $.fn.rowquilt.defaults.copies = sizes && { sharp: '2x/', large: 'large/', sizes: { g: sizes } };
     return rq.shiftOfStart({ rowHeight: 120, margins: 4 });
-  }, [rules, markup(captions), width, withClass, copies ? SHAPES : null]);
+  }, [rules, markup(captions), width, withClass, copies ? SHAPES.flat() : null]);
 }
 
 describe('layout shift', () => {
