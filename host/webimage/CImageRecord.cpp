@@ -12,8 +12,10 @@
 namespace
 {
 const char kHeader[] = "swhost web images 2";
-// A record this large is no record of ours; reading it would only cost memory.
-constexpr std::streamoff kMaxRecord = 64 << 20;
+// A record this large is no record of ours; reading it would only cost memory. Each copy takes a
+// line of about its two paths, so 100,000 pictures of five copies each kept in a deep folder
+// already come to 100 MB; the bound leaves room for ten times that.
+constexpr std::streamoff kMaxRecord = std::streamoff(1) << 30;
 
 // Paths may hold any byte but NUL; tabs, line ends and the escape itself are written as %XX.
 std::string Escape(const std::string& text)

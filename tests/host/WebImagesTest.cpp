@@ -11,6 +11,7 @@
 #include <vips/vips8>
 #include <zlib.h>
 
+#include "host/webimage/CImageRecord.h"
 #include "host/webimage/CMetadataStripper.h"
 #include "tests/support/PhotoMetadata.h"
 #include "tests/support/TestSupport.h"
@@ -830,6 +831,40 @@ TEST_F(WebImagesTest, ThePageLineGivesEachEntrysSizeInTheEntriesOrder)
 
 // The summary gives the sources' bytes and the copies' by kind, each what the site's files hold,
 // both when the copies are made and when the record finds them unchanged.
+// A gallery of 100,000 pictures kept deep in the user's folders has a record of about 100 MB; it
+// is read back whole, or every copy would be made again at each publish.
+TEST_F(WebImagesTest, TheRecordOfAHundredThousandPicturesInADeepFolderIsReadBack)
+{
+    const std::string folder = "/home/someone/Pictures/Holidays and family/2024 Portugal, Spain "
+                               "and the long way home by the coast/camera roll/";
+    CImageRecord record;
+    SImageStamp stamp;
+    stamp.m_nSourceSize = 4'812'345;
+    stamp.m_nSourceTime = stamp.m_nSourceChange = 1'735'689'600'123'456'789;
+    stamp.m_nSourceDevice = 66'306;
+    stamp.m_nMaxEdge = 1600;
+    stamp.m_nQuality = 85;
+    for (int i = 0; i < 100'000; ++i)
+    {
+        const std::string name = "DSC_" + std::to_string(100'000 + i) + ".jpg";
+        stamp.m_strSource = folder + name;
+        stamp.m_nSourceInode = 9'000'000 + i;
+        for (const char* copy : {"", "2x/", "large/", "2x/.avif", ".avif"})
+            record.Set(std::string("images/") + copy + name, stamp);
+    }
+    const std::string path = m_dir + "record";
+    ASSERT_TRUE(record.Save(path));
+    ASSERT_GT(fs::file_size(path), std::uintmax_t(64) << 20);
+    CImageRecord read;
+    ASSERT_TRUE(read.Load(path));
+    EXPECT_EQ(read.Size(), 500'000u);
+    stamp.m_strSource = folder + "DSC_199999.jpg";
+    stamp.m_nSourceInode = 9'099'999;
+    const SImageStamp* last = read.Find("images/large/DSC_199999.jpg");
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(*last, stamp);
+}
+
 TEST_F(WebImagesTest, TheSummaryCountsTheSourcesAndEachKindOfCopy)
 {
     std::int64_t sources = 0;
