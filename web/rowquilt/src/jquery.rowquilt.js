@@ -534,15 +534,17 @@ var pageTop = (el) => el.getBoundingClientRect().top + scrollY;
 // first screen's pictures have come or failed, the visitor scrolls, or LATER_MS has passed.
 // Only a picture the page marked lazy waits: an eager one is fetched as soon as it is parsed.
 function holdBelow(g, placed) {
-  var bottom = scrollY + innerHeight - g.placeY, rec, img;
+  var top = scrollY - g.placeY, bottom = top + innerHeight, rec, img;
   for (rec of placed.map((i) => g.recs[i])) {
     img = rec.img;
     // A new layout (a filter, a new width) may bring a waiting entry into the view.
     if (rec.later) {
       if (rec.t < bottom) letGo(rec);
     } else if (g.hold && img && !rec.shown && !rec.done) {
-      if (rec.t < bottom) g.first.push(rec);
-      else if (img.getAttribute('loading') == 'lazy') {
+      // Those scrolled past are no part of the screen the visitor waits for.
+      if (rec.t < bottom) {
+        if (rec.t + rec.h > top) g.first.push(rec);
+      } else if (img.getAttribute('loading') == 'lazy') {
         rec.later = true;
         rec.el.classList.add(LATER);
         g.later.push(rec);
