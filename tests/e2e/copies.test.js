@@ -251,3 +251,74 @@ describe('a page that paints before its scripts', () => {
     await page.close();
   });
 });
+
+describe('pictures below the first screen', () => {
+  // On a phone, the lazy pictures of the entries wholly below the view, by file name, and those
+  // of the first screen; each picture's requests as [time asked, time finished].
+  async function phonePage(url, hold) {
+    const page = await context.newPage();
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Emulation.setDeviceMetricsOverride', { width: 375, height: 812, deviceScaleFactor: 3, mobile: true });
+    const times = new Map();
+    const name = (u) => decodeURIComponent(new URL(u).pathname).split('/').pop().replace(/\.avif$/, '');
+    page.on('request', (r) => { if (r.resourceType() === 'image') times.set(name(r.url()), [Date.now(), Infinity]); });
+    page.on('requestfinished', (r) => { const t = times.get(name(r.url())); if (t) t[1] = Date.now(); });
+    await page.route(/\/images\//, hold);
+    await page.goto(server.origin + url, { waitUntil: 'commit' });
+    await page.waitForFunction(() => document.querySelector('#gallery1[style]'));
+    const split = await page.evaluate(() => {
+      const side = { first: [], below: [] };
+      for (const a of document.querySelectorAll('#gallery1 > a')) {
+        const img = a.querySelector('img'), top = a.getBoundingClientRect().top;
+        if (top < innerHeight) side.first.push(img.getAttribute('src').split('/').pop());
+        else if (img.loading === 'lazy') side.below.push(img.getAttribute('src').split('/').pop());
+      }
+      return side;
+    });
+    return { page, times, split: { first: split.first.map(decodeURIComponent), below: split.below.map(decodeURIComponent) } };
+  }
+  const near = (times, below) => below.filter((n) => times.has(n));
+
+  test('wait until the first screen\'s pictures have come, without a shift; each is fetched once', async () => {
+    const url = publishSite('below-first', ['m_nCaptionDisplay=1', 'm_nImagesPerPage=15', 'm_nRowHeight=200', 'm_strMaxRowHeight=250'], { count: 30 });
+    const { page, times, split } = await phonePage(url, async (route) => {
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      await route.continue();
+    });
+    await page.evaluate(() => {
+      window.shifts = [];
+      new PerformanceObserver((l) => l.getEntries().forEach((e) => shifts.push(e.value))).observe({ type: 'layout-shift', buffered: true });
+    });
+    assert.ok(split.first.length >= 3 && split.below.length >= 3, `entries above and below the view: ${JSON.stringify(split)}`);
+    await page.waitForFunction((first) => [...document.querySelectorAll('#gallery1 img')]
+      .filter((i) => first.includes(decodeURIComponent(i.getAttribute('src').split('/').pop()))).every((i) => i.complete), split.first);
+    await page.waitForTimeout(1500);
+    const last = Math.max(...split.first.map((n) => times.get(n)[1]));
+    const asked = near(times, split.below);
+    assert.ok(asked.length > 0, 'the pictures near the view are fetched without scrolling');
+    for (const n of asked) assert.ok(times.get(n)[0] >= last, `${n} is asked for after the first screen's pictures have come`);
+    assert.deepEqual(await page.evaluate(() => shifts), [], 'nothing painted moved');
+    await page.close();
+  });
+
+  test('come after a short time when the first screen\'s pictures do not, or at once on a scroll', async () => {
+    const url = publishSite('below-stalled', ['m_nImagesPerPage=15', 'm_nRowHeight=200', 'm_strMaxRowHeight=250'], { count: 30 });
+    for (const scroll of [false, true]) {
+      // No picture comes while the test watches.
+      const { page, times, split } = await phonePage(url, (route) => new Promise((resolve) => setTimeout(resolve, 20000)).then(() => route.abort()).catch(() => {}));
+      if (scroll) {
+        const left = await page.evaluate(async () => {
+          const before = document.querySelectorAll('#gallery1 > .rq-later').length;
+          scrollBy(0, 1);
+          await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
+          return [before, document.querySelectorAll('#gallery1 > .rq-later').length];
+        });
+        assert.ok(left[0] > 0 && left[1] === 0, `a scroll lets the waiting entries go at once (${left})`);
+      }
+      await page.waitForFunction(() => !document.querySelector('#gallery1 > .rq-later'), null, { timeout: 5000 });
+      await page.waitForTimeout(300);
+      assert.ok(near(times, split.below).length > 0, 'the pictures near the view are asked for');
+      await page.close();
+    }
+  });
+});

@@ -3,7 +3,8 @@
 // the DOM know (options, styles, element properties keep theirs).
 const INTERNAL = ['el', 'img', 'recs', 'loading', 'unshown', 'open', 'order', 'spinner', 'missing', 'timer', 'ro',
   'onResize', 'hadClass', 'caption', 'placed', 'hidden', 'shown', 'queued', 'done', 'ok', 'closed', 'rows', 'end', 'final', 'lookAhead',
-  'savedStyle', 'cp', 'sharpSrc', 'link', 'size', 'grid', 'mute', 'wide', 'taken', 'atOnce', 'offered', 'picture', 'saved'];
+  'savedStyle', 'cp', 'sharpSrc', 'link', 'size', 'grid', 'mute', 'wide', 'taken', 'atOnce', 'offered', 'picture', 'saved', 'later', 'first',
+  'hold', 'placeY', 'laterTimer', 'onScroll', 'going'];
 import { build } from 'esbuild';
 
 await build({

@@ -9,6 +9,11 @@ var AT_ONCE = 'rq-entry-at-once';
 // On the container while the entries stand hidden for the one frame after the first call.
 var HOLD = 'rq-hold';
 var MUTE = 'aria-hidden';
+// On an entry wholly below the first screen whose lazy picture waits until the first screen's
+// have come, so that they have the line to themselves.
+var LATER = 'rq-later';
+// How long the first screen's pictures may keep those below waiting.
+var LATER_MS = 1000;
 var BUILT_IN = {
   rowHeight: 120,
   maxRowHeight: false,
@@ -360,6 +365,7 @@ var SHEET = images('*', IMAGES) + '{left:0;top:0;width:100%;height:100%;max-widt
   images('*', PICTURED) + '{position:absolute;margin:0;padding:0;border:0;opacity:0}' +
   images('.' + VISIBLE, IMAGES) + '{opacity:1;transition:none;animation:rq-in .5s ease-out}' +
   images('.' + AT_ONCE, IMAGES) + '{animation:none}@keyframes rq-in{from{opacity:.4}}' +
+  images('.' + LATER, IMAGES) + '{display:none!}' +
   '&&>a,&&>div:not(.spinner),&&>figure{overflow:clip;visibility:hidden}&.' + HOLD + '>*{opacity:0!}' +
   '& a:focus-visible{filter:none!}& a:focus-visible .caption{opacity:1!}' +
   '& a:focus-visible:after{opacity:0!}' +
@@ -455,7 +461,11 @@ function showSpinner(g) {
 // last row and what follows it are laid out.
 function layout(g, full, W) {
   var el = g.el, o = g.o, recs = g.recs;
-  if (W === undefined) W = el.clientWidth;
+  if (W === undefined) {
+    W = el.clientWidth;
+    // The layout is done by now, so the container's place costs nothing more to read.
+    if (g.hold || g.later.length) g.placeY = pageTop(el);
+  }
   var border = o.border < 0 ? o.margins : o.border, cap = parseMax(o.maxRowHeight);
   var idx = [], ratios = [], gone = [], pending = false, out, res, i, j, rec, height;
   if (W !== g.wide) full = true;
@@ -496,6 +506,7 @@ function layout(g, full, W) {
     rec.el.style.display = 'none';
   }
   for (j = 0; j < res.placed; j++) place(recs[idx[j]], out.left[j], out.top[j], out.width[j], out.height[j]);
+  if (g.hold || g.later.length) holdBelow(g, idx.slice(0, res.placed));
   height = res.end > border ? res.end - o.margins + border : 0;
   for (; j < idx.length; j++) {
     rec = recs[idx[j]];
@@ -517,6 +528,63 @@ function layout(g, full, W) {
   if (!pending) $(el).trigger('rowquilt-complete');
 }
 
+var pageTop = (el) => el.getBoundingClientRect().top + scrollY;
+
+// A lazy picture comes when its box is near the view, and the browser looks for those in the
+// frame that places the rows: the pictures of the next screens would then share the line with
+// the first screen's, which the visitor waits for. Entries placed wholly below the view keep
+// their picture without a box (their place in the rows is kept, so nothing moves) until the
+// first screen's pictures have come or failed, the visitor scrolls, or LATER_MS has passed.
+// Only a picture the page marked lazy waits: an eager one is fetched as soon as it is parsed.
+function holdBelow(g, placed) {
+  var top = scrollY - g.placeY, bottom = top + innerHeight, rec, img;
+  for (rec of placed.map((i) => g.recs[i])) {
+    img = rec.img;
+    // A new layout (a filter, a new width) may bring a waiting entry into the view.
+    if (rec.later) {
+      if (rec.t < bottom) letGo(rec);
+    } else if (g.hold && img && !rec.shown && !rec.done) {
+      // Those scrolled past are no part of the screen the visitor waits for.
+      if (rec.t < bottom) {
+        if (rec.t + rec.h > top) g.first.push(rec);
+      } else if (img.getAttribute('loading') == 'lazy') {
+        rec.later = true;
+        rec.el.classList.add(LATER);
+        g.later.push(rec);
+      }
+    }
+  }
+  g.hold = false;
+  if (g.later.length && !g.laterTimer) {
+    g.laterTimer = setTimeout(() => release(g), LATER_MS);
+    window.addEventListener('scroll', (g.onScroll = () => release(g)), { passive: true });
+  }
+  letLaterGo(g);
+}
+
+function letGo(rec) {
+  rec.later = false;
+  rec.el.classList.remove(LATER);
+}
+
+// Once the first screen's pictures are there, those below go after the frame that shows them.
+function letLaterGo(g) {
+  if (g.later.length && !g.going && g.first.every((rec) => rec.done)) {
+    g.going = true;
+    requestAnimationFrame(() => setTimeout(() => release(g)));
+  }
+}
+
+function release(g) {
+  clearTimeout(g.laterTimer);
+  window.removeEventListener('scroll', g.onScroll);
+  g.later.forEach(letGo);
+  g.later = [];
+  g.first = [];
+  g.laterTimer = 0;
+  g.going = false;
+}
+
 var resized = (g) => g.el.clientWidth !== g.wide;
 
 function poll(g) {
@@ -529,6 +597,7 @@ function poll(g) {
         reveal(g);
         showSpinner(g);
       }
+      letLaterGo(g);
       poll(g);
     }, POLL_MS);
 }
@@ -618,6 +687,7 @@ function destroy(el) {
   setCaptions(g);
   g.missing = 0;
   showSpinner(g);
+  release(g);
   for (rec of g.recs) {
     restore(rec.el, 'class', VISIBLE + ' ' + AT_ONCE);
     restore(rec.el, 'style', rec.savedStyle);
@@ -649,7 +719,7 @@ function start(el, options) {
   if (!g) {
     // Read before the first write, so that the page's own layout, already done, is used.
     width = el.clientWidth;
-    g = { el, recs: [], loading: [], unshown: [], open: 0, y: 0, wide: -1, taken: 0, savedStyle: el.getAttribute('style'), hadClass: hasClass(el, NAME) };
+    g = { el, recs: [], loading: [], unshown: [], later: [], first: [], hold: true, placeY: pageTop(el), open: 0, y: 0, wide: -1, taken: 0, savedStyle: el.getAttribute('style'), hadClass: hasClass(el, NAME) };
     $.data(el, NAME, g);
     g.o = mergeOptions(null, options);
     // A page that gives the container the class keeps the entries out of its flow (empty and
@@ -677,6 +747,7 @@ function noRewind(el) {
   // they are placed; a change of width reaches the resize observer in this same frame anyway.
   if (g) {
     if (moving) g.focusAt = before;
+    g.hold = true;
     update(g, false, g.ro && g.wide > 0 ? g.wide : undefined);
     announce(g, g.recs.length - before);
   } else start(el, {});

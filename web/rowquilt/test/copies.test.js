@@ -70,7 +70,7 @@ async function openAt(dpr) {
 const entries = (list) => list.map(({ i, href, attrs, host, avif }) => {
   const [w, h] = GRID[i];
   let img = `<img src="/c/p${i}.png"${attrs ? ` width="${attrs[0]}" height="${attrs[1]}"` : ''} alt="p${i}">`;
-  if (host) img = `<img src="/c/p${i}.png" srcset="/c/p${i}.png 1x, /c/2x/p${i}.png 2x" width="${w}" height="${h}" decoding="async" alt="p${i}">`;
+  if (host) img = `<img src="/c/p${i}.png" srcset="/c/p${i}.png 1x, /c/2x/p${i}.png 2x" width="${w}" height="${h}" decoding="async"${host === 'lazy' ? ' loading="lazy"' : ''} alt="p${i}">`;
   if (avif) img = `<picture><source type="image/avif" srcset="/c/p${i}.png.avif 1x, /c/2x/p${i}.png.avif 2x">${img}</picture>`;
   return `<a href="${href ?? `/c/p${i}.png`}" data-id="e${i}" data-w="${w}" data-h="${h}">${img}</a>`;
 }).join('');
@@ -357,6 +357,49 @@ describe('copies', () => {
       d.innerHTML = h;
       return d.innerHTML;
     }, entries(list)));
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  it('keeps the lazy pictures wholly below the view waiting until those in it have come, without moving them', async () => {
+    const { page, asked, errors } = await openAt(1);
+    delays.grid = 600;
+    const list = GRID.map((_, i) => ({ i, host: 'lazy' }));
+    const first = await start(page, list, { rowHeight: 300, margins: 4 });
+    const held = () => page.evaluate(() => [...document.querySelectorAll('#g > a')].map((a) => [a.dataset.id, a.classList.contains('rq-later'),
+      a.getBoundingClientRect().top >= innerHeight, a.querySelector('img').getClientRects().length > 0]));
+    const right = await held();
+    delays.grid = 0;
+    assert.ok(right.some((e) => e[1]) && right.some((e) => !e[1]), `some entries wait, some do not: ${JSON.stringify(right)}`);
+    for (const [id, waits, below, boxed] of right) {
+      assert.equal(waits, below, `${id} waits exactly when it lies wholly below the view`);
+      assert.equal(boxed, !waits, `${id}'s picture has a box exactly when it does not wait`);
+    }
+    const waiting = right.filter((e) => e[1]).map((e) => e[0].slice(1));
+    // The grid copies (the boxes here are larger than those, so the sharp ones follow).
+    const askedFor = () => GRID.map((_, i) => asked.filter((p) => p === `/c/p${i}.png`).length);
+    assert.ok(waiting.every((i) => askedFor()[i] === 0), 'no waiting picture is asked for with the first screen\'s');
+    await page.waitForFunction(() => !document.querySelector('#g > .rq-later'), null, { timeout: 5000 });
+    await allShown(page);
+    assert.deepEqual(askedFor(), GRID.map(() => 1), 'then each grid copy is asked for once');
+    assert.deepEqual(boxes((await state(page)).snap), boxes(first), 'no box moved');
+
+    // A new layout that brings a waiting entry into the view lets it go; destroy lets all go.
+    delays.grid = 600;
+    const again = await page.evaluate(async (html) => {
+      rq.setup(html, 1000);
+      $('#g').rowquilt({ rowHeight: 300, margins: 4 });
+      const later = () => [...document.querySelectorAll('#g > .rq-later')];
+      const was = later().map((a) => a.dataset.id);
+      for (const a of [...document.querySelectorAll('#g > a')].slice(0, 4)) a.classList.add('rq-filtered');
+      $('#g').rowquilt({});
+      const moved = later().map((a) => a.dataset.id);
+      $('#g').rowquilt('destroy');
+      return { was, moved, destroyed: later().length };
+    }, entries(list).replace(/\.png/g, '.png?again'));
+    delays.grid = 0;
+    assert.ok(again.moved.length < again.was.length, `entries that came into the view go: ${JSON.stringify(again)}`);
+    assert.equal(again.destroyed, 0, 'destroy lets every waiting entry go');
     assert.deepEqual(errors, []);
     await page.close();
   });

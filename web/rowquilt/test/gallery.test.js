@@ -553,16 +553,17 @@ describe('the built file', () => {
       await page.close();
     }
     const file = fs.readFileSync(new URL('../dist/jquery.rowquilt.min.js', import.meta.url));
-    // The budget: 12.75 KB minified and 6.25 KB gzip, the 8 KB / 4 KB of the plugin that only
+    // The budget: 13.75 KB minified and 6.75 KB gzip, the 8 KB / 4 KB of the plugin that only
     // laid out rows plus what keyboards, touch screens, screen readers and the published copies
     // cost (focus and motion rules, the copies, the exact row search, the caption mark: about
     // 1.1 KB minified, 0.7 KB gzip; the titles read as text, the links' names, the focus and
     // the live region after Load More, the inner focus ring: about 1.5 KB, 0.5 KB gzip; the
     // copies' srcset, AVIF and density watch for Load More, pictures in a picture element and
-    // the rules that keep painted entries from moving: about 1.7 KB minified, 0.8 KB gzip). A
-    // guard against growth; the figures are in the benchmarks.
+    // the rules that keep painted entries from moving: about 1.7 KB minified, 0.8 KB gzip; the
+    // wait of the pictures below the first screen: about 0.8 KB, 0.35 KB gzip). A guard
+    // against growth; the figures are in the benchmarks.
     const gz = zlib.gzipSync(file, { level: 9 }).length;
-    assert.ok(file.length < 13056, `minified ${file.length} bytes, budget under 12.75 KB`);
-    assert.ok(gz < 6400, `gzip ${gz} bytes, budget under 6.25 KB`);
+    assert.ok(file.length < 14080, `minified ${file.length} bytes, budget under 13.75 KB`);
+    assert.ok(gz < 6912, `gzip ${gz} bytes, budget under 6.75 KB`);
   });
 });
