@@ -236,12 +236,21 @@ void CWebImagePublisher::CaptureCopies(CSitewrightExtension& object, const SGrid
             NoteSource(path, st);
             const std::string to = CString(target).ToUtf8();
             // Two entries with one file name give one file, the later entry's, as copies would.
+            // Galleries of other row heights that show it share its copies, so the grid copy is
+            // made for the tallest and widest box of them all: none has to fetch its sharp copy
+            // where its own grid copy would have done.
             m_keyBySource[path] = Key(to);
             const auto [at, added] = m_jobByTarget.emplace(to, m_jobs.size());
             if (added)
                 m_jobs.push_back({path, to, grid});
             else
-                m_jobs[at->second] = {path, to, grid};
+            {
+                const SGridBox before = m_jobs[at->second].m_grid;
+                m_jobs[at->second] = {path,
+                                      to,
+                                      {std::max(before.m_nWidth, grid.m_nWidth),
+                                       std::max(before.m_nHeight, grid.m_nHeight)}};
+            }
             return TRUE;
         });
     SHandlerScope scope;
@@ -373,9 +382,10 @@ void CWebImagePublisher::Run(std::vector<std::string>& warnings)
     std::string error;
     const bool encode = CWebImageLibrary::Startup(error);
     if (!encode)
-        warnings.push_back(error + (CWebImageLibrary::Loaded()
-                                        ? "; the images are published without their metadata, unscaled"
-                                        : "; the images are published as they are"));
+        warnings.push_back(error +
+                           (CWebImageLibrary::Loaded()
+                                ? "; the images are published without their metadata, unscaled"
+                                : "; the images are published as they are"));
 
     CImageRecord before, after;
     if (!before.Load(m_strRecordPath))

@@ -1039,6 +1039,40 @@ TEST_F(WebImagesTest, APictureAtACopysAddressIsNeverReplaced)
 // that in 2x/ and the large one in large/; the page's one line tells the plugin where they are
 // and the grid copies' sizes, by the gallery and the entry's place, 0,0 for a picture without;
 // those without AVIF twins among pictures that have them, with their width negative.
+// Galleries of other row heights that show one picture share its copies; its grid copy is made
+// for the tallest of their boxes, whichever gallery comes first, so that neither has to fetch its
+// sharp copy at one device pixel to a CSS pixel.
+TEST_F(WebImagesTest, APictureInTwoGalleriesGetsTheGridCopyOfTheTallerRows)
+{
+    Add("shared.jpg", Encode(Photo(900, 600), ".jpg"));
+    for (const bool tallFirst : {false, true})
+    {
+        const std::string project = m_dir + (tallFirst ? "tall.swp" : "low.swp");
+        ASSERT_EQ(Swhost({"new", project, m_images[0]}).code, 0);
+        ASSERT_EQ(
+            Swhost({"add-gallery", project, "index.html", "--id", "second", m_images[0]}).code, 0);
+        // Rows at most 180 high, and rows of 240 that may grow a quarter: 300.
+        const std::vector<std::string> low = {"m_nRowHeight=160", "m_strMaxRowHeight=180px"};
+        const std::vector<std::string> tall = {"m_nRowHeight=240", "m_strMaxRowHeight=false"};
+        for (const auto& [gallery, fields] :
+             {std::pair{"gallery1", tallFirst ? tall : low}, {"second", tallFirst ? low : tall}})
+        {
+            std::vector<std::string> args = {"set", project, gallery};
+            args.insert(args.end(), fields.begin(), fields.end());
+            ASSERT_EQ(Swhost(args).code, 0) << gallery;
+        }
+        const std::string site = tallFirst ? "tall-site" : "low-site";
+        const Result r = Swhost({"publish", project, m_dir + site, "--image-size", "1000"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        const VImage grid = Decode(Published("shared.jpg", site));
+        EXPECT_EQ(grid.width(), 450) << "tall rows first: " << tallFirst;
+        EXPECT_EQ(grid.height(), 300) << "tall rows first: " << tallFirst;
+        const std::string page = ReadText(m_dir + site + "/index.html");
+        EXPECT_NE(page.find("\"gallery1\":[450,300],\"second\":[450,300]"), std::string::npos)
+            << page;
+    }
+}
+
 TEST_F(WebImagesTest, ThreeCopiesAndThePageLineThatNamesThem)
 {
     Add("wide & far.jpg", InsertIntoJpeg(Encode(Photo(900, 600), ".jpg"), ExifSegment(6)));
