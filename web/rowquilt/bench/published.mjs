@@ -14,7 +14,7 @@
 // the times until the first picture shows and of the largest paint; medians of REPS runs (3).
 // Then Lighthouse 12.2.3's performance score, mobile and desktop, median of LH_REPS runs (3; 0
 // leaves it out); it is installed into this folder's node_modules when missing. LH_JSON names a
-// folder that keeps each Lighthouse report. The server sends text uncompressed unless GZIP=1.
+// folder that keeps each Lighthouse report. The server sends text uncompressed unless COMPRESS=gzip.
 //
 // Needs vips and vipsthumbnail (libvips-tools), tar, npm and Chromium (CHROMIUM, else
 // /usr/bin/chromium). The photos and sites are kept in ROWQUILT_BENCH_CACHE (default
@@ -32,8 +32,9 @@ const cache = process.env.ROWQUILT_BENCH_CACHE || path.join(os.homedir(), '.cach
 const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
 const reps = +(process.env.REPS ?? 3);
 const lhReps = +(process.env.LH_REPS ?? 3);
-// GZIP=1 serves the pages, scripts and style sheets compressed, as common static hosts do.
-const gzip = process.env.GZIP === '1';
+// COMPRESS=gzip serves the pages, scripts and style sheets compressed, as common static hosts do
+// (not GZIP, which gzip itself reads as its options, and which breaks the packs' unpacking).
+const gzip = process.env.COMPRESS === 'gzip';
 const swhosts = process.argv.slice(2).length ? process.argv.slice(2) : [path.resolve(here, '../../../build/app/swhost')];
 const run = (cmd, args, options = {}) => execFileSync(cmd, args, { stdio: ['ignore', 'pipe', 'pipe'], encoding: 'utf8', ...options });
 
