@@ -40,6 +40,16 @@ template <Noted What> __attribute__((always_inline)) inline unsigned Hits(const 
     const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
     return unsigned(_mm_movemask_epi8(_mm_packs_epi16(hits(lo), hits(hi))));
 }
+
+// One bit for each of the sixteen units from p that are c.
+__attribute__((always_inline)) inline unsigned UnitBits(const char16_t* p, char16_t c)
+{
+    const __m128i unit = _mm_set1_epi16(short(c));
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+    return unsigned(
+        _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(lo, unit), _mm_cmpeq_epi16(hi, unit))));
+}
 #endif
 
 // The pass over one entry. Everything it keeps is a local of its own, so that it stays in
@@ -96,8 +106,36 @@ void SplitFields(std::u16string_view text, std::u16string_view (&fields)[5], Mar
 
     std::size_t i = 0;
 #if defined(__SSE2__)
+    // The bars and, within the file name, the colons of sixteen units from base, with those
+    // before skip left out: each kind is taken from its own mask, so that a bar costs no test of
+    // what it is.
+    auto takeBars = [&](std::size_t base, unsigned skip)
+    {
+        unsigned barBits = UnitBits(p + base, u'|') & ~skip;
+        if (What == kFile && found == 0)
+        {
+            unsigned colons = UnitBits(p + base, u':') & ~skip & ((barBits & -barBits) - 1);
+            for (; colons != 0; colons &= colons - 1)
+            {
+                const std::size_t at = base + std::size_t(__builtin_ctz(colons));
+                colonSlash |= at + 1 < n && p[at + 1] == u'/';
+            }
+        }
+        for (; barBits != 0 && found < 5; barBits &= barBits - 1)
+            bars[found++] = base + std::size_t(__builtin_ctz(barBits));
+    };
     // Entries run to a hundred units with a few bars: sixteen units a step, one mask bit each.
     // Past the fields noted only the bars matter.
+    if constexpr (What != kAll)
+    {
+        for (; found < 5 && i + 16 <= n; i += 16)
+            takeBars(i, 0);
+        if (found < 5 && i < n && n >= 16)
+        {
+            takeBars(n - 16, (1u << (i - (n - 16))) - 1);
+            i = n;
+        }
+    }
     for (; found < kNoted && i + 16 <= n; i += 16)
         takeAll(Hits<What>(p + i), i);
     for (; found < 5 && i + 16 <= n; i += 16)
