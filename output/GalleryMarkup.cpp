@@ -170,7 +170,7 @@ private:
     std::size_t m_fixed = 0;
 };
 
-bool HoldsUnit(std::u16string_view text, char16_t unit)
+__attribute__((always_inline)) inline bool HoldsUnit(std::u16string_view text, char16_t unit)
 {
     for (std::size_t i = 0; i < text.size(); i += 16)
         if (EitherUnitBits(text, i, unit, unit) != 0)
@@ -241,7 +241,7 @@ CString CSitewrightExtension::GetHtml(LPCWSTR)
         {
             e.link = fields.URL();
             e.target = fields.Target();
-            if (HoldsFileLink(e.link))
+            if (HoldsUnit(e.link, u':') && HoldsFileLink(e.link))
                 e.link = texts.emplace_back(GetLinkAddress(CString(e.link))).View();
         }
         // Lengthened by the bound, written, and cut back to what was written.
