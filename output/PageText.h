@@ -114,25 +114,6 @@ __attribute__((always_inline)) inline void PutCaptionDescription(Sink& out,
     out.Put(std::u16string_view(p + start, n - start));
 }
 
-// The same, for a description whose line ends (CR or LF) are known to stand at ends[0..count),
-// in order.
-template <class Sink>
-void PutCaptionDescription(Sink& out, std::u16string_view description, const std::uint32_t* ends,
-                           std::size_t count)
-{
-    const char16_t* const p = description.data();
-    std::size_t start = 0;
-    for (std::size_t k = 0; k < count; ++k)
-    {
-        const std::size_t at = ends[k];
-        out.Put(std::u16string_view(p + start, at - start));
-        if (p[at] == u'\n')
-            out.Put(u"<br>");
-        start = at + 1;
-    }
-    out.Put(std::u16string_view(p + start, description.size() - start));
-}
-
 // The length of the caption, counted without walking its pieces.
 inline void PutCaptionDescription(CTextLength& out, std::u16string_view description)
 {
@@ -153,11 +134,6 @@ __attribute__((always_inline)) inline void PutAttributeText(Sink& out, std::u16s
         start = at + 1;
     }
     out.Put(text.substr(start));
-}
-
-inline void PutAttributeText(CTextLength& out, std::u16string_view text)
-{
-    out.PutUnits(text.size() + 5 * CountUnits(text, u'"', u'"').a);
 }
 
 namespace pagetext
