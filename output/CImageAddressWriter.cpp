@@ -101,7 +101,8 @@ bool MayNeedWork(std::u16string_view text, bool fileName)
         for (; plain && i + 8 <= text.size(); i += 8)
             plain = AllPlain(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
         if (plain && i < text.size())
-            plain = AllPlain(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + text.size() - 8)));
+            plain =
+                AllPlain(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + text.size() - 8)));
         if (plain)
             return false;
     }

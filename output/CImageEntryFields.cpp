@@ -1,7 +1,5 @@
 #include "output/CImageEntryFields.h"
 
-#include <algorithm>
-
 #include "output/TextScan.h"
 
 #if defined(__SSE2__)
@@ -11,14 +9,12 @@
 namespace
 {
 using CFileMarks = CImageEntryFields::CFileMarks;
-using CMarks = CImageEntryFields::CMarks;
 
-// What a pass notes besides the bars: nothing, the file name's marks, or all the markup's.
+// What a pass notes besides the bars: nothing, or the file name's marks.
 enum Noted
 {
     kBars,
-    kFile,
-    kAll
+    kFile
 };
 
 #if defined(__SSE2__)
@@ -32,8 +28,6 @@ template <Noted What> __attribute__((always_inline)) inline unsigned Hits(const 
         __m128i hit = is(u'|');
         if constexpr (What != kBars)
             hit = _mm_or_si128(hit, is(u':'));
-        if constexpr (What == kAll)
-            hit = _mm_or_si128(_mm_or_si128(hit, is(u'"')), _mm_or_si128(is(u'\r'), is(u'\n')));
         return hit;
     };
     const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -44,19 +38,16 @@ template <Noted What> __attribute__((always_inline)) inline unsigned Hits(const 
 
 // The pass over one entry. Everything it keeps is a local of its own, so that it stays in
 // registers rather than being stored at every unit it stops at.
-template <Noted What, class Marks>
-void SplitFields(std::u16string_view text, std::u16string_view (&fields)[5], Marks* marks)
+template <Noted What>
+void SplitFields(std::u16string_view text, std::u16string_view (&fields)[5], CFileMarks* marks)
 {
     const char16_t* const p = text.data();
     const std::size_t n = text.size();
-    // The fields that What looks into: the file name, or the first four.
-    constexpr int kNoted = What == kAll ? 4 : What == kFile ? 1 : 0;
+    // The fields that What looks into: the file name, or none.
+    constexpr int kNoted = What == kFile ? 1 : 0;
     std::size_t bars[5];
     int found = 0;
-    std::size_t fieldStart = 0;
-    std::size_t quotes = 0, lfs = 0, crs = 0;
-    bool colonSlash = false, urlColon = false;
-    std::uint32_t lineEnds[CMarks::kKeptLineEnds];
+    bool colonSlash = false;
 
     auto take = [&](std::size_t at)
     {
@@ -64,28 +55,12 @@ void SplitFields(std::u16string_view text, std::u16string_view (&fields)[5], Mar
         if (c == u'|')
         {
             bars[found++] = at;
-            fieldStart = at + 1;
             return;
         }
         if constexpr (What != kBars)
         {
             if (c == u':')
-            {
                 colonSlash |= found == 0 && at + 1 < n && p[at + 1] == u'/';
-                urlColon |= found == 3;
-            }
-        }
-        if constexpr (What == kAll)
-        {
-            if (c == u'"')
-                quotes += found == 1;
-            else if ((c == u'\n' || c == u'\r') && found == 2)
-            {
-                const std::size_t k = lfs + crs;
-                if (k < CMarks::kKeptLineEnds)
-                    lineEnds[k] = std::uint32_t(at - fieldStart);
-                ++(c == u'\n' ? lfs : crs);
-            }
         }
     };
     auto takeAll = [&](unsigned mask, std::size_t base)
@@ -128,28 +103,15 @@ void SplitFields(std::u16string_view text, std::u16string_view (&fields)[5], Mar
         // Only the last separator counts, and a path holds many: it is looked for from the end.
         marks->fileSeparator = FindLastEitherUnit(fields[0], u'\\', u'/');
     }
-    if constexpr (What == kAll)
-    {
-        marks->urlColon = urlColon;
-        marks->titleQuotes = quotes;
-        marks->descriptionLFs = lfs;
-        marks->descriptionCRs = crs;
-        std::copy_n(lineEnds, std::min(lfs + crs, CMarks::kKeptLineEnds), marks->lineEnds);
-    }
 }
 } // namespace
 
 CImageEntryFields::CImageEntryFields(const CString& entry)
 {
-    SplitFields<kBars, CFileMarks>(entry.View(), m_fields, nullptr);
+    SplitFields<kBars>(entry.View(), m_fields, nullptr);
 }
 
 CImageEntryFields::CImageEntryFields(const CString& entry, CFileMarks& marks)
 {
     SplitFields<kFile>(entry.View(), m_fields, &marks);
-}
-
-CImageEntryFields::CImageEntryFields(const CString& entry, CMarks& marks)
-{
-    SplitFields<kAll>(entry.View(), m_fields, &marks);
 }

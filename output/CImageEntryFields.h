@@ -21,27 +21,9 @@ public:
         std::size_t fileSeparator = npos;
         bool fileColonSlash = false;
     };
-    // What the markup writes otherwise or looks for in the first four fields, noted in the same
-    // pass.
-    struct CMarks : CFileMarks
-    {
-        // Whether the link holds a ":", as every "file://" link does.
-        bool urlColon = false;
-        // The double quotes of the title.
-        std::size_t titleQuotes = 0;
-        // The LFs and CRs of the description, and where the first kKeptLineEnds of them stand
-        // (in the description); beyond that many, a writer finds them itself.
-        static constexpr std::size_t kKeptLineEnds = 8;
-        std::size_t descriptionLFs = 0;
-        std::size_t descriptionCRs = 0;
-        std::uint32_t lineEnds[kKeptLineEnds];
-        std::size_t LineEnds() const { return descriptionLFs + descriptionCRs; }
-        bool LineEndsKept() const { return LineEnds() <= kKeptLineEnds; }
-    };
 
     explicit CImageEntryFields(const CString& entry);
     CImageEntryFields(const CString& entry, CFileMarks& marks);
-    CImageEntryFields(const CString& entry, CMarks& marks);
 
     std::u16string_view Filename() const { return m_fields[0]; }
     std::u16string_view Title() const { return m_fields[1]; }

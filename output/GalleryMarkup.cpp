@@ -1,6 +1,6 @@
 #include <algorithm>
+#include <cassert>
 #include <deque>
-#include <type_traits>
 
 #include "core/CSitewrightExtension.h"
 #include "core/Lightbox.h"
@@ -35,36 +35,57 @@ CString CSitewrightExtension::GetLinkAddress(const CString& url)
 namespace
 {
 // What one image of the markup shows, read from its entry once: views into the entry, into the
-// address writer and into the texts kept for the call, and what the entry's one pass noted of
-// the title and the description. The title is written twice or more, and most texts hold
-// nothing that their markup writes otherwise, so that they are copied without a further look.
+// address writer and into the texts kept for the call.
 struct CMarkupEntry
 {
     std::u16string_view title;
     std::u16string_view description;
     std::u16string_view link;
     std::u16string_view target;
-    std::u16string_view rel;
     CImageAddressWriter::CAddress address;
-    const CImageEntryFields::CMarks* marks = nullptr;
-
-    std::size_t TitleQuotes() const { return marks->titleQuotes; }
-    // The caption drops CRs and nothing else.
-    bool HasCaption() const { return description.size() > marks->descriptionCRs; }
+    // Whether the title holds a double quote, which its attributes write otherwise; looked for
+    // once, since the title is written twice or more.
+    bool titleQuoted = false;
 };
 
-// The markup of one image, put into a CTextLength or a CTextCursor.
+// The markup of one image. Each text is scanned only where it is written, and the text is first
+// lengthened by a bound of what the image can take, so that nothing is measured beforehand.
 class CMarkupItem
 {
 public:
     bool m_bLightbox = false;
     bool m_bStrip = false;
     bool m_bCaptions = false;
+    // The lightbox's link attribute, the same for every image.
+    std::u16string_view m_rel;
     // Written into the first image only.
     std::u16string_view m_stripOptions;
 
-    template <class Sink> void Put(Sink& out, const CMarkupEntry& e, bool first) const
+    // No image takes more: a double quote of the title becomes six units, an LF of the
+    // description four.
+    std::size_t Bound(const CMarkupEntry& e, bool first) const
     {
+        return m_fixed + e.link.size() + e.target.size() + 2 * e.address.Length() +
+               (e.titleQuoted ? 19 : 4) * e.title.size() + 4 * e.description.size() +
+               (first ? kOptionsLabel + 6 * m_stripOptions.size() : 0);
+    }
+
+    // The fixed pieces of an image that shows every piece, with a title and a description of
+    // one unit each, which Bound counts again: measured once per text by writing them.
+    void Prepare()
+    {
+        CMarkupEntry e;
+        e.title = u"x";
+        e.description = u"x";
+        std::u16string scratch(kLiteralsBound + m_rel.size(), u'\0');
+        m_fixed = std::size_t(Put(scratch.data(), e, false) - scratch.data());
+    }
+
+    // Writes from at on and returns where the markup ends. The cursor is this function's own,
+    // so that its position stays in a register rather than being reloaded after every copy.
+    char16_t* Put(char16_t* at, const CMarkupEntry& e, bool first) const
+    {
+        CTextCursor out(at);
         out.Put(u"<a href=\"");
         if (m_bLightbox)
         {
@@ -82,7 +103,7 @@ public:
             }
             else
                 out.Put(u"\" data-rel=\"");
-            out.Put(e.rel);
+            out.Put(m_rel);
         }
         else
         {
@@ -93,58 +114,69 @@ public:
         out.Put(u"\"><img src=\"");
         Put(out, e.address);
         out.Put(u"\" alt=\"");
-        PutTitle(out, e);
-        if (!e.title.empty())
+        if (e.title.empty())
+            out.Put(u"\">");
+        else
         {
+            PutTitle(out, e);
             out.Put(u"\" title=\"");
             PutTitle(out, e);
+            out.Put(u"\">");
         }
-        out.Put(u"\">");
-        if (m_bCaptions)
+        if (!m_bCaptions)
         {
-            out.Put(u"<div class=\"caption\">");
-            if (!e.title.empty())
-            {
-                out.Put(u"<div class=\"title\">");
-                out.Put(e.title);
-                out.Put(u"</div>");
-            }
-            if (e.HasCaption())
-            {
-                out.Put(u"<div class=\"description\">");
-                const CImageEntryFields::CMarks& marks = *e.marks;
-                if constexpr (std::is_same_v<Sink, CTextLength>)
-                    out.PutUnits(e.description.size() - marks.descriptionCRs +
-                                 3 * marks.descriptionLFs);
-                else if (marks.LineEnds() == 0)
-                    out.Put(e.description);
-                else if (marks.LineEndsKept())
-                    PutCaptionDescription(out, e.description, marks.lineEnds, marks.LineEnds());
-                else
-                    PutCaptionDescription(out, e.description);
-                out.Put(u"</div>");
-            }
+            out.Put(u"</a>");
+            return out.Position();
+        }
+        out.Put(u"<div class=\"caption\">");
+        if (!e.title.empty())
+        {
+            out.Put(u"<div class=\"title\">");
+            out.Put(e.title);
             out.Put(u"</div>");
         }
-        out.Put(u"</a>");
+        // The caption drops CRs and nothing else, so a description of CRs alone shows none.
+        char16_t* const before = out.Position();
+        out.Put(u"<div class=\"description\">");
+        char16_t* const text = out.Position();
+        PutCaptionDescription(out, e.description);
+        if (out.Position() == text)
+            out = CTextCursor(before);
+        else
+            out.Put(u"</div>");
+        out.Put(u"</div></a>");
+        return out.Position();
     }
 
 private:
-    template <class Sink> static void Put(Sink& out, const CImageAddressWriter::CAddress& address)
+    __attribute__((always_inline)) static void Put(CTextCursor& out,
+                                                   const CImageAddressWriter::CAddress& address)
     {
         out.Put(address.folder);
         out.Put(address.name);
     }
-    template <class Sink> static void PutTitle(Sink& out, const CMarkupEntry& e)
+    __attribute__((always_inline)) static void PutTitle(CTextCursor& out, const CMarkupEntry& e)
     {
-        if constexpr (std::is_same_v<Sink, CTextLength>)
-            out.PutUnits(e.title.size() + 5 * e.TitleQuotes());
-        else if (e.TitleQuotes() == 0)
-            out.Put(e.title);
-        else
+        if (e.titleQuoted)
             PutAttributeText(out, e.title);
+        else
+            out.Put(e.title);
     }
+
+    // More than the literal pieces of one image together, and than the first image's label of
+    // the strip options.
+    static constexpr std::size_t kLiteralsBound = 512;
+    static constexpr std::size_t kOptionsLabel = 32;
+    std::size_t m_fixed = 0;
 };
+
+__attribute__((always_inline)) inline bool HoldsUnit(std::u16string_view text, char16_t unit)
+{
+    for (std::size_t i = 0; i < text.size(); i += 16)
+        if (EitherUnitBits(text, i, unit, unit) != 0)
+            return true;
+    return false;
+}
 
 bool HoldsFileLink(std::u16string_view url)
 {
@@ -165,9 +197,13 @@ CString CSitewrightExtension::GetHtml(LPCWSTR)
     item.m_bStrip = m_strLightbox == u"stripjs";
     item.m_bCaptions = m_nCaptionDisplay != 0;
     item.m_stripOptions = m_strLightboxOptions.View();
+    // Read once for the whole text: checking the definition's file for changes costs more than
+    // an image's whole link, and within one call every link must carry the same value anyway.
+    const CString rel =
+        item.m_bLightbox ? ReadLightboxValue(m_strLightbox, u"attribute", u"rel", 256) : CString();
+    item.m_rel = rel.View();
+    item.Prepare();
 
-    // Every image is read once into its pieces, which give the exact length of its markup; the
-    // text is lengthened by that much and the pieces written there while the entry is at hand.
     CImageAddressWriter addresses(GetSharedFolder(),
                                   [this](LPCWSTR name) { return GetPublishSubFolder(name); });
     std::deque<CString> texts;
@@ -179,47 +215,39 @@ CString CSitewrightExtension::GetHtml(LPCWSTR)
         closing += m_strLoadMoreLabel;
         closing += u"</button></div>\r\n";
     }
-    // Read once for the whole text: checking the definition's file for changes costs more than
-    // an image's whole link, and within one call every link must carry the same value anyway.
-    const CString rel =
-        item.m_bLightbox ? ReadLightboxValue(m_strLightbox, u"attribute", u"rel", 256) : CString();
 
     CString html;
     std::u16string& out = html.Str();
     // Room for what most galleries need, so that the text is seldom moved while it grows: the
     // markup of an image is its fixed part and about twice its entry.
     {
-        CImageEntryFields::CMarks none;
-        CMarkupEntry empty{{}, {}, {}, {}, rel.View(), {}, &none};
-        CTextLength fixed;
-        item.Put(fixed, empty, false);
         std::size_t room =
             opening.size() + closing.View().size() + m_strLightboxOptions.View().size();
         for (int i = 0; i < shown; ++i)
-            room += fixed.Length() + 2 * std::size_t(m_arrImages[i].GetLength());
+            room += item.Bound({}, false) + 2 * std::size_t(m_arrImages[i].GetLength());
         out.reserve(room);
     }
     out.append(opening);
-    CImageEntryFields::CMarks marks;
+    CImageEntryFields::CFileMarks marks;
     for (int i = 0; i < shown; ++i)
     {
         const CImageEntryFields fields(m_arrImages[i], marks);
-        CMarkupEntry e{fields.Title(),
-                       fields.Description(),
-                       fields.URL(),
-                       fields.Target(),
-                       {},
-                       addresses.Address(fields.Filename(), marks.fileSeparator,
-                                         marks.fileColonSlash),
-                       &marks};
-        if (item.m_bLightbox)
-            e.rel = rel.View();
-        else if (marks.urlColon && HoldsFileLink(e.link))
-            e.link = texts.emplace_back(GetLinkAddress(CString(e.link))).View();
-        CTextLength length;
-        item.Put(length, e, i == 0);
-        CTextCursor cursor(Extend(out, length.Length()));
-        item.Put(cursor, e, i == 0);
+        CMarkupEntry e;
+        e.title = fields.Title();
+        e.description = fields.Description();
+        e.address = addresses.Address(fields.Filename(), marks.fileSeparator, marks.fileColonSlash);
+        e.titleQuoted = HoldsUnit(e.title, u'"');
+        if (!item.m_bLightbox)
+        {
+            e.link = fields.URL();
+            e.target = fields.Target();
+            if (HoldsUnit(e.link, u':') && HoldsFileLink(e.link))
+                e.link = texts.emplace_back(GetLinkAddress(CString(e.link))).View();
+        }
+        // Lengthened by the bound, written, and cut back to what was written.
+        char16_t* const end = item.Put(Extend(out, item.Bound(e, i == 0)), e, i == 0);
+        assert(end <= out.data() + out.size());
+        out.resize(std::size_t(end - out.data()));
     }
     out.append(closing.View());
     return html;

@@ -92,58 +92,26 @@ inline char16_t* Extend(std::u16string& out, std::size_t count)
 }
 
 // The description as a caption shows it: every LF becomes "<br>", every CR is dropped. Captions
-// are a few dozen units with a line end or two, so the line ends are found eight units a step
+// are a few dozen units with a line end or two, so the line ends are found sixteen units a step
 // and the pieces between them put in place, with no call per piece.
-template <class Sink> void PutCaptionDescription(Sink& out, std::u16string_view description)
+template <class Sink>
+__attribute__((always_inline)) inline void PutCaptionDescription(Sink& out,
+                                                                 std::u16string_view description)
 {
     const char16_t* const p = description.data();
     const std::size_t n = description.size();
     std::size_t start = 0;
-    auto lineEnd = [&](std::size_t at)
-    {
-        out.Put(std::u16string_view(p + start, at - start));
-        if (p[at] == u'\n')
-            out.Put(u"<br>");
-        start = at + 1;
-    };
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi16(short(u'\r'));
-    const __m128i lf = _mm_set1_epi16(short(u'\n'));
-    for (; i + 8 <= n; i += 8)
-    {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        // Two mask bits per unit: keep the low one.
-        unsigned mask = unsigned(_mm_movemask_epi8(
-                            _mm_or_si128(_mm_cmpeq_epi16(chunk, cr), _mm_cmpeq_epi16(chunk, lf)))) &
-                        0x5555u;
-        for (; mask != 0; mask &= mask - 1)
-            lineEnd(i + std::size_t(__builtin_ctz(mask)) / 2);
-    }
-#endif
-    for (; i < n; ++i)
-        if (p[i] == u'\r' || p[i] == u'\n')
-            lineEnd(i);
+    for (std::size_t i = 0; i < n; i += 16)
+        for (unsigned ends = EitherUnitBits(description, i, u'\r', u'\n'); ends != 0;
+             ends &= ends - 1)
+        {
+            const std::size_t at = i + std::size_t(__builtin_ctz(ends));
+            out.Put(std::u16string_view(p + start, at - start));
+            if (p[at] == u'\n')
+                out.Put(u"<br>");
+            start = at + 1;
+        }
     out.Put(std::u16string_view(p + start, n - start));
-}
-
-// The same, for a description whose line ends (CR or LF) are known to stand at ends[0..count),
-// in order.
-template <class Sink>
-void PutCaptionDescription(Sink& out, std::u16string_view description, const std::uint32_t* ends,
-                           std::size_t count)
-{
-    const char16_t* const p = description.data();
-    std::size_t start = 0;
-    for (std::size_t k = 0; k < count; ++k)
-    {
-        const std::size_t at = ends[k];
-        out.Put(std::u16string_view(p + start, at - start));
-        if (p[at] == u'\n')
-            out.Put(u"<br>");
-        start = at + 1;
-    }
-    out.Put(std::u16string_view(p + start, description.size() - start));
 }
 
 // The length of the caption, counted without walking its pieces.
@@ -155,7 +123,8 @@ inline void PutCaptionDescription(CTextLength& out, std::u16string_view descript
 
 // A title as the value of a double-quoted attribute: its quotes are written "&quot;", so that the
 // attribute ends where the markup ends it. Everything else stays, markup and references included.
-template <class Sink> void PutAttributeText(Sink& out, std::u16string_view text)
+template <class Sink>
+__attribute__((always_inline)) inline void PutAttributeText(Sink& out, std::u16string_view text)
 {
     std::size_t start = 0;
     for (std::size_t at = FindUnit(text, u'"'); at != text.npos; at = FindUnit(text, u'"', start))
@@ -165,11 +134,6 @@ template <class Sink> void PutAttributeText(Sink& out, std::u16string_view text)
         start = at + 1;
     }
     out.Put(text.substr(start));
-}
-
-inline void PutAttributeText(CTextLength& out, std::u16string_view text)
-{
-    out.PutUnits(text.size() + 5 * CountUnits(text, u'"', u'"').a);
 }
 
 namespace pagetext

@@ -48,29 +48,77 @@ __attribute__((no_sanitize("address"))) inline unsigned ScriptSpecialBitsAt(cons
 }
 #endif
 
-// For the units of text from i up to sixteen of them, one bit each, set where IsScriptSpecial
-// holds. Texts written into scripts are a few dozen units, so most take one step, and the last
-// units are tested in one step too: the last sixteen units of the text again, or, for a shorter
-// text, sixteen units from i, which may reach beyond the text but never beyond its page.
-__attribute__((always_inline)) inline unsigned ScriptSpecialBits(std::u16string_view text,
-                                                                 std::size_t i)
+#if defined(__SSE2__)
+// The same for a or b.
+__attribute__((no_sanitize("address"))) inline unsigned EitherUnitBitsAt(const char16_t* at,
+                                                                         char16_t a, char16_t b)
+{
+    const __m128i va = _mm_set1_epi16(short(a));
+    const __m128i vb = _mm_set1_epi16(short(b));
+    auto either = [&](__m128i v)
+    { return _mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vb)); };
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 8));
+    return unsigned(_mm_movemask_epi8(_mm_packs_epi16(either(lo), either(hi))));
+}
+#endif
+
+namespace textscan
+{
+// For the units of text from i up to sixteen of them, one bit each, set where is holds (bitsAt
+// tells sixteen units at once). Texts written into pages are a few dozen units, so most take one
+// step, and the last units are tested in one step too: the last sixteen units of the text again,
+// or, for a shorter text, sixteen units from i, which may reach beyond the text but never beyond
+// its page.
+template <class BitsAt, class Is>
+__attribute__((always_inline)) inline unsigned Bits(std::u16string_view text, std::size_t i,
+                                                    BitsAt bitsAt, Is is)
 {
     const std::size_t n = text.size();
     const char16_t* const p = text.data();
 #if defined(__SSE2__)
     if (i + 16 <= n)
-        return ScriptSpecialBitsAt(p + i);
+        return bitsAt(p + i);
     if (n >= 16)
-        return ScriptSpecialBitsAt(p + n - 16) >> (i + 16 - n);
+        return bitsAt(p + n - 16) >> (i + 16 - n);
     if ((reinterpret_cast<std::uintptr_t>(p + i) & 4095) <= 4096 - 32)
-        return ScriptSpecialBitsAt(p + i) & ((1u << (n - i)) - 1);
+        return bitsAt(p + i) & ((1u << (n - i)) - 1);
+#else
+    (void)bitsAt;
 #endif
     unsigned bits = 0;
     for (std::size_t k = i; k < n && k < i + 16; ++k)
-        if (IsScriptSpecial(p[k]))
+        if (is(p[k]))
             bits |= 1u << (k - i);
     return bits;
 }
+} // namespace textscan
+
+// For the units of text from i up to sixteen of them, one bit each, set where IsScriptSpecial
+// holds.
+__attribute__((always_inline)) inline unsigned ScriptSpecialBits(std::u16string_view text,
+                                                                 std::size_t i)
+{
+#if defined(__SSE2__)
+    auto bitsAt = [](const char16_t* at) { return ScriptSpecialBitsAt(at); };
+#else
+    auto bitsAt = [](const char16_t*) { return 0u; };
+#endif
+    return textscan::Bits(text, i, bitsAt, IsScriptSpecial);
+}
+
+// The same, set where the unit is a or b.
+__attribute__((always_inline)) inline unsigned EitherUnitBits(std::u16string_view text,
+                                                              std::size_t i, char16_t a, char16_t b)
+{
+#if defined(__SSE2__)
+    auto bitsAt = [=](const char16_t* at) { return EitherUnitBitsAt(at, a, b); };
+#else
+    auto bitsAt = [](const char16_t*) { return 0u; };
+#endif
+    return textscan::Bits(text, i, bitsAt, [=](char16_t c) { return c == a || c == b; });
+}
+
 // How often a and b occur in text.
 struct CUnitCounts
 {

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
-#include <vector>
 
 #include "output/CImageEntryFields.h"
 #include "output/PageText.h"
@@ -41,11 +39,11 @@ TEST(EntryText, FieldsFollowTheBarRuleWhereverTheBarsFall)
             }
 }
 
-// What the fragments note of an entry in the pass that splits it must equal what the fields hold,
-// wherever the bars and the noted units fall, and a unit counts only in its own field.
+// What the fragments note of the file name in the pass that splits the entry must equal what the
+// name holds, wherever the bars and the noted units fall, and a unit counts only in the name.
 TEST(EntryText, MarksAreThoseOfTheirOwnField)
 {
-    const std::u16string_view specials[] = {u"\"", u"\r", u"\n", u":/", u"\\", u"/", u":"};
+    const std::u16string_view specials[] = {u":/", u"\\", u"/", u":"};
     for (std::size_t length = 0; length <= 40; ++length)
         for (std::size_t first = 0; first <= length; first += 3)
             for (std::size_t at = 0; at + 1 < length; ++at)
@@ -54,46 +52,30 @@ TEST(EntryText, MarksAreThoseOfTheirOwnField)
                     std::u16string text(length, u'a');
                     for (std::size_t k = 0; k < length; ++k)
                         text[k] = char16_t(u'a' + k % 26);
-                    // The noted unit twice, so that counts and kept positions are both tested.
+                    // The noted unit twice, so that the last one must be told from the first.
                     text.replace(at, special.size(), special);
                     if (at + 9 + special.size() <= length)
                         text.replace(at + 9, special.size(), special);
                     for (std::size_t bar = first, n = 0; bar < length && n < 5; bar += 5, ++n)
                         text[bar] = u'|';
                     const CString entry(text);
-                    CImageEntryFields::CMarks marks;
+                    CImageEntryFields::CFileMarks marks;
                     const CImageEntryFields fields(entry, marks);
 
                     const std::u16string_view file = fields.Filename();
-                    const std::u16string_view title = fields.Title();
-                    const std::u16string_view description = fields.Description();
-                    const std::size_t separator = file.find_last_of(u"\\/");
-                    std::vector<std::uint32_t> ends;
-                    for (std::size_t k = 0; k < description.size(); ++k)
-                        if (description[k] == u'\r' || description[k] == u'\n')
-                            ends.push_back(std::uint32_t(k));
                     const std::string where = entry.ToUtf8();
-                    auto count = [](std::u16string_view field, char16_t unit)
-                    { return std::size_t(std::count(field.begin(), field.end(), unit)); };
-                    ASSERT_EQ(marks.fileSeparator, separator) << where;
+                    ASSERT_EQ(marks.fileSeparator, file.find_last_of(u"\\/")) << where;
                     ASSERT_EQ(marks.fileColonSlash, file.find(u":/") != file.npos) << where;
-                    ASSERT_EQ(marks.titleQuotes, count(title, u'"')) << where;
-                    ASSERT_EQ(marks.descriptionLFs, count(description, u'\n')) << where;
-                    ASSERT_EQ(marks.descriptionCRs, count(description, u'\r')) << where;
-                    ASSERT_TRUE(marks.LineEndsKept());
-                    const std::vector<std::uint32_t> kept(marks.lineEnds,
-                                                          marks.lineEnds + marks.LineEnds());
-                    ASSERT_EQ(kept, ends) << where;
-                    CString url;
-                    AfxExtractSubString(url, entry.GetString(), 3, u'|');
-                    ASSERT_EQ(std::u16string(fields.URL()), url.Str()) << where;
-                    ASSERT_EQ(marks.urlColon, url.Find(u':') >= 0) << where;
-                    // The script's pass notes the file name's marks alone, and the same.
-                    CImageEntryFields::CFileMarks fileMarks;
-                    const CImageEntryFields listed(entry, fileMarks);
-                    ASSERT_EQ(fileMarks.fileSeparator, separator) << where;
-                    ASSERT_EQ(fileMarks.fileColonSlash, marks.fileColonSlash) << where;
-                    ASSERT_EQ(std::u16string(listed.URL()), url.Str()) << where;
+                    // Noting the marks changes none of the fields.
+                    const CImageEntryFields plain(entry);
+                    const std::u16string_view got[] = {fields.Filename(), fields.Title(),
+                                                       fields.Description(), fields.URL(),
+                                                       fields.Target()};
+                    const std::u16string_view expected[] = {plain.Filename(), plain.Title(),
+                                                            plain.Description(), plain.URL(),
+                                                            plain.Target()};
+                    for (int k = 0; k < 5; ++k)
+                        ASSERT_EQ(got[k], expected[k]) << "field " << k << " of " << where;
                 }
 }
 
