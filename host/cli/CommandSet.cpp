@@ -82,6 +82,13 @@ std::string ReadChoice(const std::string& name, std::string& value)
     return {};
 }
 
+// The least number `set` takes for a field. The plugin lays out no rows of height 0: it would
+// take a height of its own.
+int LowestValue(const GallerySetting& s)
+{
+    return std::string_view(s.name) == setting::m_nRowHeight.name ? std::max(s.low, 1) : s.low;
+}
+
 // A value the sheet would never give: refused as a command line the command does not take. The
 // module itself copes with any value, but a host that stored one out of range would publish a
 // page nobody asked for.
@@ -92,8 +99,7 @@ std::string CheckRange(const std::string& name, const CSettingsRecord::Value& va
         return {};
     if (s->kind == SettingKind::Choice && (value.number < s->low || value.number > s->high))
         return name + " must be one of " + ChoicesText(*s);
-    // The plugin lays out no rows of height 0: it would take a height of its own.
-    const int low = name == setting::m_nRowHeight.name ? std::max(s->low, 1) : s->low;
+    const int low = LowestValue(*s);
     if (s->HasBounds() && (value.number < low || value.number > s->high))
         return name + " must lie between " + std::to_string(low) + " and " +
                std::to_string(s->high);
@@ -154,7 +160,7 @@ std::string ValuesText(const GallerySetting& s)
     switch (s.kind)
     {
     case SettingKind::Number:
-        return "number   " + std::to_string(s.low) + " to " + std::to_string(s.high);
+        return "number   " + std::to_string(LowestValue(s)) + " to " + std::to_string(s.high);
     case SettingKind::Choice:
         return "choice   " + ChoicesText(s);
     case SettingKind::Flag:

@@ -3,6 +3,7 @@
 #include <climits>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -264,6 +265,35 @@ TEST_F(HostProjectTest, SetHelpListsEveryFieldWithItsLabelOnTheOptionsPage)
                 << text;
         }
         EXPECT_NE(dialog.find(", " + items + "\n"), std::string::npos) << items;
+    }
+}
+
+// What the help gives as a number's range is what `set` takes: both ends, and nothing beyond.
+TEST_F(HostProjectTest, SetHelpGivesTheRangeThatSetTakes)
+{
+    const Result help = Swhost({"set", "--help"});
+    ASSERT_EQ(help.code, 0) << help.err;
+    for (const GallerySetting& s : kGallerySettings)
+    {
+        if (s.kind != SettingKind::Number || !s.HasBounds())
+            continue;
+        const std::size_t line = help.out.find(std::string("\n") + s.name + " ");
+        ASSERT_NE(line, std::string::npos) << s.name;
+        const std::size_t number = help.out.find("number ", line);
+        int low = 0, high = 0;
+        ASSERT_EQ(std::sscanf(help.out.c_str() + number, "number %d to %d", &low, &high), 2)
+            << s.name;
+        const std::string between =
+            " must lie between " + std::to_string(low) + " and " + std::to_string(high);
+        for (const auto& [value, code] :
+             {std::pair{low, 0}, {high, 0}, {low - 1, 2}, {high + 1, 2}})
+        {
+            const std::string field = std::string(s.name) + "=" + std::to_string(value);
+            const Result r = Swhost({"set", m_project, "gallery1", field});
+            EXPECT_EQ(r.code, code) << field << ": " << r.err;
+            if (code != 0)
+                EXPECT_NE(r.err.find(s.name + between), std::string::npos) << r.err;
+        }
     }
 }
 
