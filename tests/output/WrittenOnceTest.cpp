@@ -5,6 +5,7 @@
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <vector>
 
 #include "output/CImageAddressWriter.h"
 #include "output/PageText.h"
@@ -106,46 +107,41 @@ std::u16string ListOf(const CString& script)
     return text.substr(open + 3, close - open - 3);
 }
 
-// Units of every kind the writers treat apart, with plain letters most likely, as real texts are.
-std::u16string RandomText(std::mt19937& random, std::size_t maxLength)
+// The units a random text is made of besides plain letters, and how often it takes them: of a
+// hundred picks, the first are letters and the next unusual units, the rest whole pieces.
+struct STextUnits
 {
-    static const std::u16string kUnusual = u"|\"\\\r\n</:% #?&\u2028\u2029\u00e9\u0085.";
-    static const std::u16string_view kPieces[] = {u"http://", u"file://", u"C:\\Pictures\\",
-                                                  u"</",      u"<\r/",    u"\r\n"};
-    std::u16string text;
-    const std::size_t length = random() % (maxLength + 1);
-    while (text.size() < length)
-    {
-        const unsigned pick = random() % 100;
-        if (pick < 70)
-            text += char16_t(u'a' + random() % 26);
-        else if (pick < 95)
-            text += kUnusual[random() % kUnusual.size()];
-        else
-            text += kPieces[random() % std::size(kPieces)];
-    }
-    return text;
-}
+    std::u16string_view unusual;
+    std::vector<std::u16string_view> pieces;
+    unsigned letters = 70;
+    unsigned unusualUpTo = 95;
+};
 
+// Units of every kind the writers treat apart, with plain letters most likely, as real texts are.
+const STextUnits kListUnits{u"|\"\\\r\n</:% #?&\u2028\u2029\u00e9\u0085.",
+                            {u"http://", u"file://", u"C:\\Pictures\\", u"</", u"<\r/", u"\r\n"}};
 // The same with more units of the markup's own (quote, brackets, back quote) and the addresses
 // whose folders the writers look for, less often plain.
-std::u16string RandomPageText(std::mt19937& random, std::size_t maxLength)
+const STextUnits kPageUnits{u"|\"\\\r\n</:% #?&\u2028\u2029\u00e9\u0085.>'[]`",
+                            {u"http://", u"file://", u"C:\\Pictures\\", u"</", u"<\r/", u"\r\n",
+                             u"https://x.org/a b", u"file://C:\\x\\y.jpg"},
+                            70,
+                            93};
+
+std::u16string RandomText(std::mt19937& random, std::size_t maxLength,
+                          const STextUnits& units = kListUnits)
 {
-    static const std::u16string kUnusual = u"|\"\\\r\n</:% #?&\u2028\u2029\u00e9\u0085.>'[]`";
-    static const std::u16string_view kPieces[] = {
-        u"http://", u"file://", u"C:\\Pictures\\",    u"</",
-        u"<\r/",    u"\r\n",    u"https://x.org/a b", u"file://C:\\x\\y.jpg"};
     std::u16string text;
     const std::size_t length = random() % (maxLength + 1);
     while (text.size() < length)
     {
         const unsigned pick = random() % 100;
-        if (pick < 70)
+        if (pick < units.letters)
             text += char16_t(u'a' + random() % 26);
-        else if (pick < 93)
-            text += kUnusual[random() % kUnusual.size()];
+        else if (pick < units.unusualUpTo)
+            text += units.unusual[random() % units.unusual.size()];
         else
-            text += kPieces[random() % std::size(kPieces)];
+            text += units.pieces[random() % units.pieces.size()];
     }
     return text;
 }
@@ -215,7 +211,7 @@ TEST_F(WrittenOnceTest, SeededGalleriesKeepTheBytesOfTheirFragments)
         gallery.m_nCaptionDisplay = int(random() % 3);
         gallery.m_strLightbox = lightboxes[random() % std::size(lightboxes)];
         gallery.m_strLightboxOptions =
-            random() % 2 ? CString(u"") : CString(RandomPageText(random, 20));
+            random() % 2 ? CString(u"") : CString(RandomText(random, 20, kPageUnits));
         gallery.m_nImagesPerPage = int(random() % 7) - 1;
         const int count = int(random() % 14);
         for (int i = 0; i < count; ++i)
@@ -224,7 +220,8 @@ TEST_F(WrittenOnceTest, SeededGalleriesKeepTheBytesOfTheirFragments)
             const int fields = random() % 8 == 0 ? int(random() % 7) : 5;
             for (int k = 0; k < fields; ++k)
             {
-                std::u16string field = RandomPageText(random, k == 2 ? 60 : (k == 0 ? 50 : 30));
+                std::u16string field =
+                    RandomText(random, k == 2 ? 60 : (k == 0 ? 50 : 30), kPageUnits);
                 if (k == 0 && random() % 2)
                     field += random() % 3 ? u".jpg" : (random() % 2 ? u".png" : u".gif");
                 if (k)
