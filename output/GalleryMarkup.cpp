@@ -245,9 +245,14 @@ CString CSitewrightExtension::GetHtml(LPCWSTR)
                 e.link = texts.emplace_back(GetLinkAddress(CString(e.link))).View();
         }
         // Lengthened by the bound, written, and cut back to what was written.
-        char16_t* const end = item.Put(Extend(out, item.Bound(e, i == 0)), e, i == 0);
-        assert(end <= out.data() + out.size());
-        out.resize(std::size_t(end - out.data()));
+        const std::size_t bound = item.Bound(e, i == 0);
+        AppendWritten(out, bound,
+                      [&](char16_t* at)
+                      {
+                          char16_t* const end = item.Put(at, e, i == 0);
+                          assert(end <= at + bound);
+                          return end;
+                      });
     }
     out.append(closing.View());
     return html;

@@ -91,6 +91,24 @@ inline char16_t* Extend(std::u16string& out, std::size_t count)
     return out.data() + at;
 }
 
+// Lengthens out by up to count units: write fills them from where they begin and returns where
+// it stopped, and out keeps what lies before that. Where the library allows it the room is not
+// cleared first, since write puts every unit it keeps before anything reads it; for the markup
+// of a large gallery the clearing was a twentieth of the work.
+template <class Write>
+__attribute__((always_inline)) inline void AppendWritten(std::u16string& out, std::size_t count,
+                                                         Write write)
+{
+    const std::size_t at = out.size();
+#if defined(__cpp_lib_string_resize_and_overwrite)
+    out.resize_and_overwrite(at + count, [&](char16_t* p, std::size_t)
+                             { return std::size_t(write(p + at) - p); });
+#else
+    out.resize(at + count);
+    out.resize(std::size_t(write(out.data() + at) - out.data()));
+#endif
+}
+
 // The description as a caption shows it: every LF becomes "<br>", every CR is dropped. Captions
 // are a few dozen units with a line end or two, so the line ends are found sixteen units a step
 // and the pieces between them put in place, with no call per piece.
